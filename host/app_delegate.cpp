@@ -1,0 +1,8 @@
+#include "app_delegate.h"
+
+#include <QApplication>
+
+AppDelegate::AppDelegate(QApplication *application) : QObject(application)
+{
+    QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+}

@@ -1,0 +1,3 @@
+#include "application_main.h"
+
+int main(int argc, char *argv[]) { return ApplicationMain(argc, argv); }
