@@ -1,0 +1,58 @@
+#pragma once
+// One stack of screens inside the engine view. Reachable without a widget,
+// so the controller and push handling can navigate too.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+class QStackedWidget;
+class QWidget;
+
+namespace ui {
+
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    static Navigator &instance();
+
+    // The widget the stack lives in (normally the engine view). Until a host
+    // is set there is no view context: dialogs and pushes do nothing.
+    void setHost(QWidget *host);
+    QWidget *host() const;
+    // True once a host exists (the root view was built).
+    bool hasView() const;
+    // The top-level widget that overlays (alerts, toasts, ...) cover.
+    QWidget *overlayParent() const;
+
+    // Shows the screen on top and resumes with the value given to back()
+    // (an invalid QVariant when it was removed another way). The navigator
+    // owns the screen.
+    QCoro::Task<QVariant> push(QWidget *screen);
+    // Same, without waiting for the result.
+    void pushScreen(QWidget *screen);
+    // Removes the top screen; never removes the last one.
+    void back(const QVariant &result = {});
+    void backTwice();
+    // Removes every screen (and every open overlay) and shows this one.
+    void replaceAll(QWidget *screen);
+
+    QWidget *current() const;
+    int depth() const;
+    QList<QWidget *> screens() const;
+
+    // Drops all screens and the host; for tests.
+    void resetForTests();
+
+signals:
+    void currentChanged(QWidget *screen);
+
+private:
+    Navigator() = default;
+    struct Private;
+    Private *d();
+    const Private *d() const;
+};
+
+} // namespace ui

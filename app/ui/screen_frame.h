@@ -1,0 +1,33 @@
+#pragma once
+// The frame of one screen: its body and an optional drawer (the side menu).
+
+#include <QWidget>
+
+namespace ui {
+
+class ScreenFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScreenFrame(QWidget *parent = nullptr);
+
+    void setBody(QWidget *body);
+    QWidget *body() const;
+    // The drawer slides in from the left over the body; the frame owns it.
+    void setDrawer(QWidget *drawer);
+    QWidget *drawer() const;
+    bool isDrawerOpen() const;
+    void openDrawer();
+    void closeDrawer();
+
+    // The nearest frame that encloses the widget, or nullptr.
+    static ScreenFrame *of(QWidget *widget);
+
+signals:
+    void drawerOpenChanged(bool open);
+
+private:
+    struct Private;
+    Private *d;
+};
+
+} // namespace ui
