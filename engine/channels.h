@@ -11,7 +11,9 @@ namespace engine::channels {
 
 // deep_links
 //   getInitialLink() -> QString address or none
-//   events: each received address as QString
+//   events: each received address as QString (links that arrive before anyone
+//     listens are kept for the first listener; a callback taken by a pending
+//     web_auth_session is not sent)
 inline const QString DeepLinks = QStringLiteral("tavrel/deep_links");
 inline const QString DeepLinkEvents = QStringLiteral("tavrel/deep_links/events");
 
@@ -24,11 +26,13 @@ inline const QString Connectivity = QStringLiteral("tavrel/connectivity");
 inline const QString WebViewWindow = QStringLiteral("tavrel/web_view_window");
 
 // file_picker
-//   pickFiles({allowMultiple: bool, dialogTitle: QString}) -> QStringList of paths, or none when cancelled
+//   pickFiles({allowMultiple: bool, dialogTitle: QString}) -> QStringList of paths, or none when cancelled;
+//     error "already_active" while its dialog is open
 inline const QString FilePicker = QStringLiteral("tavrel/file_picker");
 
 // file_selector
-//   openFile({label: QString, extensions: QStringList}) -> QString path, or none when cancelled
+//   openFile({label: QString, extensions: QStringList}) -> QString path, or none when cancelled;
+//     error "already_active" while its dialog is open
 inline const QString FileSelector = QStringLiteral("tavrel/file_selector");
 
 // firebase_core
@@ -39,9 +43,11 @@ inline const QString FirebaseCore = QStringLiteral("tavrel/firebase_core");
 
 // firebase_messaging
 //   requestPermission({alert, badge, sound}) -> {authorizationStatus: "authorized" | "denied" | "notDetermined"}
+//     (the Linux host answers "denied": it has no push service)
 //   getToken() -> QString or none
 //   getInitialMessage() -> message or none
-//   subscribeToTopic({topic}), unsubscribeFromTopic({topic}) -> true
+//   subscribeToTopic({topic}), unsubscribeFromTopic({topic}) -> true;
+//     error "invalid-argument" for a name outside [a-zA-Z0-9-_.~%]{1,900}
 //   registerBackgroundHandler() -> true
 //   message: {data: QVariantMap, notification: {title, body}} (notification may be absent)
 //   events: foreground messages, and messages of tapped notifications
@@ -53,12 +59,16 @@ inline const QString FirebaseMessagingOpened = QStringLiteral("tavrel/firebase_m
 //   authenticate({url, callbackUrlScheme, timeoutSeconds, preferEphemeral}) -> QString redirect address;
 //     errors "CANCELED" (cancelled, or replaced by a newer session), "TIMEOUT", "INVALID_URL", "LAUNCH_FAILED"
 //   cancel() -> true; the pending session fails with "CANCELED"
+//   The address opens in the system browser; the redirect comes back as a link
+//   of the callback scheme (timeoutSeconds <= 0 or absent: 300).
 inline const QString WebAuthSession = QStringLiteral("tavrel/web_auth_session");
 
 // google_sign_in
 //   init({serverClientId, scopes: QStringList}) -> true
-//   signIn() -> {email, idToken, id, displayName} or none when cancelled
-//   signOut() -> true
+//   signIn() -> {email, idToken, id, displayName} or none when cancelled, timed out,
+//     replaced by a newer signIn, or when no desktop client id is configured;
+//     error "sign_in_failed" (browser not opened, token exchange failed)
+//   signOut(), disconnect() -> true
 inline const QString GoogleSignIn = QStringLiteral("tavrel/google_sign_in");
 
 // local_auth
@@ -74,6 +84,7 @@ inline const QString PackageInfo = QStringLiteral("tavrel/package_info");
 // key_value_store
 //   getAll() -> QVariantMap; getString({key}) -> QString or none
 //   setString({key, value}) -> true; remove({key}) -> true; clear() -> true (this store only)
+//   errors: "invalid_key" (empty key), "write_failed"
 inline const QString KeyValueStore = QStringLiteral("tavrel/key_value_store");
 
 // url_opener
@@ -83,7 +94,7 @@ inline const QString KeyValueStore = QStringLiteral("tavrel/key_value_store");
 inline const QString UrlOpener = QStringLiteral("tavrel/url_opener");
 
 // window_to_front
-//   activate() -> true
+//   activate() -> true; error "no_window" without a window
 inline const QString WindowToFront = QStringLiteral("tavrel/window_to_front");
 
 } // namespace engine::channels

@@ -33,7 +33,12 @@ ViewController::ViewController(const QString &appLibraryPath)
     QTimer::singleShot(0, m_view, [this] { runEntry(); });
 }
 
-ViewController::~ViewController() = default; // the view belongs to the window
+ViewController::~ViewController()
+{
+    // App's widgets cancel their channel subscriptions as they go, so the view
+    // must not outlive the messenger (the window would delete it only later).
+    delete m_view.data();
+}
 
 PluginRegistrar *ViewController::registrarForPlugin(const QString &pluginName)
 {

@@ -6,6 +6,7 @@
 #include "plugin_registry.h"
 
 #include <QLibrary>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -21,7 +22,7 @@ public:
     explicit ViewController(const QString &appLibraryPath);
     ~ViewController() override;
 
-    EngineView *view() const { return m_view; }
+    EngineView *view() const { return m_view.data(); }
     LocalMessenger *messenger() const { return m_messenger.get(); }
     PluginRegistrar *registrarForPlugin(const QString &pluginName) override;
     QStringList registeredPluginNames() const { return m_registry.registeredPluginNames(); }
@@ -37,7 +38,7 @@ private:
     void runEntry();
 
     std::unique_ptr<LocalMessenger> m_messenger;
-    EngineView *m_view;
+    QPointer<EngineView> m_view; // owned by the window it is put in
     BasicPluginRegistry m_registry;
     QLibrary m_library;
     AppEntry m_entry = nullptr;

@@ -10,7 +10,8 @@ PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libvterm-dev libcpp-httplib-dev
   libgl-dev
   fonts-manrope fonts-material-design-icons-iconfont fonts-noto-color-emoji
-  xvfb xauth
+  xvfb xauth libxcb1-dev
+  xdg-utils
 )
 
 missing=()

@@ -34,6 +34,8 @@ public:
     void pushScreen(QWidget *screen);
     // Removes the top screen; never removes the last one.
     void back(const QVariant &result = {});
+    // Removes the two top screens (dialogs are no screens: for an alert whose
+    // confirm "goes back twice" use ui::closeAndGoBack).
     void backTwice();
     // Removes every screen (and every open overlay) and shows this one.
     void replaceAll(QWidget *screen);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,8 @@ class QWidget;
 namespace ui {
 
 enum class AlertType { Error, Success, Warning, Confirm, Info };
+
+class DialogHandle;
 
 struct AlertOptions {
     AlertType type = AlertType::Info;
@@ -29,6 +32,9 @@ struct AlertOptions {
     QColor confirmColor;              // invalid: the kind's default
     QColor cancelTextColor;           // invalid: the default
     QWidget *content = nullptr;       // optional extra widget below the text; the alert owns it
+    // Like onConfirm (and taking its place), with this alert's handle, so the
+    // action can close the alert itself.
+    std::function<void(DialogHandle &)> onConfirmWithHandle;
 };
 
 // How a dialog ended.
@@ -64,6 +70,9 @@ using Dialog = std::shared_ptr<DialogHandle>;
 
 // Every function returns nullptr (and shows nothing) when there is no view.
 Dialog showAlert(const AlertOptions &options);
+// For a confirm button that "goes back twice": closes its alert, then the
+// screen behind it (Navigator::back with the result). Use as onConfirmWithHandle.
+std::function<void(DialogHandle &)> closeAndGoBack(const QVariant &result = {});
 // A plain dialog around a widget (the dialog owns it).
 Dialog showDialog(QWidget *content, bool dismissible = true);
 // The blocking, undismissible "please wait" dialog.

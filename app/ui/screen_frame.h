@@ -9,6 +9,7 @@ class ScreenFrame : public QWidget {
     Q_OBJECT
 public:
     explicit ScreenFrame(QWidget *parent = nullptr);
+    ~ScreenFrame() override;
 
     void setBody(QWidget *body);
     QWidget *body() const;
@@ -22,8 +23,14 @@ public:
     // The nearest frame that encloses the widget, or nullptr.
     static ScreenFrame *of(QWidget *widget);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void drawerOpenChanged(bool open);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     struct Private;

@@ -1,5 +1,7 @@
 #include "plugins.h"
 
+#include "engine/plugin_registry.h"
+
 namespace plugins {
 
 std::span<const PluginEntry> all()
@@ -21,6 +23,12 @@ std::span<const PluginEntry> all()
         {"window_to_front", registerWindowToFront},
     };
     return entries;
+}
+
+void registerPlugins(engine::PluginRegistry *registry, std::span<const PluginEntry> plugins)
+{
+    for (const PluginEntry &plugin : plugins)
+        plugin.registerWith(registry->registrarForPlugin(QString::fromLatin1(plugin.name)));
 }
 
 } // namespace plugins

@@ -4,7 +4,8 @@
 
 namespace engine {
 class PluginRegistrar;
-}
+class PluginRegistry;
+} // namespace engine
 
 namespace plugins {
 
@@ -30,5 +31,8 @@ void registerWindowToFront(engine::PluginRegistrar *);
 
 // The fourteen plug-ins in the order they must be registered.
 std::span<const PluginEntry> all();
+
+// Registers the given plug-ins in the given order.
+void registerPlugins(engine::PluginRegistry *registry, std::span<const PluginEntry> plugins);
 
 } // namespace plugins

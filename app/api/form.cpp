@@ -1,0 +1,78 @@
+#include "form.h"
+
+#include <QUrl>
+
+namespace api {
+
+QString seg(const QString &id)
+{
+    // QUrl would turn "%2E" back into "."; encode the dots of "." and ".."
+    // in a form it keeps.
+    QByteArray encoded = QUrl::toPercentEncoding(id);
+    if (encoded == "." || encoded == "..")
+        encoded.replace(".", "%2E");
+    return QString::fromLatin1(encoded);
+}
+
+QByteArray encodeComponent(const QString &text)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(text);
+    encoded.replace("%20", "+");
+    return encoded;
+}
+
+Form::Form(std::initializer_list<Field> fields) : m_fields(fields) {}
+
+Form &Form::add(const QString &name, const QString &value)
+{
+    m_fields.emplace_back(name, value);
+    return *this;
+}
+
+Form &Form::addIfNotEmpty(const QString &name, const QString &value)
+{
+    if (!value.isEmpty())
+        add(name, value);
+    return *this;
+}
+
+Form &Form::addFlag(const QString &name, bool value)
+{
+    return add(name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+Form &Form::addBool(const QString &name, bool value)
+{
+    return add(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+Form &Form::addNumber(const QString &name, qint64 value) { return add(name, QString::number(value)); }
+
+Form &Form::addList(const QString &name, const QStringList &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        add(name + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), values.at(i));
+    return *this;
+}
+
+Form &Form::addMap(const QString &name, const Entries &entries)
+{
+    for (const auto &[key, value] : entries)
+        add(name + QLatin1Char('[') + key + QLatin1Char(']'), value);
+    return *this;
+}
+
+QByteArray Form::encode() const
+{
+    QByteArray out;
+    for (const auto &[name, value] : m_fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += encodeComponent(name);
+        out += '=';
+        out += encodeComponent(value);
+    }
+    return out;
+}
+
+} // namespace api

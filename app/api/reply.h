@@ -1,0 +1,60 @@
+#pragma once
+// Decoding backend replies: the body in its charset, JSON in key order, and
+// the error texts.
+
+#include "http.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace api {
+
+using Json = nlohmann::ordered_json;
+
+struct ApiReply {
+    int status = 0;        // HTTP status; 0 = transport failure
+    bool decoded = false;  // the body was a JSON object
+    Json json;             // the whole object (null when not decoded)
+    QString state;         // "" when absent or not a text
+    Json data;             // null when absent
+    std::optional<QString> message; // none when absent or not a text
+
+    bool success() const { return decoded && state == QLatin1String("success"); }
+    // Transport failure, or a body that is not a JSON object.
+    bool broken() const { return !decoded; }
+};
+
+// The body as text: in the charset its content type names; application/json
+// without one as UTF-8, anything else without one as Latin-1.
+QString bodyText(const QByteArray &body, const QByteArray &contentType);
+
+// Decodes a response into a reply (never throws).
+ApiReply decodeReply(const HttpResponse &response);
+
+// Parses text as JSON, keeping key order; null on any failure.
+Json parseJson(const QString &text);
+Json parseJson(const QByteArray &utf8);
+
+// The text form of a JSON value: texts unchanged, integers without ".0",
+// other numbers as written ("12.5"), true/false, null as "null", lists and
+// objects as JSON.
+QString textOf(const Json &value);
+// The member's text form; fallback when the member is absent or null.
+QString textOf(const Json &object, const char *key, const QString &fallback = QString());
+// The member's text form, none when absent or null.
+std::optional<QString> optionalTextOf(const Json &object, const char *key);
+
+QString toQString(const std::string &utf8);
+std::string toStd(const QString &text);
+
+} // namespace api
+
+// The error text of a failed reply: the first message of the first non-empty
+// list among the values of data (in the reply's order), else message.
+std::optional<QString> _errorMessage(const api::ApiReply &reply);
+std::optional<QString> _errorMessage(const api::Json &decoded);
+// 403 with data.reason "email_unverified".
+bool _isEmailUnverifiedError(const api::ApiReply &reply);

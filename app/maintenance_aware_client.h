@@ -1,0 +1,63 @@
+#pragma once
+// The HTTP client of every backend operation: forwards each request to the
+// inner QNetworkAccessManager and turns 503 replies into the one shared
+// "Wartungsmodus" alert.
+
+#include "api/http.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include <QNetworkAccessManager>
+
+// The alert being shown; waiters keep it alive and check done themselves,
+// since a signal awaited after it fired would never resume.
+class PendingMaintenanceAlert : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    void finish()
+    {
+        done = true;
+        emit finished();
+    }
+signals:
+    void finished();
+};
+
+class MaintenanceAwareClient : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of inner when it has no parent. nullptr: a client of its own.
+    explicit MaintenanceAwareClient(QNetworkAccessManager *inner = nullptr, QObject *parent = nullptr);
+
+    // Forwards the request; a 503 reply shows (or joins) the maintenance alert
+    // and then ends as a transport failure.
+    QCoro::Task<api::HttpResponse> send(api::HttpRequest request);
+    void close();
+
+    // Shows the alert for a 503 body and completes when it is closed (at once
+    // when there is no view yet).
+    QCoro::Task<void> _showMaintenanceAlert(QByteArray body);
+    bool maintenanceAlertPending() const { return m_pending != nullptr; }
+
+    QNetworkAccessManager *inner() const { return m_inner; }
+
+    // A QNetworkAccessManager without cookies that follows redirects only
+    // within the same origin.
+    static QNetworkAccessManager *createPlatformClient(QObject *parent = nullptr);
+    // Sends without the maintenance handling (the start-up probe uses this).
+    static QCoro::Task<api::HttpResponse> sendRaw(QNetworkAccessManager *nam, api::HttpRequest request);
+
+    static const QString kMaintenanceTitle;
+    static const QString kMaintenanceFallbackText;
+
+private:
+    QCoro::Task<void> runAlert(std::shared_ptr<PendingMaintenanceAlert> pending, QByteArray body);
+
+    QPointer<QNetworkAccessManager> m_inner;
+    std::shared_ptr<PendingMaintenanceAlert> m_pending;
+};

@@ -1,0 +1,94 @@
+#include "my_app.h"
+
+#include "main.h"
+#include "platform/platform.h"
+#include "screens/splash_screen.h"
+#include "settings.h"
+#include "theme/app_theme.h"
+#include "ui/navigator.h"
+
+#include "engine/channels.h"
+#include "engine/engine_view.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<MyApp> g_app;
+
+QWidget *startScreen()
+{
+    return new SplashScreen;
+}
+} // namespace
+
+std::function<QWidget *()> &MyApp::homeFactory()
+{
+    static std::function<QWidget *()> factory = startScreen;
+    return factory;
+}
+
+MyApp::MyApp(QWidget *parent)
+    : QWidget(parent), _appLinks(platform::channel(engine::channels::DeepLinks))
+{
+    setObjectName(QStringLiteral("myApp"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // German is the only locale; the theme also installs the toolkit's German texts.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        theme::installApplicationLook(*app);
+
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, &MyApp::onApplicationStateChanged);
+}
+
+MyApp::~MyApp()
+{
+    _deepLinkSubscription.cancel();
+    if (ui::Navigator::instance().host() == this)
+        ui::Navigator::instance().setHost(nullptr);
+}
+
+MyApp *MyApp::instance() { return g_app; }
+
+MyApp *MyApp::run()
+{
+    auto *app = new MyApp;
+    g_app = app;
+    QWidget *view = platform::engineView();
+    if (view) {
+        static_cast<engine::EngineView *>(view)->setRootWidget(app);
+        view->window()->setWindowTitle(QString::fromUtf8(settings::kAppName));
+    } else {
+        app->setWindowTitle(QString::fromUtf8(settings::kAppName));
+        app->resize(1200, 800);
+        app->show();
+    }
+    ui::Navigator::instance().setHost(app);
+
+    app->loadFirebase();
+    app->_initDeepLinks();
+    app->_checkPendingStaffLoginApprovalsOnStart();
+
+    ui::Navigator::instance().replaceAll(homeFactory()());
+    return app;
+}
+
+QCoro::Task<void> MyApp::_checkPendingStaffLoginApprovalsOnStart()
+{
+    QPointer<MyApp> self(this);
+    co_await splashNavigationDone().wait();
+    if (self)
+        _checkPendingStaffLoginApprovals();
+}
+
+void MyApp::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        _checkPendingStaffLoginApprovals();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The root view: the window's title, the dark theme, German texts, and the
+// screen stack whose first screen is always the start screen.
+
+#include "engine/channel.h"
+
+#include <QCoroTask>
+#include <QUrl>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+
+class MyApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit MyApp(QWidget *parent = nullptr);
+    ~MyApp() override;
+
+    // Builds the root view inside the engine view (or as a window of its own
+    // when there is none) and shows the home screen.
+    static MyApp *run();
+    static MyApp *instance();
+
+    // Creates the home screen (the start screen). Tests may replace it.
+    static std::function<QWidget *()> &homeFactory();
+
+    // Started when the root view is created, without waiting.
+    QCoro::Task<void> loadFirebase();
+    QCoro::Task<void> _initDeepLinks();
+    QCoro::Task<void> _checkPendingStaffLoginApprovalsOnStart();
+    // Nothing to check: staff-login approvals are not handled by the client.
+    void _checkPendingStaffLoginApprovals() {}
+
+    // The deep-link source and its subscription (inactive until subscribed).
+    engine::MethodChannel _appLinks;
+    engine::EventSubscription _deepLinkSubscription;
+
+    // Push messages and deep links (my_app_push.cpp).
+    // What a "topup" link and a new ticket open; tests may replace them.
+    static std::function<QWidget *()> &mainScreenFactory();
+    static std::function<QWidget *(const QString &)> &adminTicketScreenFactory();
+    void _handleForegroundMessage(const QVariantMap &message);
+    void _showNewTicketAlert(const QString &ticketId);
+    QCoro::Task<void> _openTicketFromPush(QVariantMap message);
+    void _handleDeepLink(const QUrl &link);
+    QCoro::Task<void> _confirmTopUp();
+    // Tapped notifications and foreground messages (inactive without a token).
+    engine::EventSubscription _openedMessageSubscription;
+    engine::EventSubscription _foregroundMessageSubscription;
+
+private:
+    void onApplicationStateChanged(Qt::ApplicationState state);
+    QCoro::Task<void> _openTopUp();
+    QCoro::Task<void> _pushAdminTicket(QString ticketId);
+};

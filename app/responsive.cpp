@@ -1,0 +1,92 @@
+#include "responsive.h"
+
+#include "ui/navigator.h"
+
+#include <QEvent>
+#include <QStackedLayout>
+
+Responsive::Responsive(QWidget *mobile, QWidget *tablet, QWidget *desktop, QWidget *parent)
+    : QWidget(parent), m_mobile(mobile), m_tablet(tablet), m_desktop(desktop)
+{
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : {m_mobile, m_tablet, m_desktop})
+        m_stack->addWidget(w);
+    refresh();
+}
+
+Responsive::WidthClass Responsive::classFor(int width)
+{
+    if (width >= kDesktopFrom)
+        return WidthClass::Desktop;
+    if (width >= kTabletFrom)
+        return WidthClass::Tablet;
+    return WidthClass::Mobile;
+}
+
+int Responsive::windowWidth(const QWidget *context)
+{
+    // A screen built but not yet shown has no window of its own yet.
+    const QWidget *window = nullptr;
+    if (context && (context->parentWidget() || context->isVisible()))
+        window = context->window();
+    if (!window)
+        window = ui::Navigator::instance().overlayParent();
+    return window ? window->width() : 0;
+}
+
+bool Responsive::isMobile(const QWidget *context)
+{
+    return classFor(windowWidth(context)) == WidthClass::Mobile;
+}
+
+bool Responsive::isDesktop(const QWidget *context)
+{
+    return classFor(windowWidth(context)) == WidthClass::Desktop;
+}
+
+QWidget *Responsive::currentChild() const
+{
+    return m_stack->currentWidget();
+}
+
+bool Responsive::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchWindow();
+    if (event->type() == QEvent::Resize)
+        refresh();
+    return QWidget::event(event);
+}
+
+bool Responsive::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Responsive::watchWindow()
+{
+    QWidget *w = window();
+    if (w == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = w;
+    if (m_window && m_window != this)
+        m_window->installEventFilter(this);
+    refresh();
+}
+
+void Responsive::refresh()
+{
+    const WidthClass c = classFor(window()->width());
+    QWidget *child = c == WidthClass::Desktop ? m_desktop : c == WidthClass::Tablet ? m_tablet : m_mobile;
+    if (m_stack->currentWidget() != child)
+        m_stack->setCurrentWidget(child);
+    if (c != m_class) {
+        m_class = c;
+        emit widthClassChanged(c);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The width classes: below 850 mobile, from 850 tablet, from 1100 desktop,
+// by the logical width of the window.
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+class Responsive : public QWidget {
+    Q_OBJECT
+public:
+    enum class WidthClass { Mobile, Tablet, Desktop };
+
+    static constexpr int kTabletFrom = 850;
+    static constexpr int kDesktopFrom = 1100;
+
+    // Takes ownership of the three children.
+    Responsive(QWidget *mobile, QWidget *tablet, QWidget *desktop, QWidget *parent = nullptr);
+
+    static WidthClass classFor(int width);
+    // The window of the widget decides; without a widget (or before it sits
+    // in a window) the navigator's window does.
+    static int windowWidth(const QWidget *context);
+    static bool isMobile(const QWidget *context);
+    static bool isDesktop(const QWidget *context);
+
+    QWidget *mobile() const { return m_mobile; }
+    QWidget *tablet() const { return m_tablet; }
+    QWidget *desktop() const { return m_desktop; }
+    QWidget *currentChild() const;
+    WidthClass currentClass() const { return m_class; }
+
+signals:
+    void widthClassChanged(Responsive::WidthClass widthClass);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchWindow();
+    void refresh();
+
+    QWidget *m_mobile, *m_tablet, *m_desktop;
+    QStackedLayout *m_stack;
+    QPointer<QWidget> m_window;
+    WidthClass m_class = WidthClass::Mobile;
+};
+
+// Sugar for the screens: true when neither mobile nor desktop.
+inline bool isTablet(const QWidget *context)
+{
+    return !Responsive::isMobile(context) && !Responsive::isDesktop(context);
+}

@@ -1,0 +1,37 @@
+#include "screens/main/components/flat_app_bar.h"
+
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme::kBackground);
+    setPalette(pal);
+    setFixedHeight(56);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 16, 0);
+    row->setSpacing(8);
+    m_back = new QToolButton;
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setIcon(icons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setAutoRaise(true);
+    m_back->setToolTip(QStringLiteral("Zurück"));
+    m_back->setAccessibleName(QStringLiteral("Zurück"));
+    connect(m_back, &QToolButton::clicked, this, [onBack = std::move(onBack)] {
+        if (onBack)
+            onBack();
+    });
+    row->addWidget(m_back);
+    auto *label = new QLabel(title);
+    label->setObjectName(QStringLiteral("appBarTitle"));
+    label->setProperty("textStyle", QStringLiteral("titleLarge"));
+    row->addWidget(label, 1);
+}

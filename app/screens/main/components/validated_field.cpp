@@ -1,0 +1,109 @@
+#include "screens/main/components/validated_field.h"
+
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+ValidatedField::ValidatedField(const QString &hint, const QString &icon, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_edit = new QLineEdit;
+    m_edit->setPlaceholderText(hint);
+    m_edit->setAccessibleName(hint);
+    m_edit->setMinimumHeight(52);
+    if (!icon.isEmpty())
+        m_edit->addAction(icons::icon(icon, theme::white(0.7), 22), QLineEdit::LeadingPosition);
+    layout->addWidget(m_edit);
+
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("fieldError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; padding-left: 12px;").arg(theme::kRed.name()));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    setFocusProxy(m_edit);
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        if (m_mode == Mode::Live)
+            validate();
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, &ValidatedField::submitted);
+}
+
+void ValidatedField::setValidator(Validator validator, Mode mode)
+{
+    m_validator = std::move(validator);
+    m_mode = mode;
+}
+
+void ValidatedField::setSecret(bool withToggle)
+{
+    m_edit->setEchoMode(QLineEdit::Password);
+    if (withToggle && !m_eye) {
+        m_eye = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+        m_eye->setObjectName(QStringLiteral("eyeToggle"));
+        connect(m_eye, &QAction::triggered, this, [this] { setTextVisible(!isTextVisible()); });
+        updateEye();
+    }
+}
+
+bool ValidatedField::isTextVisible() const { return m_edit->echoMode() == QLineEdit::Normal; }
+
+void ValidatedField::setTextVisible(bool visible)
+{
+    m_edit->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+    updateEye();
+}
+
+void ValidatedField::updateEye()
+{
+    if (!m_eye)
+        return;
+    const bool visible = isTextVisible();
+    // Open eye while the text shows, crossed out while hidden.
+    m_eye->setIcon(icons::icon(visible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                               theme::white(0.7), 22));
+    m_eye->setToolTip(visible ? QStringLiteral("Passwort verbergen") : QStringLiteral("Passwort anzeigen"));
+}
+
+void ValidatedField::setAutofillHints(const QStringList &hints)
+{
+    m_autofillHints = hints;
+    m_edit->setProperty("autofillHints", hints);
+}
+
+bool ValidatedField::validate()
+{
+    const QString message = m_validator ? m_validator(m_edit->text()) : QString();
+    showError(message);
+    return message.isEmpty();
+}
+
+QString ValidatedField::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+void ValidatedField::showError(const QString &message)
+{
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+    m_edit->setProperty("error", !message.isEmpty());
+    theme::repolish(m_edit);
+}
+
+QString ValidatedField::text() const { return m_edit->text(); }
+
+void ValidatedField::setText(const QString &text) { m_edit->setText(text); }
+
+bool validateAll(const QList<ValidatedField *> &fields)
+{
+    bool ok = true;
+    for (ValidatedField *f : fields)
+        ok = f->validate() && ok;
+    return ok;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+
+// One text field of the sign-in forms: hint, leading icon, optional eye
+// toggle, and its validation message under it. Live fields validate on every
+// edit once the user has typed; the others only when the form is submitted.
+class ValidatedField : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Live, OnSubmit };
+    // Returns the message, or an empty text when the input is fine.
+    using Validator = std::function<QString(const QString &)>;
+
+    ValidatedField(const QString &hint, const QString &icon, QWidget *parent = nullptr);
+
+    void setValidator(Validator validator, Mode mode);
+    // Hidden input with an eye button that shows it in clear text.
+    void setSecret(bool withToggle = true);
+    bool isTextVisible() const;
+    void setTextVisible(bool visible);
+    // Marks the field for the platform's password managers.
+    void setAutofillHints(const QStringList &hints);
+    QStringList autofillHints() const { return m_autofillHints; }
+
+    // Runs the validator and shows its message; true when accepted.
+    bool validate();
+    QString errorText() const;
+
+    QString text() const;
+    void setText(const QString &text);
+    QLineEdit *edit() const { return m_edit; }
+    QLabel *errorLabel() const { return m_error; }
+    QAction *eyeAction() const { return m_eye; }
+
+signals:
+    // Enter in the field.
+    void submitted();
+
+private:
+    void showError(const QString &message);
+    void updateEye();
+
+    QLineEdit *m_edit;
+    QLabel *m_error;
+    QAction *m_eye = nullptr;
+    Validator m_validator;
+    Mode m_mode = Mode::OnSubmit;
+    QStringList m_autofillHints;
+};
+
+// A form of fields validated together (every message shows at once).
+bool validateAll(const QList<ValidatedField *> &fields);

@@ -1,0 +1,42 @@
+#pragma once
+// The shell a signed-in user works in: the dashboard and the side menu,
+// docked at the left from 1100 wide, else a drawer the header's menu button
+// opens. Refreshes the account data when it opens and may offer the
+// login-name prompt.
+
+#include "ui/screen_frame.h"
+
+#include <QCoroTask>
+
+class DashboardScreen;
+class SideMenu;
+
+class MainScreen : public ui::ScreenFrame {
+    Q_OBJECT
+public:
+    explicit MainScreen(QWidget *parent = nullptr);
+
+    DashboardScreen *dashboard() const { return m_dashboard; }
+    SideMenu *dockedMenu() const { return m_docked; }
+    SideMenu *drawerMenu() const { return m_drawer; }
+    bool isMenuDocked() const;
+
+    // Profile first, then products and affiliate figures without waiting;
+    // then the login-name prompt when the account has none.
+    QCoro::Task<void> _load();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void updateLayout();
+
+    QWidget *m_body;
+    SideMenu *m_docked;
+    SideMenu *m_drawer;
+    DashboardScreen *m_dashboard;
+    QWidget *m_window = nullptr;
+    bool m_loadStarted = false;
+};

@@ -1,0 +1,207 @@
+#include "ui/controls.h"
+
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "ui/clock.h"
+#include "ui/flow_layout.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+namespace ui {
+
+StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent) : QLabel(text, parent)
+{
+    setObjectName(QStringLiteral("statusPill"));
+    setFont(theme::font(theme::kBodyFamily, 600, 12));
+    setContentsMargins(10, 4, 10, 4);
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setColor(color);
+}
+
+void StatusPill::setColor(const QColor &color)
+{
+    m_color = color;
+    setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));
+    update();
+}
+
+void StatusPill::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::withOpacity(m_color, 0.15));
+        const qreal radius = height() / 2.0;
+        p.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+    QLabel::paintEvent(event);
+}
+
+Switch::Switch(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("switch"));
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_anim.setDuration(150);
+    m_anim.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_pos = v.toReal();
+        update();
+    });
+}
+
+void Switch::checkStateSet()
+{
+    m_anim.stop();
+    m_pos = isChecked() ? 1 : 0;
+    update();
+}
+
+void Switch::nextCheckState()
+{
+    QAbstractButton::nextCheckState();
+    m_anim.stop();
+    m_anim.setDuration(clock::scaled(150));
+    m_anim.setStartValue(m_pos);
+    m_anim.setEndValue(isChecked() ? 1.0 : 0.0);
+    m_anim.start();
+}
+
+void Switch::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void Switch::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}
+
+void Switch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(0, 0, 52, 32).translated((width() - 52) / 2.0, (height() - 32) / 2.0);
+    const bool on = isChecked();
+    const bool enabled = isEnabled();
+    QColor fill = on ? theme::kAccent : theme::kSurface;
+    if (!enabled)
+        fill = on ? theme::white(0.12) : theme::kSurface;
+    p.setPen(on ? Qt::NoPen : QPen(enabled ? theme::white(0.38) : theme::white(0.12), 2));
+    p.setBrush(fill);
+    p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 15, 15);
+    // The knob grows when on, like the material switch.
+    const qreal d = 16 + 8 * m_pos;
+    const qreal cx = track.left() + 16 + (track.width() - 32) * m_pos;
+    const QPointF c(cx, track.center().y());
+    if (m_hover || hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::white(hasFocus() ? 0.14 : 0.08));
+        p.drawEllipse(c, 20, 20);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? (enabled ? QColor(Qt::white) : theme::white(0.5))
+                  : (enabled ? theme::white(0.54) : theme::white(0.24)));
+    p.drawEllipse(c, d / 2, d / 2);
+}
+
+ChoiceChip::ChoiceChip(const QString &text, QWidget *parent) : QPushButton(text, parent)
+{
+    setObjectName(QStringLiteral("choiceChip"));
+    setProperty("kind", "chip");
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+ChoiceChipGroup::ChoiceChipGroup(const QStringList &labels, int initial, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("choiceChips"));
+    auto *flow = new FlowLayout(this, 8, 8);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *chip = new ChoiceChip(labels.at(i));
+        flow->addWidget(chip);
+        m_chips.append(chip);
+        connect(chip, &QPushButton::clicked, this, [this, i] {
+            const int next = (i == m_selected && m_allowNone) ? -1 : i;
+            const bool changed = next != m_selected;
+            setSelectedIndex(next);
+            if (changed)
+                emit selected(next);
+        });
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setSelectedIndex(initial);
+}
+
+void ChoiceChipGroup::setSelectedIndex(int index)
+{
+    m_selected = index >= 0 && index < m_chips.size() ? index : -1;
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(i == m_selected);
+}
+
+FloatingAddButton::FloatingAddButton(QWidget *parent, const QString &tooltip) : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("floatingAddButton"));
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tooltip);
+    setAccessibleName(tooltip.isEmpty() ? QStringLiteral("Hinzufügen") : tooltip);
+    // Painted here; keep the theme's pill look out of it.
+    setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
+    if (parent) {
+        parent->installEventFilter(this);
+        place();
+    }
+    raise();
+}
+
+bool FloatingAddButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
+        place();
+    return QPushButton::eventFilter(watched, event);
+}
+
+void FloatingAddButton::place()
+{
+    if (QWidget *p = parentWidget()) {
+        move(p->width() - kSize - kMargin, p->height() - kSize - kMargin);
+        raise();
+    }
+}
+
+void FloatingAddButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    // A soft shadow below, then the accent circle.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 70));
+    p.drawRoundedRect(r.translated(0, 2), 16, 16);
+    QColor c = isDown() ? theme::kAccent.darker(112) : underMouse() ? theme::kAccent.lighter(108) : theme::kAccent;
+    if (!isEnabled())
+        c = theme::white(0.12);
+    p.setBrush(c);
+    p.drawRoundedRect(r, 16, 16);
+    if (hasFocus()) {
+        p.setPen(QPen(theme::white(0.5), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 15, 15);
+    }
+    icons::paint(p, r.toRect(), QStringLiteral("add"), isEnabled() ? QColor(Qt::white) : theme::white(0.38), 26);
+}
+
+} // namespace ui

@@ -1,0 +1,101 @@
+#pragma once
+// Small controls: status pill, switch, choice chips, floating add button.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace ui {
+
+class FlowLayout;
+
+// A capsule in the colour at 15 % with the label in the colour (12, 600),
+// 10 inside left and right and 4 above and below.
+class StatusPill : public QLabel {
+    Q_OBJECT
+public:
+    StatusPill(const QString &text, const QColor &color, QWidget *parent = nullptr);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
+};
+
+// An on/off switch: a track of 52 by 32 with a sliding knob.
+class Switch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Switch(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {52, 32}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    void checkStateSet() override;
+    void nextCheckState() override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    QVariantAnimation m_anim;
+    qreal m_pos = 0;
+    bool m_hover = false;
+};
+
+// A checkable chip (kind "chip" of the theme).
+class ChoiceChip : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ChoiceChip(const QString &text, QWidget *parent = nullptr);
+};
+
+// Chips in a wrapping row; exactly one is selected (or none when allowed).
+class ChoiceChipGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChoiceChipGroup(const QStringList &labels, int selected = 0, QWidget *parent = nullptr);
+    int selectedIndex() const { return m_selected; }
+    void setSelectedIndex(int index);
+    QList<ChoiceChip *> chips() const { return m_chips; }
+    // A tap on the selected chip clears the selection (default: keeps it).
+    void setAllowNone(bool allow) { m_allowNone = allow; }
+
+signals:
+    // The user selected another chip (-1: none).
+    void selected(int index);
+
+private:
+    QList<ChoiceChip *> m_chips;
+    int m_selected = -1;
+    bool m_allowNone = false;
+};
+
+// The round accent "+" button that floats at the lower right of a screen.
+class FloatingAddButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FloatingAddButton(QWidget *parent, const QString &tooltip = {});
+    // Keeps it 16 from the parent's lower right corner.
+    static constexpr int kMargin = 16;
+    static constexpr int kSize = 56;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void place();
+};
+
+} // namespace ui

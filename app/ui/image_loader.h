@@ -1,0 +1,42 @@
+#pragma once
+// Images from web addresses, loaded once and kept for the session.
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace ui {
+
+class ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    static ImageLoader &instance();
+
+    // Calls done with the image, or a null image when the address is empty,
+    // the request fails or the data is no image. Never calls done after
+    // context was destroyed. A cached image is handed over at once.
+    void load(const QString &url, QObject *context, std::function<void(const QImage &)> done);
+
+    // Tests point this at their own manager; nullptr restores the default.
+    void setNetworkManager(QNetworkAccessManager *manager);
+    void clearCache() { m_cache.clear(); }
+
+private:
+    ImageLoader();
+    QNetworkAccessManager *manager();
+
+    QNetworkAccessManager *m_own = nullptr;
+    QPointer<QNetworkAccessManager> m_custom;
+    QHash<QString, QImage> m_cache;
+};
+
+// The image cropped to fill a circle of the given diameter.
+QPixmap circularPixmap(const QImage &image, int diameter, qreal devicePixelRatio = 2.0);
+
+} // namespace ui

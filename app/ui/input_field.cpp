@@ -1,0 +1,116 @@
+#include "ui/input_field.h"
+
+#include "theme/app_theme.h"
+#include "ui/clock.h"
+
+#include <QPainter>
+
+namespace ui {
+
+InputField::InputField(const QString &label, QWidget *parent) : QLineEdit(parent), m_label(label)
+{
+    setObjectName(QStringLiteral("inputField"));
+    setTextMargins(0, 14, 0, 0);
+    m_anim.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_float = v.toReal();
+        update();
+    });
+    connect(this, &QLineEdit::textChanged, this, [this] { updateFloat(); });
+    m_float = isLabelFloating() ? 1 : 0;
+}
+
+void InputField::setLabel(const QString &label)
+{
+    m_label = label;
+    update();
+}
+
+void InputField::setHint(const QString &hint)
+{
+    m_hint = hint;
+    if (hasFocus())
+        setPlaceholderText(hint);
+}
+
+void InputField::setError(bool error)
+{
+    m_error = error;
+    setProperty("error", error);
+    theme::repolish(this);
+}
+
+bool InputField::isLabelFloating() const
+{
+    return hasFocus() || !text().isEmpty();
+}
+
+QSize InputField::sizeHint() const
+{
+    return QLineEdit::sizeHint().expandedTo(QSize(120, 56));
+}
+
+QSize InputField::minimumSizeHint() const
+{
+    return QLineEdit::minimumSizeHint().expandedTo(QSize(60, 56));
+}
+
+void InputField::updateFloat()
+{
+    const qreal target = isLabelFloating() ? 1.0 : 0.0;
+    if (qFuzzyCompare(m_float + 1, target + 1) && m_anim.state() != QAbstractAnimation::Running)
+        return;
+    m_anim.stop();
+    if (!isVisible() || clock::scaled(150) == 0) {
+        m_float = target;
+        update();
+        return;
+    }
+    m_anim.setDuration(clock::scaled(150));
+    m_anim.setStartValue(m_float);
+    m_anim.setEndValue(target);
+    m_anim.start();
+}
+
+void InputField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    setPlaceholderText(m_hint);
+    updateFloat();
+}
+
+void InputField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    setPlaceholderText(QString());
+    updateFloat();
+}
+
+void InputField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (m_label.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const int restSize = 15, floatSize = 12;
+    QFont f = theme::font(theme::kBodyFamily, m_float > 0.5 ? 600 : 400,
+                          int(restSize + (floatSize - restSize) * m_float));
+    p.setFont(f);
+    QColor c = theme::white(0.54);
+    if (!isEnabled())
+        c = theme::white(0.38);
+    else if (m_error)
+        c = theme::kRed;
+    else if (hasFocus())
+        c = theme::kAccent;
+    p.setPen(c);
+    const QFontMetrics fm(f);
+    const qreal restY = (height() - fm.height()) / 2.0;
+    const qreal floatY = 8;
+    const qreal y = restY + (floatY - restY) * m_float;
+    p.drawText(QRectF(14, y, width() - 28, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(m_label, Qt::ElideRight, width() - 28));
+}
+
+} // namespace ui

@@ -1,0 +1,245 @@
+#include "ui/sheets.h"
+
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+#include "ui/overlay_host.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace ui {
+
+Dialog showBottomSheet(QWidget *content, bool dismissible)
+{
+    if (!content)
+        return nullptr;
+    if (!Navigator::instance().hasView()) {
+        delete content;
+        return nullptr;
+    }
+    auto *sheet = new QFrame;
+    sheet->setObjectName(QStringLiteral("bottomSheet"));
+    sheet->setProperty("role", "sheet");
+    sheet->setFocusPolicy(Qt::StrongFocus);
+    auto *col = new QVBoxLayout(sheet);
+    col->setContentsMargins(20, 10, 20, 24);
+    col->setSpacing(0);
+    auto *handle = new QFrame;
+    handle->setFixedSize(36, 4);
+    handle->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px; border: none;").arg(theme::css(theme::white(0.24))));
+    col->addWidget(handle, 0, Qt::AlignHCenter);
+    col->addSpacing(18);
+    col->addWidget(content);
+    Dialog dialog = detail::openModal(sheet, detail::ModalLayer::Placement::Bottom, dismissible, 640);
+    if (dialog && clock::scaled(220) > 0) {
+        auto *anim = new QPropertyAnimation(sheet, "pos", sheet);
+        anim->setDuration(clock::scaled(220));
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        anim->setStartValue(QPoint(sheet->x(), sheet->y() + sheet->height()));
+        anim->setEndValue(sheet->pos());
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    return dialog;
+}
+
+namespace {
+
+QLabel *styled(const QString &text, const char *style, double opacity = 1.0)
+{
+    auto *l = new QLabel(text);
+    l->setProperty("textStyle", style);
+    if (opacity < 1.0)
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(opacity))));
+    return l;
+}
+
+QPushButton *textButton(const QString &text, const char *name)
+{
+    auto *b = new QPushButton(text);
+    b->setObjectName(QLatin1String(name));
+    b->setProperty("kind", "text");
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+class TwoDigitSpinBox : public QSpinBox {
+protected:
+    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
+{
+    if (!Navigator::instance().hasView())
+        co_return std::nullopt;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QDate initial = options.initial.isValid() ? options.initial : QDate::currentDate();
+    if (options.first.isValid() && initial < options.first)
+        initial = options.first;
+    if (options.last.isValid() && initial > options.last)
+        initial = options.last;
+
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("datePicker"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(styled(options.helpText, "labelMedium", 0.54));
+    col->addSpacing(6);
+    auto *headline = styled(german.toString(initial, QStringLiteral("ddd, d. MMMM")), "headlineSmall");
+    headline->setObjectName(QStringLiteral("datePickerHeadline"));
+    col->addWidget(headline);
+    col->addSpacing(12);
+    auto *calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+    calendar->setLocale(german);
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    if (options.first.isValid())
+        calendar->setMinimumDate(options.first);
+    if (options.last.isValid())
+        calendar->setMaximumDate(options.last);
+    calendar->setSelectedDate(initial);
+    QTextCharFormat weekend;
+    weekend.setForeground(theme::white(0.87));
+    calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    QTextCharFormat header;
+    header.setForeground(theme::white(0.54));
+    header.setBackground(theme::kSurface);
+    calendar->setHeaderTextFormat(header);
+    if (auto *prev = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(icons::icon(QStringLiteral("chevron_left"), Qt::white, 24));
+    if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(icons::icon(QStringLiteral("chevron_right"), Qt::white, 24));
+    calendar->setMinimumSize(300, 260);
+    col->addWidget(calendar);
+    QObject::connect(calendar, &QCalendarWidget::selectionChanged, headline, [calendar, headline, german] {
+        headline->setText(german.toString(calendar->selectedDate(), QStringLiteral("ddd, d. MMMM")));
+    });
+    col->addSpacing(12);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = textButton(QStringLiteral("Abbrechen"), "pickerCancel");
+    auto *ok = textButton(QStringLiteral("OK"), "pickerOk");
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+
+    auto result = std::make_shared<std::optional<QDate>>();
+    Dialog dialog = showDialog(box, true);
+    if (!dialog)
+        co_return std::nullopt;
+    std::weak_ptr<DialogHandle> weak = dialog;
+    QObject::connect(ok, &QPushButton::clicked, ok, [weak, result, calendar] {
+        *result = calendar->selectedDate();
+        if (auto h = weak.lock())
+            h->close(DialogOutcome::Confirmed);
+    });
+    QObject::connect(calendar, &QCalendarWidget::activated, ok, [ok] { ok->click(); });
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [weak] {
+        if (auto h = weak.lock())
+            h->close(DialogOutcome::Cancelled);
+    });
+    calendar->setFocus();
+    co_await dialog->closed();
+    co_return *result;
+}
+
+QCoro::Task<std::optional<QTime>> pickTime(QTime initial, QString helpText)
+{
+    if (!Navigator::instance().hasView())
+        co_return std::nullopt;
+    if (!initial.isValid())
+        initial = QTime::currentTime();
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("timePicker"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(styled(helpText, "labelMedium", 0.54));
+    col->addSpacing(16);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto makeSpin = [](int max, int value, const char *name) {
+        auto *spin = new TwoDigitSpinBox;
+        spin->setObjectName(QLatin1String(name));
+        spin->setRange(0, max);
+        spin->setWrapping(true);
+        spin->setValue(value);
+        spin->setAlignment(Qt::AlignCenter);
+        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        spin->setFixedSize(96, 72);
+        spin->setStyleSheet(QStringLiteral("QSpinBox { font-family: \"%1\"; font-size: 40px; font-weight: 600; padding: 0; }")
+                                .arg(theme::familyFor(theme::kHeadingFamily, 600)));
+        return spin;
+    };
+    auto *hours = makeSpin(23, initial.hour(), "timePickerHours");
+    auto *minutes = makeSpin(59, initial.minute(), "timePickerMinutes");
+    row->addStretch();
+    row->addWidget(hours);
+    auto *colon = styled(QStringLiteral(":"), "displaySmall");
+    row->addWidget(colon);
+    row->addWidget(minutes);
+    row->addStretch();
+    col->addLayout(row);
+    col->addSpacing(6);
+    auto *hint = new QHBoxLayout;
+    hint->addStretch();
+    auto *hl = styled(QStringLiteral("Stunde"), "labelSmall", 0.54);
+    hl->setFixedWidth(96);
+    hl->setAlignment(Qt::AlignCenter);
+    auto *ml = styled(QStringLiteral("Minute"), "labelSmall", 0.54);
+    ml->setFixedWidth(96);
+    ml->setAlignment(Qt::AlignCenter);
+    hint->addWidget(hl);
+    hint->addSpacing(colon->sizeHint().width() + 16);
+    hint->addWidget(ml);
+    hint->addStretch();
+    col->addLayout(hint);
+    col->addSpacing(16);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = textButton(QStringLiteral("Abbrechen"), "pickerCancel");
+    auto *ok = textButton(QStringLiteral("OK"), "pickerOk");
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    col->addLayout(buttons);
+
+    auto result = std::make_shared<std::optional<QTime>>();
+    Dialog dialog = showDialog(box, true);
+    if (!dialog)
+        co_return std::nullopt;
+    std::weak_ptr<DialogHandle> weak = dialog;
+    QObject::connect(ok, &QPushButton::clicked, ok, [weak, result, hours, minutes] {
+        *result = QTime(hours->value(), minutes->value());
+        if (auto h = weak.lock())
+            h->close(DialogOutcome::Confirmed);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [weak] {
+        if (auto h = weak.lock())
+            h->close(DialogOutcome::Cancelled);
+    });
+    hours->setFocus();
+    hours->selectAll();
+    co_await dialog->closed();
+    co_return *result;
+}
+
+} // namespace ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+// Centres its child and limits its width; a narrower space gives the child
+// all of it.
+class MaxContentWidth : public QWidget {
+    Q_OBJECT
+public:
+    MaxContentWidth(QWidget *child, int maxWidth = 480, QWidget *parent = nullptr);
+    QWidget *child() const { return m_child; }
+    int maxWidth() const { return m_maxWidth; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QWidget *m_child;
+    int m_maxWidth;
+};

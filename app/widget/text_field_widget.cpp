@@ -1,0 +1,76 @@
+#include "widget/text_field_widget.h"
+
+#include "theme/app_theme.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace ui {
+
+void bindText(QLineEdit *edit, TextController *controller)
+{
+    if (!controller)
+        return;
+    edit->setText(controller->text());
+    QObject::connect(edit, &QLineEdit::textChanged, controller, &TextController::setText);
+    QObject::connect(controller, &TextController::textChanged, edit, [edit](const QString &text) {
+        if (edit->text() != text)
+            edit->setText(text);
+    });
+}
+
+} // namespace ui
+
+TextFieldWidget::TextFieldWidget(ui::TextController *controller, const QString &label, const Options &options,
+                                 QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_options(options)
+{
+    setObjectName(QStringLiteral("textFieldWidget"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    m_label = new QLabel(label);
+    m_label->setObjectName(QStringLiteral("textFieldLabel"));
+    m_label->setFont(theme::font(theme::kBodyFamily, 700, 16));
+    col->addWidget(m_label);
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("textField"));
+    if (m_options.maxLength)
+        m_field->setMaxLength(qMax(0, *m_options.maxLength));
+    m_field->setReadOnly(m_options.readOnly);
+    // Capitalisation is a hint for input methods; typed keys are kept as typed.
+    switch (m_options.textCapitalization) {
+    case TextCapitalization::None: m_field->setInputMethodHints(Qt::ImhNoAutoUppercase); break;
+    case TextCapitalization::Characters: m_field->setInputMethodHints(Qt::ImhPreferUppercase); break;
+    default: break;
+    }
+    ui::bindText(m_field, m_controller);
+    if (m_options.readOnly && m_options.onTap) {
+        m_field->setCursor(Qt::PointingHandCursor);
+        m_field->installEventFilter(this);
+    }
+    col->addWidget(m_field);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool TextFieldWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && m_options.readOnly && m_options.onTap) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton && m_field->rect().contains(e->position().toPoint()))
+                m_options.onTap();
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_options.onTap();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,92 @@
+#include "single_instance.h"
+
+#include "plugins/deep_link_hub.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace {
+constexpr qsizetype kMaxMessage = 64 * 1024;
+const QByteArray kAck = "ok\n";
+} // namespace
+
+SingleInstance::SingleInstance(const QString &nameBase, QObject *parent)
+    : QObject(parent), m_name(serverNameFor(nameBase))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::serverNameFor(const QString &nameBase)
+{
+    return QDir(QDir::tempPath()).absoluteFilePath(nameBase + QLatin1Char('-') + QString::number(::getuid()));
+}
+
+bool SingleInstance::forwardToRunning(const QString &link, int timeoutMs)
+{
+    // The temporary directory is shared: never hand a link to a socket that
+    // another user put there.
+    const QFileInfo socketFile(m_name);
+    if (!socketFile.exists() || socketFile.ownerId() != ::getuid())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray message = link.toUtf8();
+    message.replace('\n', "").replace('\r', "");
+    socket.write(message + '\n');
+    socket.waitForBytesWritten(timeoutMs);
+    // Wait for the receipt, so the link is not lost when we end at once.
+    QElapsedTimer clock;
+    clock.start();
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && clock.elapsed() < timeoutMs)
+        socket.waitForReadyRead(int(timeoutMs - clock.elapsed()));
+    socket.disconnectFromServer();
+    return true; // someone is there, even if it was too slow to confirm
+}
+
+bool SingleInstance::listen()
+{
+    if (m_server)
+        return m_server->isListening();
+    // Qt would put its socket over a live one; leave one that answers
+    // (a Tavrel that started at the same moment) alone.
+    QLocalSocket probe;
+    probe.connectToServer(m_name);
+    if (probe.waitForConnected(500))
+        return false;
+    // Nobody answers on it: left behind by a Tavrel that crashed.
+    QLocalServer::removeServer(m_name);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption); // only this user may connect
+    if (!m_server->listen(m_name))
+        return false;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+    return true;
+}
+
+void SingleInstance::onConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxMessage)
+                    socket->abort();
+                return;
+            }
+            const QString text = QString::fromUtf8(socket->readLine(kMaxMessage)).trimmed();
+            socket->write(kAck);
+            socket->flush();
+            socket->disconnectFromServer();
+            // Only our own links are passed on; anything else just shows the window.
+            emit messageReceived(plugins::DeepLinkHub::isAppLink(text) ? text : QString());
+        });
+    }
+}

@@ -1,0 +1,146 @@
+// The library's entry: its steps, the pre-load, and the root view.
+
+#include "support/core_fixture.h"
+#include "support/test_helpers.h"
+
+#include "main.h"
+#include "models/auth.h"
+#include "my_app.h"
+#include "tavrel.h"
+#include "ui/navigator.h"
+
+#include <QTest>
+
+using testing::FakeReply;
+
+class TestMainEntry : public QObject {
+    Q_OBJECT
+
+    static void tearDownApp()
+    {
+        delete MyApp::instance();
+        ui::Navigator::instance().resetForTests();
+        delete ::tavrel;
+        ::tavrel = nullptr;
+        ::auth = nullptr; // owned by the controller
+    }
+
+private slots:
+    void startUp_data()
+    {
+        QTest::addColumn<bool>("storedSession");
+        QTest::addColumn<bool>("internet");
+        QTest::addColumn<bool>("backendUp");
+        QTest::addColumn<bool>("firebaseOk");
+        QTest::addColumn<QStringList>("requests");
+        QTest::newRow("stored session, no network: only the session check")
+            << true << false << true << true << QStringList{"GET auth/check"};
+        QTest::newRow("stored session, backend unreachable: nothing")
+            << true << true << false << true << QStringList{};
+        QTest::newRow("stored session online: check, probe, then profile, products, affiliate")
+            << true << true << true << true
+            << QStringList{"GET auth/check", "HEAD ", "GET auth/check", "GET profile", "GET auth/check",
+                           "GET products", "GET auth/check", "GET affiliate"};
+        QTest::newRow("no session: no request") << false << true << true << true << QStringList{};
+        QTest::newRow("firebase refused: start-up goes on") << false << true << true << false << QStringList{};
+    }
+    void startUp()
+    {
+        QFETCH(bool, storedSession);
+        QFETCH(bool, internet);
+        QFETCH(bool, backendUp);
+        QFETCH(bool, firebaseOk);
+        QFETCH(QStringList, requests);
+
+        testing::CoreFixture f;
+        f.tavrel.reset(); // main builds its own
+        f.plugins.connectivity->internet = internet;
+        f.plugins.firebaseCore->succeed = firebaseOk;
+        if (storedSession) {
+            f.plugins.keyValueStore->values["tavrel"] = R"({"email":"eva@example.org","twofactor_enabled":"no"})";
+            f.credentials->secret = "stored-token";
+        }
+        f.backend.acceptSession();
+        QString baseUrl = f.backend.baseUrl();
+        if (!backendUp) {
+            testing::FakeBackend gone;
+            baseUrl = gone.baseUrl();
+        }
+
+        // The start screen has tests of its own; here only that it is home.
+        const auto realHome = MyApp::homeFactory();
+        MyApp::homeFactory() = [] {
+            auto *home = new QWidget;
+            home->setObjectName(QStringLiteral("startScreen"));
+            return home;
+        };
+        QVERIFY(testing::runTask(appMain(baseUrl)));
+        MyApp::homeFactory() = realHome;
+
+        QStringList seen;
+        for (const auto &r : f.backend.requests())
+            seen << r.method + " " + r.path;
+        QCOMPARE(seen, requests);
+
+        QVERIFY(::tavrel);
+        QVERIFY(::auth);
+        QCOMPARE(::tavrel->accessToken.value(), storedSession ? QStringLiteral("stored-token") : QString());
+        QCOMPARE(f.plugins.messaging->calls.contains("registerBackgroundHandler"), firebaseOk);
+
+        // The root view shows the start screen.
+        QVERIFY(MyApp::instance());
+        QCOMPARE(MyApp::instance()->window()->windowTitle(), QStringLiteral("Tavrel"));
+        QVERIFY(ui::Navigator::instance().hasView());
+        QCOMPARE(ui::Navigator::instance().depth(), 1);
+        QCOMPARE(ui::Navigator::instance().current()->objectName(), QStringLiteral("startScreen"));
+        QCOMPARE(QLocale().language(), QLocale::German);
+        tearDownApp();
+    }
+
+    void splashNavigationDoneCompletesOnce()
+    {
+        CompletionSignal &done = splashNavigationDone();
+        QVERIFY(&done == &splashNavigationDone());
+        QVERIFY(!done.isCompleted());
+        bool resumed = false;
+        auto waiter = [](bool *flag) -> QCoro::Task<void> {
+            co_await splashNavigationDone().wait();
+            *flag = true;
+        }(&resumed);
+        QTest::qWait(10);
+        QVERIFY(!resumed);
+        done.complete();
+        done.complete();
+        QTRY_VERIFY(resumed);
+        QVERIFY(done.isCompleted());
+    }
+
+    void backgroundHandlerOnlyInitialisesFirebase()
+    {
+        testing::CoreFixture f;
+        QVERIFY(testing::runTask(firebaseMessagingBackgroundHandler(QVariantMap{{"data", QVariantMap{}}})));
+        QCOMPARE(f.plugins.firebaseCore->calls, QStringList{"initializeCore"});
+        QVERIFY(!f.plugins.firebaseCore->arguments.value(0).toMap().contains("options"));
+        QVERIFY(f.plugins.messaging->calls.isEmpty());
+    }
+
+    void probes()
+    {
+        testing::CoreFixture f;
+        f.backend.setFallback(FakeReply::error("nope", 404));
+        QVERIFY(*testing::runTask(isAPIOnline(f.backend.baseUrl())));
+        f.plugins.connectivity->internet = false;
+        QVERIFY(!*testing::runTask(hasInternet()));
+        f.plugins.connectivity->internet = true;
+        QVERIFY(*testing::runTask(hasInternet()));
+        QString dead;
+        {
+            testing::FakeBackend gone;
+            dead = gone.baseUrl();
+        }
+        QVERIFY(!*testing::runTask(isAPIOnline(dead)));
+    }
+};
+
+QTEST_MAIN(TestMainEntry)
+#include "test_main_entry.moc"

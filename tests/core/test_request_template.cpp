@@ -1,0 +1,356 @@
+// The request template against a real HTTP server: addresses, headers, form
+// and query encoding, reply decoding and the client's cookie and redirect rules.
+
+#include "support/core_fixture.h"
+#include "support/test_helpers.h"
+
+#include "api/form.h"
+#include "api/reply.h"
+#include "tavrel.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+using api::Form;
+using api::Json;
+using api::Verb;
+using testing::FakeReply;
+
+using Pairs = QList<QPair<QString, QString>>;
+Q_DECLARE_METATYPE(Pairs)
+
+class TestRequestTemplate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formEncoding_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("plus") << "C++" << QByteArray("v=C%2B%2B");
+        QTest::newRow("ampersand and equals") << "a&b=c" << QByteArray("v=a%26b%3Dc");
+        QTest::newRow("blanks") << "zwei Worte " << QByteArray("v=zwei+Worte+");
+        QTest::newRow("umlauts") << "Grüße" << QByteArray("v=Gr%C3%BC%C3%9Fe");
+        QTest::newRow("unreserved kept") << "a-b.c_d~e" << QByteArray("v=a-b.c_d~e");
+        QTest::newRow("slash and percent") << "50%/x" << QByteArray("v=50%25%2Fx");
+        QTest::newRow("empty") << "" << QByteArray("v=");
+    }
+    void formEncoding()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE((Form{{"v", value}}.encode()), encoded);
+
+        // ... and the server reads back exactly what was given.
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("POST", "echo", FakeReply::success());
+        auto reply = testing::runTask(f.tavrel->request(Verb::Post, "echo", Form{{"v", value}}));
+        QVERIFY(reply && reply->success());
+        const auto req = f.backend.last("POST", "echo");
+        QCOMPARE(req.header("Content-Type"), QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(req.body, encoded);
+        QCOMPARE(req.formValue("v"), value);
+    }
+
+    void listsAndMapsKeepTheirOrder()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("DELETE", "files/bulk", FakeReply::success());
+        Form form;
+        form.add("directory", "/home")
+            .addList("names", {"b.txt", "a b.txt"})
+            .addMap("environment", {{"Z_KEY", "1"}, {"A_KEY", "x&y"}});
+        auto reply = testing::runTask(f.tavrel->request(Verb::Delete, "files/bulk", form));
+        QVERIFY(reply && reply->success());
+        const auto req = f.backend.last("DELETE", "files/bulk");
+        const Pairs expected{{"directory", "/home"},
+                             {"names[0]", "b.txt"},
+                             {"names[1]", "a b.txt"},
+                             {"environment[Z_KEY]", "1"},
+                             {"environment[A_KEY]", "x&y"}};
+        QCOMPARE(req.form, expected);
+    }
+
+    void queryValuesAreFormEncoded()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "files", FakeReply::success());
+        auto reply = testing::runTask(
+            f.tavrel->request(Verb::Get, "files", {}, Form{{"directory", "/my dir/ä"}, {"page", "2"}}));
+        QVERIFY(reply && reply->success());
+        const auto req = f.backend.last("GET", "files");
+        QCOMPARE(req.rawQuery, QStringLiteral("directory=%2Fmy+dir%2F%C3%A4&page=2"));
+        QCOMPARE(req.queryValue("directory"), QStringLiteral("/my dir/ä"));
+        QVERIFY(req.body.isEmpty());
+        QVERIFY(!req.hasHeader("Content-Type"));
+    }
+
+    void idsStayOnePathSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("rawPath");
+        QTest::newRow("plain") << "12" << "products/kvm/12/power";
+        QTest::newRow("slash") << "1/../../admin" << "products/kvm/1%2F..%2F..%2Fadmin/power";
+        QTest::newRow("question mark") << "1?x=1" << "products/kvm/1%3Fx%3D1/power";
+        QTest::newRow("hash") << "1#frag" << "products/kvm/1%23frag/power";
+        QTest::newRow("dots") << ".." << ""; // would be resolved away: nothing is sent
+        QTest::newRow("dot") << "." << "";
+        QTest::newRow("dots inside") << "a..b" << "products/kvm/a..b/power";
+    }
+    void idsStayOnePathSegment()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, rawPath);
+        testing::CoreFixture f;
+        f.signIn();
+        auto reply = testing::runTask(
+            f.tavrel->request(Verb::Post, "products/kvm/" + api::seg(id) + "/power", Form{{"action", "start"}}));
+        QVERIFY(reply);
+        if (rawPath.isEmpty()) {
+            QVERIFY(reply->broken());
+            QCOMPARE(f.backend.count(), 0);
+            return;
+        }
+        QCOMPARE(f.backend.count(), 1);
+        QCOMPARE(f.backend.last().rawPath, rawPath);
+        QCOMPARE(f.backend.last().path, "products/kvm/" + id + "/power");
+        QVERIFY(f.backend.last().rawQuery.isEmpty());
+    }
+
+    void headersAndBodies()
+    {
+        testing::CoreFixture f;
+        f.signIn("tok-1");
+        f.backend.on("POST", "x", FakeReply::success());
+        f.backend.on("PATCH", "x", FakeReply::success());
+        f.backend.on("GET", "x", FakeReply::success());
+
+        QVERIFY(testing::runTask(f.tavrel->request(Verb::Post, "x"))->success());
+        auto post = f.backend.last("POST", "x");
+        QCOMPARE(post.header("Authorization"), QStringLiteral("Bearer tok-1"));
+        QVERIFY(!post.hasHeader("Accept"));
+        QVERIFY(!post.hasHeader("Cookie"));
+        QVERIFY(post.body.isEmpty()); // a POST without fields carries no body
+        QVERIFY(!post.hasHeader("Content-Type"));
+
+        QVERIFY(testing::runTask(f.tavrel->request(Verb::Patch, "x", Form{{"a", "1"}}))->success());
+        QCOMPARE(f.backend.last("PATCH", "x").formValue("a"), QStringLiteral("1"));
+
+        QVERIFY(testing::runTask(f.tavrel->request(Verb::Get, "x", {}, {}, false))->success());
+        QVERIFY(!f.backend.last("GET", "x").hasHeader("Authorization"));
+
+        QVERIFY(testing::runTask(f.tavrel->requestWithToken(Verb::Get, "x", "other"))->success());
+        QCOMPARE(f.backend.last("GET", "x").header("Authorization"), QStringLiteral("Bearer other"));
+    }
+
+    void replyDecoding_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("decoded");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("json without charset is utf-8")
+            << 200 << QByteArray("application/json") << QByteArray("{\"state\":\"error\",\"message\":\"Grüße\"}")
+            << true << false << "Grüße";
+        QTest::newRow("other type without charset is latin-1")
+            << 200 << QByteArray("text/plain") << QByteArray("{\"state\":\"error\",\"message\":\"Gr\xfc\xdf" "e\"}")
+            << true << false << "Grüße";
+        QTest::newRow("named charset")
+            << 200 << QByteArray("application/json; charset=iso-8859-1")
+            << QByteArray("{\"state\":\"error\",\"message\":\"\xc4rger\"}") << true << false << "Ärger";
+        QTest::newRow("success with an error status")
+            << 500 << QByteArray("application/json") << QByteArray("{\"state\":\"success\"}") << true << true << "";
+        QTest::newRow("no state with 200")
+            << 200 << QByteArray("application/json") << QByteArray("{\"data\":{}}") << true << false << "";
+        QTest::newRow("html page") << 502 << QByteArray("text/html")
+                                   << QByteArray("<html><body>Bad Gateway</body></html>") << false << false << "";
+        QTest::newRow("json list") << 200 << QByteArray("application/json") << QByteArray("[1,2]") << false << false
+                                   << "";
+    }
+    void replyDecoding()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, decoded);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "r", FakeReply::raw(body, contentType, status));
+        auto reply = testing::runTask(f.tavrel->request(Verb::Get, "r"));
+        QVERIFY(reply);
+        QCOMPARE(reply->status, status);
+        QCOMPARE(reply->decoded, decoded);
+        QCOMPARE(reply->success(), success);
+        QCOMPARE(reply->message.value_or(QString()), message);
+        if (!decoded)
+            QVERIFY(!_errorMessage(*reply)); // an HTML page gives no error text
+    }
+
+    void dataKeepsTheServersKeyOrder()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "o", FakeReply::raw(R"({"state":"success","data":{"zeta":1,"alpha":2,"mid":3}})",
+                                                "application/json"));
+        auto reply = testing::runTask(f.tavrel->request(Verb::Get, "o"));
+        QVERIFY(reply && reply->success());
+        QStringList keys;
+        for (const auto &[k, v] : reply->data.items())
+            keys << QString::fromStdString(k);
+        QCOMPARE(keys, QStringList({"zeta", "alpha", "mid"}));
+    }
+
+    void errorMessage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected"); // "<none>" for none
+        QTest::newRow("first non-empty list in reply order")
+            << QByteArray(R"({"state":"error","message":"Fehler","data":{"email":[],"password":["Zu kurz","Zu leicht"],"name":["Fehlt"]}})")
+            << "Zu kurz";
+        QTest::newRow("order is the reply's, not alphabetical")
+            << QByteArray(R"({"state":"error","data":{"zip":["PLZ fehlt"],"address":["Adresse fehlt"]}})")
+            << "PLZ fehlt";
+        QTest::newRow("numbers in the list") << QByteArray(R"({"data":{"code":[42]}})") << "42";
+        QTest::newRow("data is a list") << QByteArray(R"({"message":"Nachricht","data":["x"]})") << "Nachricht";
+        QTest::newRow("data is text") << QByteArray(R"({"message":"Nachricht","data":"x"})") << "Nachricht";
+        QTest::newRow("only empty lists") << QByteArray(R"({"message":"M","data":{"a":[],"b":"x"}})") << "M";
+        QTest::newRow("no message") << QByteArray(R"({"data":{"a":[]}})") << "<none>";
+        QTest::newRow("empty message") << QByteArray(R"({"message":""})") << "";
+    }
+    void errorMessage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        api::HttpResponse response;
+        response.status = 422;
+        response.body = body;
+        response.contentType = "application/json";
+        const auto message = _errorMessage(api::decodeReply(response));
+        if (expected == QLatin1String("<none>"))
+            QVERIFY(!message);
+        else
+            QCOMPARE(message.value_or(QStringLiteral("<none>")), expected);
+    }
+
+    void emailUnverified_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("403 with reason") << 403 << QByteArray(R"({"data":{"reason":"email_unverified"}})") << true;
+        QTest::newRow("other status") << 400 << QByteArray(R"({"data":{"reason":"email_unverified"}})") << false;
+        QTest::newRow("other reason") << 403 << QByteArray(R"({"data":{"reason":"banned"}})") << false;
+        QTest::newRow("data not an object") << 403 << QByteArray(R"({"data":"email_unverified"})") << false;
+    }
+    void emailUnverified()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, expected);
+        api::HttpResponse response{status, body, "application/json"};
+        QCOMPARE(_isEmailUnverifiedError(api::decodeReply(response)), expected);
+    }
+
+    void keepsNoCookies()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "a", FakeReply::success().withHeader("Set-Cookie", "session=abc; Path=/"));
+        f.backend.on("GET", "b", FakeReply::success());
+        QVERIFY(testing::runTask(f.tavrel->request(Verb::Get, "a"))->success());
+        QVERIFY(testing::runTask(f.tavrel->request(Verb::Get, "b"))->success());
+        QVERIFY(!f.backend.last("GET", "b").hasHeader("Cookie"));
+    }
+
+    void redirectsOnlyWithinTheOrigin()
+    {
+        testing::CoreFixture f;
+        testing::FakeBackend elsewhere;
+        elsewhere.setFallback(FakeReply::success());
+        f.signIn();
+        f.backend.on("GET", "same", FakeReply::raw("", "text/plain", 302).withHeader("Location", "/api/target"));
+        f.backend.on("GET", "target", FakeReply::success());
+        f.backend.on("GET", "away",
+                     FakeReply::raw("", "text/plain", 302).withHeader("Location", (elsewhere.baseUrl() + "steal").toUtf8()));
+
+        auto same = testing::runTask(f.tavrel->request(Verb::Get, "same"));
+        QVERIFY(same && same->success());
+        QCOMPARE(f.backend.last("GET", "target").header("Authorization"), QStringLiteral("Bearer test-token"));
+
+        auto away = testing::runTask(f.tavrel->request(Verb::Get, "away"));
+        QVERIFY(away && !away->success());
+        QCOMPARE(elsewhere.count(), 0); // the token never left for the other host
+    }
+
+    void transportFailure()
+    {
+        testing::CoreFixture f;
+        QString deadUrl;
+        {
+            testing::FakeBackend gone;
+            deadUrl = gone.baseUrl();
+        }
+        Tavrel t(nullptr, deadUrl);
+        t.accessToken = "x";
+        auto reply = testing::runTask(t.request(Verb::Get, "profile"));
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 0);
+        QVERIFY(reply->broken());
+        QVERIFY(!reply->message);
+    }
+
+    void multipartUpload()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("POST", "upload", FakeReply::success());
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("hello world\n");
+        file.close();
+        std::vector<api::MultipartPart> parts;
+        parts.push_back({"directory", "/plugins", {}, {}});
+        parts.push_back({"file", {}, file.fileName(), "plugin.jar"});
+        auto reply = testing::runTask(f.tavrel->requestMultipart(Verb::Post, "upload", parts));
+        QVERIFY(reply && reply->success());
+        const auto req = f.backend.last("POST", "upload");
+        QCOMPARE(req.parts.size(), 2);
+        QCOMPARE(req.parts[0].name, QStringLiteral("directory"));
+        QCOMPARE(req.parts[0].content, QByteArray("/plugins"));
+        QCOMPARE(req.parts[1].name, QStringLiteral("file"));
+        QCOMPARE(req.parts[1].filename, QStringLiteral("plugin.jar"));
+        QCOMPARE(req.parts[1].contentType, QStringLiteral("application/octet-stream"));
+        QCOMPARE(req.parts[1].content, QByteArray("hello world\n"));
+        QCOMPARE(req.header("Authorization"), QStringLiteral("Bearer test-token"));
+
+        // A file that is gone: a transport failure, nothing sent.
+        parts[1].filePath = file.fileName() + ".missing";
+        f.backend.clearRequests();
+        auto missing = testing::runTask(f.tavrel->requestMultipart(Verb::Post, "upload", parts));
+        QVERIFY(missing && missing->broken());
+        QCOMPARE(f.backend.count(), 0);
+    }
+
+    void delayedReplies()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "slow", FakeReply::success({{"n", 1}}).withDelay(150));
+        f.backend.on("GET", "fast", FakeReply::success({{"n", 2}}));
+        auto slow = f.tavrel->request(Verb::Get, "slow");
+        auto fast = testing::runTask(f.tavrel->request(Verb::Get, "fast"));
+        QVERIFY(fast && fast->data.value("n", 0) == 2);
+        auto slowReply = testing::runTask(std::move(slow));
+        QVERIFY(slowReply && slowReply->data.value("n", 0) == 1);
+    }
+};
+
+QTEST_MAIN(TestRequestTemplate)
+#include "test_request_template.moc"

@@ -1,0 +1,155 @@
+#include "host_test_helpers.h"
+
+#include "app_delegate.h"
+#include "main_window.h"
+#include "plugins/plugins.h"
+
+#include "engine/channels.h"
+#include "engine/local_messenger.h"
+#include "engine/plugin_registry.h"
+#include "engine/view_controller.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+namespace ch = engine::channels;
+
+namespace {
+
+const QStringList kOrder = {"deep_links", "connectivity", "web_view_window", "file_picker", "file_selector",
+                            "firebase_core", "firebase_messaging", "web_auth_session", "google_sign_in", "local_auth",
+                            "package_info", "key_value_store", "url_opener", "window_to_front"};
+
+// The method channel each plug-in publishes, in the same order.
+const QStringList kChannels = {ch::DeepLinks, ch::Connectivity, ch::WebViewWindow, ch::FilePicker, ch::FileSelector,
+                               ch::FirebaseCore, ch::FirebaseMessaging, ch::WebAuthSession, ch::GoogleSignIn, ch::LocalAuth,
+                               ch::PackageInfo, ch::KeyValueStore, ch::UrlOpener, ch::WindowToFront};
+
+} // namespace
+
+class TestHostWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void registersTheFourteenPluginsInTheirOrder()
+    {
+        MainWindow window(QString{});
+        engine::ViewController *controller = window.viewController();
+        QCOMPARE(controller->registeredPluginNames(), kOrder);
+        for (const QString &channel : kChannels)
+            QVERIFY2(controller->messenger()->hasMethodHandler(channel), qPrintable(channel));
+        QVERIFY(controller->loadError().isEmpty());
+        QVERIFY(!controller->entryRan());
+    }
+
+    void windowKeepsTheFrameOfItsDescription()
+    {
+        MainWindow window(QString{});
+        // The description gives the top-level window its size.
+        QCOMPARE(window.size(), QSize(1280, 800));
+        QCOMPARE(window.centralWidget(), window.viewController()->view());
+        QCOMPARE(window.minimumSize(), QSize(420, 600));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tavrel"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(1280, 800));
+        // The view fills the window.
+        QTRY_COMPARE(window.viewController()->view()->size(), window.contentsRect().size());
+    }
+
+    void aMissingAppLibraryLeavesTheWindowWorking()
+    {
+        MainWindow window(QStringLiteral("/nonexistent/libApp.so"));
+        QVERIFY(!window.viewController()->loadError().isEmpty());
+        QCOMPARE(window.viewController()->registeredPluginNames().size(), 14);
+    }
+
+    void aPluginLeftOutFailsOnlyItsOwnChannel_data()
+    {
+        QTest::addColumn<int>("leftOut");
+        for (int i = 0; i < kOrder.size(); ++i)
+            QTest::newRow(qPrintable(kOrder.at(i))) << i;
+    }
+
+    void aPluginLeftOutFailsOnlyItsOwnChannel()
+    {
+        QFETCH(int, leftOut);
+        engine::LocalMessenger messenger;
+        QWidget view;
+        engine::BasicPluginRegistry registry(&messenger, &view);
+        std::vector<plugins::PluginEntry> entries;
+        for (const plugins::PluginEntry &entry : plugins::all()) {
+            if (QString::fromLatin1(entry.name) != kOrder.at(leftOut))
+                entries.push_back(entry);
+        }
+        plugins::registerPlugins(&registry, entries);
+
+        QStringList expectedNames = kOrder;
+        expectedNames.removeAt(leftOut);
+        QCOMPARE(registry.registeredPluginNames(), expectedNames);
+        for (int i = 0; i < kChannels.size(); ++i)
+            QCOMPARE(messenger.hasMethodHandler(kChannels.at(i)), i != leftOut);
+
+        // Without the key-value store nothing is kept; with it, the others still answer.
+        const auto stored = hosttest::invoke(&messenger, ch::KeyValueStore, "getAll");
+        QCOMPARE(stored.notImplemented(), kOrder.at(leftOut) == QLatin1String("key_value_store"));
+        const auto info = hosttest::invoke(&messenger, ch::PackageInfo, "getAll");
+        QCOMPARE(info.notImplemented(), kOrder.at(leftOut) == QLatin1String("package_info"));
+        if (info.ok())
+            QCOMPARE(info.value.toMap().value("appName").toString(), QStringLiteral("Tavrel"));
+    }
+
+    void appWidgetsGoBeforeTheMessenger()
+    {
+        // App's screens hold channel subscriptions and cancel them as they go.
+        auto *window = new MainWindow(QString{});
+        engine::LocalMessenger *messenger = window->viewController()->messenger();
+        int cancels = 0;
+        messenger->setStreamHandler("test/events", {[](const QVariant &, engine::EventSink) {}, [&] { ++cancels; }});
+        struct Screen : QWidget {
+            engine::EventSubscription subscription;
+        };
+        auto *screen = new Screen;
+        screen->subscription = engine::EventSubscription(messenger, "test/events", [](const QVariant &) {});
+        window->viewController()->view()->setRootWidget(screen);
+        QPointer<QWidget> view = window->viewController()->view();
+        delete window;
+        QVERIFY(!view);
+        QCOMPARE(cancels, 1);
+    }
+
+    void delegateEndsTheProcessWhenTheLastWindowCloses()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        AppDelegate delegate(app);
+        QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
+        QVERIFY(delegate.applicationSupportsSecureRestorableState());
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+
+        auto *window = new MainWindow(QString{});
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSignalSpy lastClosed(app, &QGuiApplication::lastWindowClosed);
+        QSignalSpy aboutToQuit(app, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(50, window, &QWidget::close);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, app, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        // The application's own loop, as the process runs it.
+        const int code = QApplication::exec();
+        QCOMPARE(code, 0);
+        QCOMPARE(lastClosed.count(), 1);
+        QCOMPARE(aboutToQuit.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestHostWindow)
+#include "test_host_window.moc"

@@ -1,0 +1,175 @@
+#include "single_instance.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// The program runs with its own temporary and home folders, so it meets
+// neither a Tavrel of the user nor the user's settings.
+QProcessEnvironment isolated(const QString &dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", dir);
+    env.insert("HOME", dir);
+    env.insert("XDG_CONFIG_HOME", dir + "/config");
+    env.insert("XDG_DATA_HOME", dir + "/data");
+    env.insert("XDG_CACHE_HOME", dir + "/cache");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    return env;
+}
+
+// What a crashed Tavrel leaves: a bound socket file nobody listens on.
+bool leaveStaleSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    memcpy(address.sun_path, name.constData(), name.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFile::exists(path);
+}
+
+bool answers(const QString &serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    QString base() const { return QStringLiteral("tavrel-test-%1").arg(QCoreApplication::applicationPid()); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        // Our server names resolve in here, as the child's do.
+        qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        QCOMPARE(SingleInstance::serverNameFor("tavrel"), m_tmp.filePath(QStringLiteral("tavrel-%1").arg(::getuid())));
+    }
+
+    void aSecondInstanceHandsItsLinkToTheFirst()
+    {
+        SingleInstance first(base());
+        QVERIFY(!first.forwardToRunning("tavrel://topup", 200));
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+        SingleInstance second(base());
+        QVERIFY(second.forwardToRunning("tavrel://register?ref=abc", 200));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("tavrel://register?ref=abc"));
+
+        // Without a link it only asks to be shown; foreign text is not passed on.
+        QVERIFY(second.forwardToRunning({}, 200));
+        QVERIFY(second.forwardToRunning("file:///etc/passwd", 200));
+        QTRY_COMPARE(received.count(), 3);
+        QCOMPARE(received.at(1).at(0).toString(), QString());
+        QCOMPARE(received.at(2).at(0).toString(), QString());
+    }
+
+    void aStaleSocketIsReplaced()
+    {
+        const QString name = SingleInstance::serverNameFor(base() + "-stale");
+        QVERIFY(leaveStaleSocket(name));
+        QVERIFY(!answers(name));
+        SingleInstance instance(base() + "-stale");
+        QVERIFY(!instance.forwardToRunning("tavrel://topup", 200));
+        QVERIFY(instance.listen());
+        QVERIFY(answers(name));
+    }
+
+    void aLiveServerIsNotTakenOver()
+    {
+        SingleInstance first(base() + "-live");
+        QVERIFY(first.listen());
+        SingleInstance second(base() + "-live");
+        QVERIFY(!second.listen());
+        QVERIFY(answers(first.serverName()));
+    }
+
+    void theProgramForwardsItsLinkAndEnds_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("link") << QStringList{"TAVREL://topup?x=1"} << "TAVREL://topup?x=1";
+        QTest::newRow("no link") << QStringList{} << "";
+    }
+
+    void theProgramForwardsItsLinkAndEnds()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        // We play the running Tavrel under the program's default name.
+        SingleInstance running;
+        QVERIFY(running.listen());
+        QSignalSpy received(&running, &SingleInstance::messageReceived);
+
+        QProcess second;
+        second.setProcessEnvironment(isolated(m_tmp.path()));
+        QElapsedTimer clock;
+        clock.start();
+        second.start(TAVREL_EXECUTABLE, arguments);
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+        QCOMPARE(received.at(0).at(0).toString(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(clock.elapsed() < 8000);
+    }
+
+    void theRunningProgramKeepsRunningAndTakesLaterStarts()
+    {
+        QTemporaryDir dir;
+        const QString serverName = dir.filePath(QStringLiteral("tavrel-%1").arg(::getuid()));
+        QVERIFY(leaveStaleSocket(serverName));
+
+        QProcess first;
+        first.setProcessEnvironment(isolated(dir.path()));
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(TAVREL_EXECUTABLE, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(answers(serverName), 15000);
+        QTest::qWait(1000);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        second.setProcessEnvironment(isolated(dir.path()));
+        second.start(TAVREL_EXECUTABLE, {"tavrel://topup"});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+
+        QTest::qWait(300);
+        QCOMPARE(first.state(), QProcess::Running); // took the link and goes on
+        first.terminate();
+        QVERIFY(first.waitForFinished(5000));
+    }
+};
+
+QTEST_MAIN(TestSingleInstance)
+#include "test_single_instance.moc"

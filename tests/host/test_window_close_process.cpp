@@ -1,0 +1,143 @@
+// The built program on a real X server: the window a user sees, closed the way
+// a window manager closes it, ends the process with code 0.
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QByteArray windowName(xcb_connection_t *connection, xcb_window_t window)
+{
+    const auto cookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
+}
+
+bool isViewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    const auto cookie = xcb_get_window_attributes(connection, window);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection, cookie, nullptr), &std::free);
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The shown top-level window titled "Tavrel", or none.
+xcb_window_t findTavrelWindow(xcb_connection_t *connection)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto cookie = xcb_query_tree(connection, screen->root);
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(xcb_query_tree_reply(connection, cookie, nullptr), &std::free);
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (windowName(connection, children[i]) == "Tavrel" && isViewable(connection, children[i]))
+            return children[i];
+    }
+    return XCB_WINDOW_NONE;
+}
+
+QSize windowSize(xcb_connection_t *connection, xcb_window_t window)
+{
+    const auto cookie = xcb_get_geometry(connection, window);
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(xcb_get_geometry_reply(connection, cookie, nullptr), &std::free);
+    return reply ? QSize(reply->width, reply->height) : QSize();
+}
+
+// What a window manager sends when the user clicks the close button.
+void askToClose(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(connection, "WM_PROTOCOLS");
+    event.data.data32[0] = atom(connection, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
+} // namespace
+
+class TestWindowCloseProcess : public QObject {
+    Q_OBJECT
+
+    QProcess m_xserver;
+    QString m_display;
+
+private slots:
+    void initTestCase()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed (scripts/install-deps.sh installs it)");
+        // -displayfd picks a free display and writes its number to stdout.
+        m_xserver.start(xvfb, {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+        QVERIFY(m_xserver.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xserver.canReadLine(), 15000);
+        m_display = ":" + QString::fromLatin1(m_xserver.readLine()).trimmed();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_xserver.state() != QProcess::NotRunning) {
+            m_xserver.terminate();
+            m_xserver.waitForFinished(5000);
+        }
+    }
+
+    void closingTheOnlyWindowEndsTheProgramWithZero()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("TMPDIR", home.path());
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("XDG_CACHE_HOME", home.path() + "/cache");
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        QProcess tavrel;
+        tavrel.setProcessEnvironment(env);
+        tavrel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tavrel.start(TAVREL_EXECUTABLE, {});
+        QVERIFY(tavrel.waitForStarted());
+
+        xcb_connection_t *connection = xcb_connect(m_display.toLatin1().constData(), nullptr);
+        QVERIFY(connection && !xcb_connection_has_error(connection));
+        auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+
+        xcb_window_t window = XCB_WINDOW_NONE;
+        QTRY_VERIFY_WITH_TIMEOUT((window = findTavrelWindow(connection)) != XCB_WINDOW_NONE, 20000);
+        // The window has the frame of its description, with App inside.
+        QCOMPARE(windowSize(connection, window), QSize(1280, 800));
+        QTest::qWait(500);
+        QCOMPARE(tavrel.state(), QProcess::Running);
+
+        askToClose(connection, window);
+        QVERIFY(tavrel.waitForFinished(10000));
+        QCOMPARE(tavrel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tavrel.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowCloseProcess)
+#include "test_window_close_process.moc"

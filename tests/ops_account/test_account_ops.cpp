@@ -1,0 +1,441 @@
+// Profile, login name, avatar, e-mail change, sessions, affiliate link,
+// transactions, top-up and vouchers against the fake backend.
+
+#include "op_table.h"
+
+#include "platform/key_value_store.h"
+
+using namespace opstest;
+using api::Json;
+
+namespace {
+
+const Json kProfile{{"money", "12.5"},
+                    {"gender", "FEMALE"},
+                    {"firstname", "Eva"},
+                    {"lastname", "Muster"},
+                    {"telephone", "0301234"},
+                    {"birthdate", "1990-01-02"},
+                    {"company", "Muster GmbH"},
+                    {"login_username", "evi"},
+                    {"id", 77},
+                    {"email", "eva@example.org"},
+                    {"avatar_url", "https://cdn.example.org/a.png"},
+                    {"support_pin", "4711"},
+                    {"tickets", 3},
+                    {"street", "Hauptstraße"},
+                    {"house_number", "5a"},
+                    {"city", "Berlin"},
+                    {"country", "DE"},
+                    {"postal_code", "10115"},
+                    {"role", "customer"},
+                    {"is_staff", false}};
+
+QCoro::Task<bool> isTrueResult(QCoro::Task<std::optional<bool>> task)
+{
+    const std::optional<bool> result = co_await std::move(task);
+    co_return result.value_or(false);
+}
+
+} // namespace
+
+class TestAccountOps : public QObject {
+    Q_OBJECT
+
+    void table()
+    {
+        QTest::addColumn<OpCase>("op");
+        QTest::newRow("getProfileData") << OpCase{
+            .verb = "GET", .path = "profile", .reply = FakeReply::success(kProfile),
+            .run = [](Tavrel *t) { return t->getProfileData(); },
+            .check = [](Tavrel *t) {
+                QCOMPARE(t->money.value(), 12.5);
+                QCOMPARE(t->gender.value(), QStringLiteral("Frau"));
+                QCOMPARE(t->firstname.value(), QStringLiteral("Eva"));
+                QCOMPARE(t->lastname.value(), QStringLiteral("Muster"));
+                QCOMPARE(t->telephone.value(), QStringLiteral("0301234"));
+                QCOMPARE(t->birthdate.value(), QStringLiteral("1990-01-02"));
+                QCOMPARE(t->company.value(), QStringLiteral("Muster GmbH"));
+                QCOMPARE(t->loginUsername.value(), QStringLiteral("evi"));
+                QCOMPARE(t->userId.value(), QStringLiteral("77"));
+                QCOMPARE(t->email.value(), QStringLiteral("eva@example.org"));
+                QVERIFY(t->avatarUrl.value().startsWith(QStringLiteral("https://cdn.example.org/a.png?_v=")));
+                QCOMPARE(t->supportPin.value(), QStringLiteral("4711"));
+                QCOMPARE(t->tickets.value(), 3);
+                QCOMPARE(t->street.value(), QStringLiteral("Hauptstraße"));
+                QCOMPARE(t->houseNumber.value(), QStringLiteral("5a"));
+                QCOMPARE(t->city.value(), QStringLiteral("Berlin"));
+                QCOMPARE(t->country.value(), QStringLiteral("DE"));
+                QCOMPARE(t->postalCode.value(), QStringLiteral("10115"));
+                QCOMPARE(t->role.value(), QStringLiteral("customer"));
+                QVERIFY(!t->staffFlag.value());
+            }};
+        QTest::newRow("changeProfileData") << OpCase{
+            .verb = "POST", .path = "profile",
+            .form = {{"gender", "MALE"}, {"telephone", "030"}, {"birthdate", "1980-05-06"}, {"company", "ACME"},
+                     {"street", "Weg"}, {"house_number", "1"}, {"postal_code", "12345"}, {"city", "Köln"},
+                     {"country", "DE"}, {"firstname", "Max"}, {"lastname", "M"}},
+            .reply = FakeReply::success(),
+            .run = [](Tavrel *t) {
+                return t->changeProfileData("Herr", "ACME", "Max", "M", "DE", "Köln", "1", "Weg", "12345", "030",
+                                            "1980-05-06");
+            }};
+        QTest::newRow("uploadAvatar") << OpCase{
+            .verb = "POST", .path = "profile/avatar", .form = {{"avatar", "QUJD"}},
+            .reply = FakeReply::success({{"avatar_url", "https://cdn.example.org/b.png?s=1"}}),
+            .run = [](Tavrel *t) { return t->uploadAvatar("data:image/png;base64,QUJD"); },
+            .check = [](Tavrel *t) {
+                QVERIFY(t->avatarUrl.value().startsWith(QStringLiteral("https://cdn.example.org/b.png?s=1&_v=")));
+            }};
+        QTest::newRow("setLoginUsername") << OpCase{
+            .verb = "POST", .path = "profile", .form = {{"login_username", "neu name"}},
+            .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->setLoginUsername("neu name"); },
+            .check = [](Tavrel *t) { QCOMPARE(t->loginUsername.value(), QStringLiteral("neu name")); },
+            .errorField = ErrorField::lastError};
+        QTest::newRow("getEmailChangeStatus") << OpCase{
+            .verb = "GET", .path = "profile/email", .reply = FakeReply::success({{"pending", "neu@x.de"}}),
+            .run = [](Tavrel *t) { return has(t->getEmailChangeStatus()); }};
+        QTest::newRow("startEmailChange") << OpCase{
+            .verb = "POST", .path = "profile/email", .form = {{"email", "neu@x.de"}},
+            .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->startEmailChange("neu@x.de"); },
+            .errorField = ErrorField::lastError};
+        QTest::newRow("confirmEmailChangeCode") << OpCase{
+            .verb = "POST", .path = "profile/email/confirm", .form = {{"code", "9876"}},
+            .reply = FakeReply::success({{"step", "done"}, {"email", "neu@x.de"}}),
+            .run = [](Tavrel *t) { return has(t->confirmEmailChangeCode("9876")); },
+            .check = [](Tavrel *t) { QCOMPARE(t->email.value(), QStringLiteral("neu@x.de")); },
+            .errorField = ErrorField::lastError};
+        QTest::newRow("cancelEmailChange") << OpCase{
+            .verb = "DELETE", .path = "profile/email", .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->cancelEmailChange(); }, .errorField = ErrorField::lastError};
+        QTest::newRow("resendVerificationEmail") << OpCase{
+            .verb = "POST", .path = "email/verification-notification",
+            .reply = FakeReply::success({{"verified", true}}),
+            .run = [](Tavrel *t) { return isTrueResult(t->resendVerificationEmail()); },
+            .errorField = ErrorField::lastError};
+        QTest::newRow("getSecuritySessions") << OpCase{
+            .verb = "GET", .path = "security/sessions",
+            .reply = FakeReply::success({{"web_sessions", Json::array()}}),
+            .run = [](Tavrel *t) { return has(t->getSecuritySessions()); }};
+        QTest::newRow("revokeSession") << OpCase{
+            .verb = "DELETE", .path = "security/sessions/s-1", .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->revokeSession("s-1"); }};
+        QTest::newRow("revokeAllSessions") << OpCase{
+            .verb = "POST", .path = "security/sessions/revoke-others", .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->revokeAllSessions(); }};
+        QTest::newRow("revokeAppSession") << OpCase{
+            .verb = "DELETE", .path = "security/app-sessions/42", .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->revokeAppSession("42"); }};
+        QTest::newRow("revokeOtherAppSessions") << OpCase{
+            .verb = "POST", .path = "security/app-sessions/revoke-others", .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->revokeOtherAppSessions(); }};
+        QTest::newRow("getAffiliateData") << OpCase{
+            .verb = "GET", .path = "affiliate",
+            .reply = FakeReply::success({{"link", "https://x.de/r/evi"}, {"clicks", 12}, {"money", "3.75"}}),
+            .run = [](Tavrel *t) { return t->getAffiliateData(); },
+            .check = [](Tavrel *t) {
+                QCOMPARE(t->affiliateLink.value(), QStringLiteral("https://x.de/r/evi"));
+                QCOMPARE(t->affiliateLinkClicks.value(), 12);
+                QCOMPARE(t->affiliateLinkMoney.value(), 3.75);
+            }};
+        QTest::newRow("changeAffiliateData") << OpCase{
+            .verb = "POST", .path = "affiliate/link", .form = {{"slug", "evi"}}, .reply = FakeReply::success(),
+            .run = [](Tavrel *t) { return t->changeAffiliateData("evi"); }, .errorField = ErrorField::lastError};
+        QTest::newRow("getTransactions") << OpCase{
+            .verb = "GET", .path = "transactions",
+            .reply = FakeReply::success({{"transactions", Json::array({Json{{"id", 1}}})}}),
+            .run = [](Tavrel *t) { return has(t->getTransactions()); }};
+        QTest::newRow("topUp") << OpCase{
+            .verb = "POST", .path = "billing/topup",
+            .form = {{"amount", "25,00"}, {"method", "paypal"}, {"withdrawal_consent", "true"}},
+            .reply = FakeReply::success({{"checkout_url", "https://pay.example.org/c/1"}}),
+            .run = [](Tavrel *t) { return has(t->topUp("25,00", "paypal", true)); },
+            .errorField = ErrorField::orderError};
+        QTest::newRow("redeemVoucher") << OpCase{
+            .verb = "POST", .path = "billing/voucher/redeem", .form = {{"code", "GUT-10"}},
+            .reply = FakeReply::success({{"balance", "22.50"}}),
+            .run = [](Tavrel *t) { return has(t->redeemVoucher("GUT-10")); },
+            .errorField = ErrorField::orderError};
+    }
+
+private slots:
+    void success_data() { table(); }
+    void success()
+    {
+        QFETCH(OpCase, op);
+        verifySuccess(op);
+    }
+    void failureReply_data() { table(); }
+    void failureReply()
+    {
+        QFETCH(OpCase, op);
+        verifyFailureReply(op);
+    }
+    void transportFailure_data() { table(); }
+    void transportFailure()
+    {
+        QFETCH(OpCase, op);
+        verifyTransportFailure(op);
+    }
+    void sessionRefused_data() { table(); }
+    void sessionRefused()
+    {
+        QFETCH(OpCase, op);
+        verifySessionRefused(op);
+    }
+    void sessionCheckFails_data() { table(); }
+    void sessionCheckFails()
+    {
+        QFETCH(OpCase, op);
+        verifySessionCheckFails(op);
+    }
+
+    void profileMoney_data()
+    {
+        QTest::addColumn<Json>("money"); // null: left out
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("decimal point") << Json("12.5") << true << 12.5;
+        QTest::newRow("not a number") << Json("abc") << true << 0.0;
+        QTest::newRow("decimal comma") << Json("12,5") << true << 0.0;
+        QTest::newRow("missing") << Json() << false << 7.0;
+        QTest::newRow("a JSON number") << Json(12.5) << false << 7.0;
+    }
+    void profileMoney()
+    {
+        QFETCH(Json, money);
+        QFETCH(bool, ok);
+        QFETCH(double, balance);
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->money = 7.0;
+        f.tavrel->firstname = QStringLiteral("Alt");
+        Json data = kProfile;
+        data.erase("money");
+        if (!money.is_null())
+            data["money"] = money;
+        f.backend.on("GET", "profile", FakeReply::success(data));
+        QCOMPARE(testing::runTask(f.tavrel->getProfileData()), std::optional<bool>(ok));
+        QCOMPARE(f.tavrel->money.value(), balance);
+        // A failed balance stops before the other fields.
+        QCOMPARE(f.tavrel->firstname.value(), ok ? QStringLiteral("Eva") : QStringLiteral("Alt"));
+    }
+
+    void profileDefaults()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->role = QStringLiteral("admin");
+        f.tavrel->staffFlag = true;
+        f.tavrel->userId = QStringLiteral("5");
+        f.tavrel->avatarUrl = QStringLiteral("https://old.example.org/x.png");
+        f.backend.on("GET", "profile", FakeReply::success({{"money", "1"}, {"gender", "X"}}));
+        QVERIFY(testing::runTask(f.tavrel->getProfileData()).value_or(false));
+        QCOMPARE(f.tavrel->gender.value(), QStringLiteral("Ohne Anrede"));
+        QCOMPARE(f.tavrel->firstname.value(), QString());
+        QCOMPARE(f.tavrel->avatarUrl.value(), QString());
+        QCOMPARE(f.tavrel->tickets.value(), 0);
+        QCOMPARE(f.tavrel->userId.value(), QStringLiteral("5"));
+        QCOMPARE(f.tavrel->role.value(), QStringLiteral("admin"));
+        QVERIFY(f.tavrel->staffFlag.value());
+        QTRY_VERIFY(f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
+    }
+
+    void profileTextOfWrongKindFails()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        Json data = kProfile;
+        data["lastname"] = 5;
+        f.backend.on("GET", "profile", FakeReply::success(data));
+        QVERIFY(!testing::runTask(f.tavrel->getProfileData()).value_or(true));
+        QCOMPARE(f.tavrel->firstname.value(), QStringLiteral("Eva"));
+        QCOMPARE(f.tavrel->lastname.value(), QString());
+    }
+
+    void profileChangeWithAvatar_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("data address") << "data:image/jpeg;base64,AAAA,BB" << "AAAA,BB";
+        QTest::newRow("bare Base64") << "QUJDRA==" << "QUJDRA==";
+    }
+    void profileChangeWithAvatar()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, sent);
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("POST", "profile/avatar", FakeReply::success());
+        f.backend.on("POST", "profile", FakeReply::success());
+        f.tavrel->avatarUrl = QStringLiteral("https://keep.example.org/a.png");
+        QVERIFY(testing::runTask(f.tavrel->changeProfileData("Frau", "", "", "", "", "", "", "", "", "", "", image))
+                    .value_or(false));
+        QCOMPARE(f.backend.last("POST", "profile/avatar").formValue("avatar"), sent);
+        // No avatar_url in the reply: the address stays.
+        QCOMPARE(f.tavrel->avatarUrl.value(), QStringLiteral("https://keep.example.org/a.png"));
+        const auto req = f.backend.last("POST", "profile");
+        QCOMPARE(req.formNames(), (QStringList{"gender", "telephone", "birthdate", "company", "street",
+                                               "house_number", "postal_code", "city", "country"}));
+        QCOMPARE(req.formValue("gender"), QStringLiteral("FEMALE"));
+        QCOMPARE(f.backend.requests().last().path, QStringLiteral("profile"));
+    }
+
+    void profileChangeStopsWhenAvatarFails()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("POST", "profile/avatar", FakeReply::error("Zu groß", 413));
+        f.backend.on("POST", "profile", FakeReply::success());
+        QVERIFY(!testing::runTask(
+                     f.tavrel->changeProfileData("Ohne Anrede", "", "A", "B", "", "", "", "", "", "", "", "QUJD"))
+                     .value_or(true));
+        QCOMPARE(f.backend.count("POST", "profile"), 0);
+        QCOMPARE(f.tavrel->lastError, std::optional<QString>());
+    }
+
+    void emailChangeConfirmation_data()
+    {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("mail");
+        QTest::newRow("done") << Json{{"step", "done"}, {"email", "neu@x.de"}} << true << "neu@x.de";
+        QTest::newRow("done without e-mail") << Json{{"step", "done"}} << true << "alt@x.de";
+        QTest::newRow("another step") << Json{{"step", "confirm_new"}, {"email", "neu@x.de"}} << true << "alt@x.de";
+        QTest::newRow("data not an object") << Json("done") << false << "alt@x.de";
+    }
+    void emailChangeConfirmation()
+    {
+        QFETCH(Json, data);
+        QFETCH(bool, ok);
+        QFETCH(QString, mail);
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->email = QStringLiteral("alt@x.de");
+        f.backend.on("POST", "profile/email/confirm",
+                     FakeReply::json({{"state", "success"}, {"message", "Hm"}, {"data", data}}));
+        const auto result = testing::runTask(f.tavrel->confirmEmailChangeCode("1"));
+        QVERIFY(result);
+        QCOMPARE(result->has_value(), ok);
+        if (ok)
+            QVERIFY(**result == data);
+        else
+            QCOMPARE(f.tavrel->lastError, std::optional<QString>(QStringLiteral("Hm")));
+        QCOMPARE(f.tavrel->email.value(), mail);
+    }
+
+    void emailChangeStatusIsAnObject()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->lastError = QStringLiteral("bleibt");
+        f.backend.on("GET", "profile/email", FakeReply::success(Json::array()));
+        const auto result = testing::runTask(f.tavrel->getEmailChangeStatus());
+        QVERIFY(result && *result);
+        QVERIFY(**result == Json::object());
+        QCOMPARE(f.tavrel->lastError, std::optional<QString>(QStringLiteral("bleibt")));
+    }
+
+    void verificationMail_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<int>("result"); // -1: none
+        QTest::newRow("already verified") << FakeReply::success({{"verified", true}}) << 1;
+        QTest::newRow("mail sent") << FakeReply::success({{"verified", false}}) << 0;
+        QTest::newRow("failure") << FakeReply::error("Zu oft", 429, {{"email", Json::array({"Bitte warte."})}})
+                                 << -1;
+    }
+    void verificationMail()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(int, result);
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->lastError = QStringLiteral("alt");
+        f.backend.on("POST", "email/verification-notification", reply);
+        const auto got = testing::runTask(f.tavrel->resendVerificationEmail());
+        QVERIFY(got);
+        QCOMPARE(*got, result < 0 ? std::optional<bool>() : std::optional<bool>(result == 1));
+        QCOMPARE(f.tavrel->lastError,
+                 result >= 0 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Bitte warte.")));
+    }
+
+    void topUpEmailUnverified_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<bool>("unverified");
+        QTest::newRow("403 email_unverified")
+            << FakeReply::error("Bitte E-Mail bestätigen", 403, {{"reason", "email_unverified"}}) << true;
+        QTest::newRow("403 other reason") << FakeReply::error("Bitte E-Mail bestätigen", 403, {{"reason", "x"}})
+                                          << false;
+        QTest::newRow("422 email_unverified")
+            << FakeReply::error("Bitte E-Mail bestätigen", 422, {{"reason", "email_unverified"}}) << false;
+    }
+    void topUpEmailUnverified()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, unverified);
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->emailUnverified = !unverified;
+        f.backend.on("POST", "billing/topup", reply);
+        const auto got = testing::runTask(f.tavrel->topUp("10", "paypal", false));
+        QVERIFY(got);
+        QCOMPARE(*got, std::optional<QString>());
+        QCOMPARE(f.tavrel->emailUnverified, unverified);
+        QCOMPARE(f.tavrel->orderError, std::optional<QString>(QStringLiteral("Bitte E-Mail bestätigen")));
+    }
+
+    void topUpWithoutConsentSendsNoConsentField()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("POST", "billing/topup", FakeReply::success({{"checkout_url", "https://pay/1"}}));
+        f.tavrel->orderError = QStringLiteral("vorher");
+        const auto got = testing::runTask(f.tavrel->topUp("10", "card", false));
+        QVERIFY(got);
+        QCOMPARE(*got, std::optional<QString>(QStringLiteral("https://pay/1")));
+        QCOMPARE(f.backend.last("POST", "billing/topup").formNames(), (QStringList{"amount", "method"}));
+        // A success never clears the last error text.
+        QCOMPARE(f.tavrel->orderError, std::optional<QString>(QStringLiteral("vorher")));
+    }
+
+    void voucherBalanceMustBeText()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->orderError = QStringLiteral("alt");
+        f.backend.on("POST", "billing/voucher/redeem", FakeReply::success({{"balance", 22.5}}));
+        const auto got = testing::runTask(f.tavrel->redeemVoucher("X"));
+        QVERIFY(got);
+        QCOMPARE(*got, std::optional<QString>());
+        QCOMPARE(f.tavrel->orderError, std::optional<QString>());
+    }
+
+    void affiliateMoneyParsing_data()
+    {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("money");
+        QTest::newRow("no money") << Json{{"link", "l"}} << true << 0.0;
+        QTest::newRow("comma") << Json{{"money", "3,5"}} << true << 0.0;
+        QTest::newRow("a number") << Json{{"money", 3.5}} << false << 9.0;
+    }
+    void affiliateMoneyParsing()
+    {
+        QFETCH(Json, data);
+        QFETCH(bool, ok);
+        QFETCH(double, money);
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->affiliateLinkMoney = 9.0;
+        f.backend.on("GET", "affiliate", FakeReply::success(data));
+        QCOMPARE(testing::runTask(f.tavrel->getAffiliateData()), std::optional<bool>(ok));
+        QCOMPARE(f.tavrel->affiliateLinkMoney.value(), money);
+    }
+};
+
+QTEST_MAIN(TestAccountOps)
+#include "test_account_ops.moc"

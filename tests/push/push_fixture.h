@@ -1,0 +1,118 @@
+#pragma once
+// The root view with fake plug-ins and backend; the start, main and staff
+// ticket screens are stand-ins whose object names tell them apart.
+
+#include "support/core_fixture.h"
+#include "support/test_helpers.h"
+
+#include "my_app.h"
+#include "tavrel.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+
+#include <QWidget>
+
+#include "ui/overlays.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace push {
+
+inline QWidget *named(const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    return w;
+}
+
+struct Fixture {
+    testing::CoreFixture core;
+    QStringList opened; // ticket ids the staff view was created for
+    std::function<QWidget *()> realHome = MyApp::homeFactory();
+    std::function<QWidget *()> realMain = MyApp::mainScreenFactory();
+    std::function<QWidget *(const QString &)> realTicket = MyApp::adminTicketScreenFactory();
+
+    Fixture()
+    {
+        ui::clock::setScale(0.01);
+        MyApp::homeFactory() = [] { return named(QStringLiteral("startScreen")); };
+        MyApp::mainScreenFactory() = [] { return named(QStringLiteral("mainScreen")); };
+        MyApp::adminTicketScreenFactory() = [this](const QString &id) {
+            opened << id;
+            return named(QStringLiteral("adminTicket:") + id);
+        };
+    }
+    ~Fixture()
+    {
+        delete MyApp::instance();
+        ui::Navigator::instance().resetForTests();
+        MyApp::homeFactory() = realHome;
+        MyApp::mainScreenFactory() = realMain;
+        MyApp::adminTicketScreenFactory() = realTicket;
+        QApplication::processEvents();
+    }
+
+    fakes::FakeMessaging &messaging() { return *core.plugins.messaging; }
+    fakes::FakeDeepLinks &links() { return *core.plugins.deepLinks; }
+    Tavrel &tavrel() { return *core.tavrel; }
+
+    // Runs the root view and lets push and deep-link set-up answer.
+    void start()
+    {
+        MyApp::run();
+        QTest::qWait(60);
+    }
+
+    static QString current()
+    {
+        QWidget *w = ui::Navigator::instance().current();
+        return w ? w->objectName() : QString();
+    }
+};
+
+inline QString labelText(QWidget *root, const char *name)
+{
+    auto *l = root->findChild<QLabel *>(QLatin1String(name));
+    return l ? l->text() : QStringLiteral("<none>");
+}
+
+// What the open overlays show, one line each:
+// "alert:<title>|<text>" or "dialog:<title>|<text>|<code>".
+inline QStringList shown()
+{
+    QStringList lines;
+    for (const ui::Dialog &d : ui::openDialogs()) {
+        QWidget *layer = d->widget();
+        if (!layer)
+            continue;
+        if (layer->findChild<QWidget *>(QStringLiteral("pushDialog")))
+            lines << QStringLiteral("dialog:%1|%2|%3")
+                         .arg(labelText(layer, "pushDialogTitle"), labelText(layer, "pushDialogText"),
+                              labelText(layer, "pushDialogCode"));
+        else if (layer->findChild<QWidget *>(QStringLiteral("alert")))
+            lines << QStringLiteral("alert:%1|%2").arg(labelText(layer, "alertTitle"), labelText(layer, "alertText"));
+        else
+            lines << QStringLiteral("other");
+    }
+    return lines;
+}
+
+inline QVariantMap codeMessage()
+{
+    return fakes::FakeMessaging::message({{QStringLiteral("code"), QStringLiteral("123456")}},
+                                         QStringLiteral("Anmeldecode"));
+}
+
+inline QVariantMap ticketMessage(const QString &id)
+{
+    return fakes::FakeMessaging::message({{QStringLiteral("type"), QStringLiteral("new_ticket")},
+                                          {QStringLiteral("ticket_id"), id}},
+                                         QStringLiteral("Neues Ticket"), QStringLiteral("Ticket eingegangen"));
+}
+
+inline const QString kCodeDialog = QStringLiteral("dialog:Anmeldecode|Dein 2FA Code lautet: |123456");
+
+} // namespace push

@@ -1,0 +1,105 @@
+// Nothing from a push message or a deep link gets past the start screen's
+// owner check. splashNavigationDone completes once per process, so CTest runs
+// each function in a process of its own (see CMakeLists.txt).
+
+#include "push_fixture.h"
+
+#include "main.h"
+#include "screens/main/main_screen.h"
+
+using testing::FakeReply;
+
+namespace {
+
+bool freshProcess()
+{
+    return !splashNavigationDone().isCompleted();
+}
+
+// What the start screen does after its first navigation.
+void startScreenNavigates(const QString &to)
+{
+    ui::Navigator::instance().replaceAll(push::named(to));
+    splashNavigationDone().complete();
+}
+
+} // namespace
+
+class TestPushGate : public QObject {
+    Q_OBJECT
+private slots:
+    void launchingMessageWaitsForStartScreen()
+    {
+        if (!freshProcess())
+            QSKIP("needs a process of its own");
+        push::Fixture f;
+        f.core.signIn();
+        f.messaging().initialMessage = push::ticketMessage("42");
+        f.start();
+        QTest::qWait(80);
+        QVERIFY(f.messaging().calls.contains("getInitialMessage"));
+        QVERIFY(f.opened.isEmpty());
+        QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
+        // The foreground listener comes only after the launching message.
+        f.messaging().sendForeground(push::codeMessage());
+        QTest::qWait(30);
+        QVERIFY(push::shown().isEmpty());
+
+        startScreenNavigates("loginScreen");
+        QTRY_COMPARE(f.opened, QStringList{"42"});
+        QCOMPARE(push::Fixture::current(), QStringLiteral("adminTicket:42"));
+        QCOMPARE(ui::Navigator::instance().screens().first()->objectName(), QStringLiteral("loginScreen"));
+        f.messaging().sendForeground(push::codeMessage());
+        QTRY_COMPARE(push::shown(), QStringList{push::kCodeDialog});
+    }
+
+    void topUpWaitsForStartScreen()
+    {
+        if (!freshProcess())
+            QSKIP("needs a process of its own");
+        push::Fixture f;
+        MyApp::mainScreenFactory() = f.realMain;
+        f.core.signIn();
+        f.tavrel().money = 5.0;
+        f.tavrel().loginUsername = QStringLiteral("eva");
+        f.core.backend.on("GET", "profile", FakeReply::success({{"money", "30.00"}, {"login_username", "eva"}}));
+        f.links().initialLink = QStringLiteral("tavrel://topup");
+        f.start();
+        // A tapped notification waits as well.
+        f.messaging().sendOpened(push::ticketMessage("9"));
+        QTest::qWait(100);
+        QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
+        QCOMPARE(f.core.backend.count(), 0);
+        QVERIFY(f.opened.isEmpty());
+
+        startScreenNavigates("splashMain");
+        QTRY_VERIFY(qobject_cast<MainScreen *>(ui::Navigator::instance().screens().value(0)));
+        QTRY_COMPARE(push::shown(),
+                     QStringList{"alert:Erfolgreich|Dein Guthaben wurde aufgeladen. Neuer Kontostand: 30.00€"});
+        QCOMPARE(f.opened, QStringList{"9"});
+    }
+
+    void lockedOutTopUpStaysOnLogin()
+    {
+        if (!freshProcess())
+            QSKIP("needs a process of its own");
+        push::Fixture f;
+        f.core.signIn();
+        f.links().initialLink = QStringLiteral("tavrel://topup");
+        f.start();
+        QTest::qWait(60);
+        // The owner check failed: the start screen signs out and opens the login.
+        QVERIFY(testing::runTask(f.tavrel().reset()));
+        f.core.backend.clearRequests();
+        startScreenNavigates("loginScreen");
+        f.links().push(QStringLiteral("tavrel://topup"));
+        QTest::qWait(150);
+        QCOMPARE(push::Fixture::current(), QStringLiteral("loginScreen"));
+        QCOMPARE(ui::Navigator::instance().depth(), 1);
+        QCOMPARE(f.core.backend.count("GET", "profile"), 0);
+        QVERIFY(push::shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPushGate)
+#include "test_push_gate.moc"

@@ -1,0 +1,135 @@
+#pragma once
+// A window with the application look and the navigator, the fake plug-ins
+// and backend, and the controller.
+
+#include "support/core_fixture.h"
+#include "support/test_helpers.h"
+
+#include "main.h"
+#include "screens/destinations.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+
+#include <QWidget>
+
+#include "ui/overlays.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace shell {
+
+inline void installLookOnce()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        theme::installApplicationLook(*qApp);
+    }
+}
+
+struct Fixture {
+    testing::CoreFixture core;
+    std::unique_ptr<QWidget> window;
+    QWidget *view = nullptr;
+
+    explicit Fixture(int width = 1280, int height = 860)
+    {
+        installLookOnce();
+        ui::clock::setScale(0.01);
+        window = std::make_unique<QWidget>();
+        window->setObjectName(QStringLiteral("testWindow"));
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new QWidget;
+        layout->addWidget(view);
+        window->resize(width, height);
+        window->show();
+        ui::Navigator::instance().setHost(view);
+        QApplication::processEvents();
+    }
+    ~Fixture()
+    {
+        setScreenFactoryForTests({});
+        ui::Navigator::instance().resetForTests();
+        QApplication::processEvents();
+    }
+
+    testing::FakeBackend &backend() { return core.backend; }
+    Tavrel *tavrel() { return core.tavrel.get(); }
+
+    void resize(int width, int height = 860)
+    {
+        window->resize(width, height);
+        settle();
+    }
+
+    // Signed in, with a profile that has a login name (no prompt).
+    void signInWithProfile(const nlohmann::ordered_json &extra = nlohmann::ordered_json::object())
+    {
+        core.signIn();
+        nlohmann::ordered_json profile = {{"money", "12.50"},   {"firstname", "Mia"},  {"lastname", "Berger"},
+                                          {"email", "mia@example.org"}, {"login_username", "mia"},
+                                          {"support_pin", "4711"}, {"tickets", 3}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            profile[it.key()] = it.value();
+        backend().on(QStringLiteral("GET"), QStringLiteral("profile"), testing::FakeReply::success(profile));
+        backend().on(QStringLiteral("GET"), QStringLiteral("products"), testing::FakeReply::success(nlohmann::ordered_json::array()));
+        backend().on(QStringLiteral("GET"), QStringLiteral("affiliate"),
+                     testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}}));
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+    }
+
+    void shoot(const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("TAVREL_TEST_OUTPUT");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        settle();
+        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+};
+
+inline QWidget *current() { return ui::Navigator::instance().current(); }
+inline QString currentName() { return current() ? current()->objectName() : QString(); }
+
+// Screens of the destinations, named "dest<N>", for tests of what opens.
+inline void labelledDestinations()
+{
+    setScreenFactoryForTests([](Destination d) -> QWidget * {
+        auto *w = new QLabel(QStringLiteral("dest%1").arg(int(d)));
+        w->setObjectName(QStringLiteral("dest%1").arg(int(d)));
+        return w;
+    });
+}
+inline QString destinationName(Destination d) { return QStringLiteral("dest%1").arg(int(d)); }
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+// The open dialogs' root widgets, oldest first.
+inline QList<ui::Dialog> dialogs() { return ui::openDialogs(); }
+
+inline QWidget *overlay(const char *name)
+{
+    QWidget *top = ui::Navigator::instance().overlayParent();
+    return top ? top->findChild<QWidget *>(QLatin1String(name)) : nullptr;
+}
+
+} // namespace shell

@@ -1,0 +1,438 @@
+#include "shell_fixture.h"
+
+#include "responsive.h"
+#include "screens/dashboard/components/dashboard.h"
+#include "screens/dashboard/components/file_info_card.h"
+#include "screens/dashboard/components/header.h"
+#include "screens/dashboard/components/profile_card.h"
+#include "screens/dashboard/components/services.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/main/components/side_menu.h"
+#include "screens/main/login_screen.h"
+#include "screens/main/login_username_prompt_screen.h"
+#include "screens/main/main_screen.h"
+#include "screens/main/main_screen_factory.h"
+#include "ui/elided_label.h"
+#include "ui/list_view.h"
+#include "widget/tap_area.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using testing::FakeReply;
+using shell::Fixture;
+
+namespace {
+
+MainScreen *openMain()
+{
+    auto *screen = static_cast<MainScreen *>(createMainScreen());
+    ui::Navigator::instance().replaceAll(screen);
+    Fixture::settle();
+    return screen;
+}
+
+void tap(TapArea *area)
+{
+    QVERIFY(area);
+    QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
+}
+
+QPushButton *alertButton(const char *name)
+{
+    const auto open = ui::openDialogs();
+    return open.isEmpty() ? nullptr : open.last()->widget()->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QStringList staffTitles() { return {"Tickets", "Host-Auslastung", "Nutzer", "CRM öffnen"}; }
+
+bool staffShown(SideMenu *menu)
+{
+    return !menu->staffSection()->isHidden();
+}
+
+} // namespace
+
+class TestMainScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsAccountDataWhenOpened()
+    {
+        Fixture f;
+        f.signInWithProfile();
+        openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QTRY_COMPARE(f.backend().count("GET", "products"), 1);
+        QStringList order;
+        for (const auto &r : f.backend().requests())
+            if (r.path != QLatin1String("auth/check"))
+                order << r.path;
+        QCOMPARE(order.first(), QStringLiteral("profile")); // profile first, then the two others
+        QCOMPARE(f.tavrel()->firstname.value(), QStringLiteral("Mia"));
+        QCOMPARE(shell::currentName(), QStringLiteral("mainScreen")); // a login name: no prompt
+    }
+
+    void loginNamePrompt_data()
+    {
+        QTest::addColumn<QString>("loginName");
+        QTest::addColumn<bool>("dismissed");
+        QTest::addColumn<bool>("prompt");
+        QTest::newRow("no name") << "" << false << true;
+        QTest::newRow("no name, dismissed") << "" << true << false;
+        QTest::newRow("has a name") << "mia" << false << false;
+    }
+    void loginNamePrompt()
+    {
+        QFETCH(QString, loginName);
+        QFETCH(bool, dismissed);
+        QFETCH(bool, prompt);
+        Fixture f;
+        f.signInWithProfile({{"login_username", loginName.toStdString()}});
+        f.tavrel()->loginUsernamePromptDismissed = dismissed;
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        Fixture::settle();
+        QCOMPARE(qobject_cast<LoginUsernamePromptScreen *>(shell::current()) != nullptr, prompt);
+        QCOMPARE(ui::Navigator::instance().screens().first(), main);
+    }
+
+    void failedProfileLoadStillLoadsTheRest()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.tavrel()->loginUsername = QStringLiteral("mia"); // kept from before
+        f.tavrel()->firstname = QStringLiteral("Alt");
+        f.backend().on("GET", "profile", FakeReply::error("kaputt", 500));
+        f.backend().on("GET", "products", FakeReply::success(nlohmann::ordered_json::array()));
+        f.backend().on("GET", "affiliate", FakeReply::success({{"link", ""}, {"clicks", 0}, {"money", "0"}}));
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QCOMPARE(f.backend().count("GET", "products"), 1);
+        QCOMPARE(shell::current(), main);
+        QCOMPARE(main->drawerMenu()->nameLabel()->text(), QStringLiteral("Alt "));
+    }
+
+    // Docked menu from 1100, the menu button below it, the title from 850.
+    void widthClasses_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("docked");
+        QTest::addColumn<bool>("menuButton");
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("340") << 340 << false << true << false << 2 << 1.0;
+        QTest::newRow("400") << 400 << false << true << false << 2 << 1.3;
+        QTest::newRow("700") << 700 << false << true << false << 4 << 1.0;
+        QTest::newRow("849") << 849 << false << true << false << 4 << 1.0;
+        QTest::newRow("850") << 850 << false << true << true << 4 << 1.0;
+        QTest::newRow("1099") << 1099 << false << true << true << 4 << 1.0;
+        QTest::newRow("1100") << 1100 << true << false << true << 4 << 1.1;
+        QTest::newRow("1300") << 1300 << true << false << true << 4 << 1.1;
+        QTest::newRow("1500") << 1500 << true << false << true << 4 << 1.4;
+    }
+    void widthClasses()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, docked);
+        QFETCH(bool, menuButton);
+        QFETCH(bool, title);
+        QFETCH(int, columns);
+        QFETCH(double, ratio);
+        Fixture f(1280);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        f.resize(width);
+        QCOMPARE(main->isMenuDocked(), docked);
+        Header *header = main->dashboard()->header();
+        QCOMPARE(!header->menuButton()->isHidden(), menuButton);
+        QCOMPARE(!header->title()->isHidden(), title);
+        FileInfoCardGridView *grid = main->dashboard()->overview()->currentGrid();
+        QCOMPARE(grid->crossAxisCount(), columns);
+        QCOMPARE(grid->childAspectRatio(), ratio);
+        QCOMPARE(grid->cards().size(), 4);
+        const QSize tile = grid->cards().first()->size();
+        QVERIFY2(qAbs(tile.width() / double(tile.height()) - ratio) < 0.05, qPrintable(QString::number(tile.width())));
+        if (docked) {
+            // One sixth of the width for the menu, five sixths for the dashboard.
+            QVERIFY(qAbs(main->dockedMenu()->width() * 5 - main->dashboard()->width()) <= 6);
+        }
+        if (width == 1300 || width == 400 || width == 1000)
+            f.shoot(QStringLiteral("main_%1").arg(width));
+    }
+
+    void narrowingHidesTheDockedMenuAndTheButtonOpensTheDrawer()
+    {
+        Fixture f(1280);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        QVERIFY(main->isMenuDocked());
+        f.resize(1000);
+        QVERIFY(!main->isMenuDocked());
+        QVERIFY(!main->isDrawerOpen());
+        QTest::mouseClick(main->dashboard()->header()->menuButton(), Qt::LeftButton);
+        QVERIFY(main->isDrawerOpen());
+        QTRY_VERIFY(main->drawerMenu()->isVisible());
+        QTest::qWait(60);
+        f.shoot(QStringLiteral("main_1000_drawer"));
+        // Widening again: the docked menu takes over from the drawer.
+        f.resize(1280);
+        QVERIFY(main->isMenuDocked());
+        QVERIFY(!main->isDrawerOpen());
+    }
+
+    void staffEntriesByRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("customer") << "customer" << false << false;
+        QTest::newRow("no role") << "" << false << false;
+        QTest::newRow("admin") << "admin" << false << true;
+        QTest::newRow("support") << "support" << false << true;
+        QTest::newRow("Admin (case)") << "Admin" << false << false;
+        QTest::newRow("staff flag") << "customer" << true << true;
+    }
+    void staffEntriesByRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, flag);
+        QFETCH(bool, shown);
+        Fixture f;
+        f.signInWithProfile({{"role", role.toStdString()}, {"is_staff", flag}});
+        MainScreen *main = openMain();
+        QVERIFY(!staffShown(main->dockedMenu())); // before the profile has loaded
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        Fixture::settle();
+        QCOMPARE(staffShown(main->dockedMenu()), shown);
+        QCOMPARE(staffShown(main->drawerMenu()), shown);
+        for (const QString &title : staffTitles())
+            QVERIFY(main->dockedMenu()->entry(title));
+        if (role == QLatin1String("support"))
+            f.shoot(QStringLiteral("main_staff_menu"));
+        // A sign-out reset hides it again.
+        f.tavrel()->staffFlag = false;
+        f.tavrel()->role = QString();
+        QVERIFY(!staffShown(main->dockedMenu()));
+    }
+
+    void menuEntriesOpenTheirScreens_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("reload");
+        QTest::newRow("Mein Profil") << "Mein Profil" << int(Destination::profile) << "profile";
+        QTest::newRow("Sicherheit") << "Sicherheit" << int(Destination::security) << "";
+        QTest::newRow("Einstellungen") << "Einstellungen" << int(Destination::settings) << "";
+        QTest::newRow("Meine Tickets") << "Meine Tickets" << int(Destination::tickets) << "";
+        QTest::newRow("Shop") << "Shop" << int(Destination::order) << "";
+        QTest::newRow("Aufladen") << "Aufladen" << int(Destination::charge) << "";
+        QTest::newRow("Affiliate") << "Affiliate" << int(Destination::affiliate) << "affiliate";
+        QTest::newRow("Rechnungen") << "Rechnungen" << int(Destination::transactions) << "";
+        QTest::newRow("Tickets (staff)") << "Tickets" << int(Destination::adminTickets) << "";
+        QTest::newRow("Host-Auslastung") << "Host-Auslastung" << int(Destination::adminHosts) << "";
+        QTest::newRow("Nutzer") << "Nutzer" << int(Destination::adminUsers) << "";
+    }
+    void menuEntriesOpenTheirScreens()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, destination);
+        QFETCH(QString, reload);
+        Fixture f(1000);
+        f.signInWithProfile({{"role", "admin"}});
+        shell::labelledDestinations();
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        Fixture::settle();
+        f.backend().clearRequests();
+        main->openDrawer();
+        tap(main->drawerMenu()->entry(title)->tapArea());
+        QVERIFY(!main->isDrawerOpen()); // the drawer closes first
+        QCOMPARE(shell::currentName(), shell::destinationName(Destination(destination)));
+        if (!reload.isEmpty())
+            QTRY_COMPARE(f.backend().count("GET", reload), 1);
+        else
+            QCOMPARE(f.backend().count() - f.backend().count("GET", "auth/check"), 0);
+    }
+
+    void entriesWithoutTheirScreenOpenNothing()
+    {
+        Fixture f(1280);
+        f.signInWithProfile({{"is_staff", true}});
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        Fixture::settle();
+        for (DrawerListTile *tile : main->dockedMenu()->entries()) {
+            if (tile->title() == QLatin1String("Ausloggen"))
+                continue;
+            tap(tile->tapArea());
+            QCOMPARE(shell::current(), main);
+            QVERIFY(ui::openDialogs().isEmpty());
+        }
+        // "CRM öffnen" hands the setting's address to the browser.
+        QTRY_COMPARE(f.core.plugins.urlOpener->launched.size(), 1);
+        QVERIFY(f.core.plugins.urlOpener->launched.first().startsWith(QStringLiteral("http")));
+    }
+
+    void profileCardOpensTheProfile()
+    {
+        Fixture f(1000);
+        f.signInWithProfile();
+        shell::labelledDestinations();
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        ProfileCard *card = main->dashboard()->header()->profileCard();
+        QTRY_COMPARE(card->nameLabel()->text(), QStringLiteral("Mia Berger"));
+        main->openDrawer();
+        tap(card);
+        QVERIFY(!main->isDrawerOpen());
+        QCOMPARE(shell::currentName(), shell::destinationName(Destination::profile));
+        QTRY_COMPARE(f.backend().count("GET", "profile"), 2);
+    }
+
+    void signOutAsksFirst()
+    {
+        Fixture f(1000);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        main->openDrawer();
+        tap(main->drawerMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
+        QCOMPARE(ui::openDialogs().size(), 1);
+        QVERIFY(main->isDrawerOpen()); // stays open behind the alert
+        QCOMPARE(alertButton("alertConfirm")->text(), QStringLiteral("Ja"));
+        QCOMPARE(alertButton("alertCancel")->text(), QStringLiteral("Abbrechen"));
+        f.shoot(QStringLiteral("main_signout_confirm"));
+        QTest::mouseClick(alertButton("alertCancel"), Qt::LeftButton);
+        QVERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(shell::current(), main);
+        QCOMPARE(f.backend().count("POST", "auth/logout"), 0);
+        QVERIFY(!f.tavrel()->accessToken.value().isEmpty());
+    }
+
+    void signOutReplacesTheStackWithTheLogin()
+    {
+        Fixture f(1280);
+        f.signInWithProfile();
+        f.backend().on("POST", "auth/logout", FakeReply::success());
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        ui::Navigator::instance().pushScreen(new QLabel("oben"));
+        ui::Navigator::instance().back();
+        tap(main->dockedMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
+        QPushButton *yes = alertButton("alertConfirm");
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTest::mouseClick(yes, Qt::LeftButton); // a second press sends nothing more
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(shell::current()));
+        QCOMPARE(ui::Navigator::instance().depth(), 1);
+        QVERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(f.backend().count("POST", "auth/logout"), 1);
+        QCOMPARE(f.backend().last("POST", "auth/logout").header("Authorization"), QStringLiteral("Bearer test-token"));
+        QCOMPARE(f.tavrel()->accessToken.value(), QString());
+        QCOMPARE(f.tavrel()->firstname.value(), QString());
+    }
+
+    void signOutWithoutNetworkStillSignsOut()
+    {
+        Fixture f(1000);
+        QString deadUrl;
+        {
+            testing::FakeBackend gone;
+            deadUrl = gone.baseUrl();
+        }
+        // A controller whose backend can't be reached, with a stored session.
+        auto offline = std::make_unique<Tavrel>(nullptr, deadUrl);
+        ::tavrel = offline.get();
+        offline->accessToken = QStringLiteral("old-token");
+        offline->firstname = QStringLiteral("Mia");
+        offline->loginUsername = QStringLiteral("mia");
+        QVERIFY(testing::runTask(offline->save()));
+        QTRY_VERIFY(f.core.credentials->secret.has_value());
+        MainScreen *main = openMain();
+        main->openDrawer();
+        tap(main->drawerMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
+        QTest::mouseClick(alertButton("alertConfirm"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginScreen *>(shell::current()), 10000);
+        QCOMPARE(ui::Navigator::instance().depth(), 1);
+        QCOMPARE(offline->accessToken.value(), QString());
+        QCOMPARE(offline->firstname.value(), QString());
+        QTRY_VERIFY(!f.core.credentials->secret.value_or(QString()).size());
+        const QString entry = f.core.plugins.keyValueStore->values.value(QStringLiteral("tavrel"));
+        QVERIFY(!entry.contains(QStringLiteral("Mia")));
+        ::tavrel = f.tavrel();
+    }
+
+    void tapBesideTakesTheFocusFromAField()
+    {
+        Fixture f(1280);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        auto *field = new QLineEdit(main->dashboard());
+        field->move(400, 5);
+        field->show();
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+        QTest::mouseClick(main->dashboard(), Qt::LeftButton, {}, QPoint(700, main->dashboard()->height() - 4));
+        QVERIFY(!field->hasFocus());
+    }
+
+    void pullToRefreshReloadsProfileAndProducts()
+    {
+        Fixture f(1280);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        f.backend().clearRequests();
+        ui::RefreshScrollArea *area = main->dashboard()->services()->refreshArea();
+        area->triggerRefresh();
+        QVERIFY(area->isRefreshing());
+        QTRY_VERIFY(!area->isRefreshing());
+        QCOMPARE(f.backend().count("GET", "profile"), 1);
+        QCOMPARE(f.backend().count("GET", "products"), 1);
+        // Offline (the check fails): the indicator still ends, nothing is shown.
+        f.backend().on("GET", "auth/check", FakeReply::html());
+        area->triggerRefresh();
+        QTRY_VERIFY(!area->isRefreshing());
+        QVERIFY(ui::openDialogs().isEmpty());
+    }
+
+    void overviewTiles()
+    {
+        Fixture f(1300);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        Fixture::settle();
+        FileInfoCardGridView *grid = main->dashboard()->overview()->currentGrid();
+        QStringList titles, values;
+        QList<bool> tappable;
+        for (FileInfoCard *card : grid->cards()) {
+            titles << card->info().title;
+            values << card->valueLabel()->text();
+            tappable << card->isInteractive();
+        }
+        QCOMPARE(titles, QStringList({"Guthaben", "Monatliche Kosten", "Tickets", "Support PIN"}));
+        QCOMPARE(values, QStringList({"12.50€", "0.00€", "3", "4711"}));
+        QCOMPARE(tappable, QList<bool>({false, false, true, false}));
+        // Only the tickets tile reacts: it opens the portal's tickets page.
+        for (FileInfoCard *card : grid->cards())
+            tap(card);
+        QTRY_COMPARE(f.core.plugins.urlOpener->launched.size(), 1);
+        QVERIFY(f.core.plugins.urlOpener->launched.first().endsWith(QStringLiteral("/tickets")));
+    }
+
+    void profileCardWithoutAvatarShowsTheWarning()
+    {
+        Fixture f(1300);
+        f.signInWithProfile({{"email", ""}, {"avatar_url", ""}});
+        MainScreen *main = openMain();
+        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        Fixture::settle();
+        ProfileCardAvatar *avatar = main->dashboard()->header()->profileCard()->avatar();
+        QCOMPARE(avatar->state(), ProfileCardAvatar::State::Failed);
+        QVERIFY(!main->dockedMenu()->avatar()->hasImage());
+    }
+};
+
+QTEST_MAIN(TestMainScreen)
+#include "test_main_screen.moc"

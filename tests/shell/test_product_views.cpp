@@ -1,0 +1,326 @@
+#include "shell_fixture.h"
+
+#include "screens/dashboard/components/withdrawal_consent_checkbox.h"
+#include "widget/credentials_card.h"
+#include "widget/duplicate_order_alert.h"
+#include "widget/email_verification_alert.h"
+#include "widget/renew_button.h"
+#include "widget/suspension_banner.h"
+#include "widget/tap_area.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using testing::FakeReply;
+using shell::Fixture;
+
+namespace {
+
+QWidget *page(QWidget *content)
+{
+    auto *p = new QWidget;
+    p->setObjectName(QStringLiteral("page"));
+    auto *col = new QVBoxLayout(p);
+    col->addWidget(content);
+    col->addStretch();
+    ui::Navigator::instance().pushScreen(p);
+    Fixture::settle();
+    return p;
+}
+
+QPushButton *alertButton(const char *name)
+{
+    const auto open = ui::openDialogs();
+    return open.isEmpty() ? nullptr : open.last()->widget()->findChild<QPushButton *>(QLatin1String(name));
+}
+
+QString alertText(const char *name)
+{
+    const auto open = ui::openDialogs();
+    auto *l = open.isEmpty() ? nullptr : open.last()->widget()->findChild<QLabel *>(QLatin1String(name));
+    return l ? l->text() : QString();
+}
+
+QString toastText()
+{
+    QWidget *t = shell::overlay("toast");
+    auto *l = t ? t->findChild<QLabel *>(QStringLiteral("toastText")) : nullptr;
+    return l ? l->text() : QString();
+}
+
+void tapBeside()
+{
+    QTest::mouseClick(ui::openDialogs().last()->widget(), Qt::LeftButton, {}, QPoint(3, 3));
+}
+
+} // namespace
+
+class TestProductViews : public QObject {
+    Q_OBJECT
+private slots:
+    void credentialsCard_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("rows");
+        QTest::newRow("no user") << "" << false << false << false;
+        QTest::newRow("no user, suspended") << "" << true << true << false;
+        QTest::newRow("user") << "admin" << false << true << true;
+        QTest::newRow("user, suspended") << "admin" << true << true << true;
+    }
+    void credentialsCard()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, suspended);
+        QFETCH(bool, visible);
+        QFETCH(bool, rows);
+        Fixture f(700);
+        ui::clock::setScale(1); // toasts stay long enough to read
+        auto *card = new CredentialsCard(user, QStringLiteral("geheim-123"), suspended);
+        page(card);
+        QCOMPARE(!card->isHidden(), visible);
+        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("credentialsUnavailable")) != nullptr, visible && !rows);
+        if (visible && !rows)
+            QCOMPARE(card->findChild<QLabel *>(QStringLiteral("credentialsUnavailable"))->text(),
+                     QStringLiteral("Während der Sperre nicht verfügbar."));
+        if (!rows)
+            return;
+        QCOMPARE(card->passwordText(), QString(8, QChar(0x2022)));
+        // The masked password is copied as it is.
+        QTest::mouseClick(card->copyPasswordButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("geheim-123"));
+        QCOMPARE(toastText(), QStringLiteral("Passwort kopiert"));
+        QTest::mouseClick(card->copyUserButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), user);
+        QCOMPARE(toastText(), QStringLiteral("Benutzer kopiert"));
+        QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+        Fixture::settle();
+        QVERIFY(card->isPasswordShown());
+        QCOMPARE(card->passwordText(), QStringLiteral("geheim-123"));
+        f.shoot(QStringLiteral("credentials_card"));
+        // New values keep the reveal state.
+        card->setValues(user, QStringLiteral("neu"), suspended);
+        QCOMPARE(card->passwordText(), QStringLiteral("neu"));
+        QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+        QCOMPARE(card->passwordText(), QString(8, QChar(0x2022)));
+    }
+
+    void suspensionBanner_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("lastDay");
+        QTest::addColumn<int>("daysLeft"); // -1: none
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("payment_due, 1 day") << "payment_due" << "2025-03-07" << 1
+                                            << "Für dein Produkt steht eine Zahlung aus."
+                                            << "Zeit bis einschließlich 07.03.2025 (noch 1 Tag)"
+                                            << "Guthaben aufladen" << true << int(Destination::charge);
+        QTest::newRow("payment_due, 0 days") << "payment_due" << "2025-03-07" << 0
+                                             << "Für dein Produkt steht eine Zahlung aus."
+                                             << "Zeit bis einschließlich 07.03.2025 (noch 0 Tage)"
+                                             << "Guthaben aufladen" << true << int(Destination::charge);
+        QTest::newRow("chargeback") << "chargeback" << "2025-03-07" << 5
+                                    << "Dein Produkt wurde wegen einer Rückbuchung gesperrt."
+                                    << "Zeit bis einschließlich 07.03.2025 (noch 5 Tage)"
+                                    << "Guthaben aufladen" << true << int(Destination::charge);
+        QTest::newRow("not_renewed, no days") << "not_renewed" << "2025-03-07" << -1
+                                              << "Dein Produkt wurde nicht rechtzeitig verlängert." << ""
+                                              << "Jetzt verlängern" << true << int(Destination::renew);
+        QTest::newRow("abuse, no last day") << "abuse" << "" << 3 << "Dein Produkt wurde wegen Missbrauchs gesperrt."
+                                            << "" << "Support kontaktieren" << false << int(Destination::tickets);
+        QTest::newRow("banned") << "banned" << "" << -1 << "Dein Produkt wurde gesperrt." << ""
+                                << "Support kontaktieren" << false << int(Destination::tickets);
+        QTest::newRow("other code") << "fraud_check" << "" << -1 << "Dein Produkt wurde gesperrt." << ""
+                                    << "Support kontaktieren" << false << int(Destination::tickets);
+    }
+    void suspensionBanner()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, lastDay);
+        QFETCH(int, daysLeft);
+        QFETCH(QString, text);
+        QFETCH(QString, time);
+        QFETCH(QString, button);
+        QFETCH(bool, filled);
+        QFETCH(int, destination);
+        Fixture f(700);
+        shell::labelledDestinations();
+        auto *banner = new SuspensionBanner;
+        QWidget *p = page(banner);
+        QVERIFY(banner->isHidden()); // not suspended: nothing
+        f.tavrel()->suspensionLastDay = lastDay.isEmpty() ? std::nullopt : std::optional(lastDay);
+        f.tavrel()->suspensionDaysLeft = daysLeft < 0 ? std::nullopt : std::optional(daysLeft);
+        f.tavrel()->suspensionReason = reason;
+        QTRY_VERIFY(banner->actionButton());
+        QVERIFY(!banner->isHidden());
+        QCOMPARE(banner->reasonLabel()->text(), text);
+        QCOMPARE(banner->timeLabel() ? banner->timeLabel()->text() : QString(), time);
+        QCOMPARE(banner->actionButton()->text(), button);
+        QCOMPARE(banner->actionButton()->property("kind").toString() != QLatin1String("outlined"), filled);
+        if (reason == QLatin1String("payment_due") && daysLeft == 1)
+            f.shoot(QStringLiteral("suspension_banner"));
+        QTest::mouseClick(banner->actionButton(), Qt::LeftButton);
+        QCOMPARE(shell::currentName(), shell::destinationName(Destination(destination)));
+        ui::Navigator::instance().back();
+        QCOMPARE(shell::current(), p);
+        f.tavrel()->suspensionReason = std::nullopt;
+        QTRY_VERIFY(banner->isHidden());
+    }
+
+    void renewButtonOpensTheRenewal()
+    {
+        Fixture f(700);
+        shell::labelledDestinations();
+        auto *renew = new RenewButton;
+        page(renew);
+        QCOMPARE(renew->button()->text(), QStringLiteral("Verlängern"));
+        QCOMPARE(renew->button()->height(), 60);
+        QTest::mouseClick(renew->button(), Qt::LeftButton);
+        QCOMPARE(shell::currentName(), shell::destinationName(Destination::renew));
+    }
+
+    void consentCheckbox()
+    {
+        Fixture f(700);
+        bool consent = false;
+        QList<bool> calls;
+        WithdrawalConsentCheckbox *box = nullptr;
+        box = new WithdrawalConsentCheckbox(consent, [&](bool v) {
+            calls << v;
+            consent = v;
+            box->setValue(v);
+        });
+        page(box);
+        QCOMPARE(box->textLabel()->text(), WithdrawalConsentCheckbox::kText);
+        QCOMPARE(box->hintLabel()->text(), WithdrawalConsentCheckbox::kHint);
+        // A tap on the text toggles too.
+        QTest::mouseClick(box->row(), Qt::LeftButton, {}, box->textLabel()->geometry().center());
+        QCOMPARE(calls, QList<bool>({true}));
+        QVERIFY(box->checkBox()->isChecked());
+        QTest::mouseClick(box->checkBox(), Qt::LeftButton, {}, QPoint(8, box->checkBox()->height() / 2));
+        QCOMPARE(calls, QList<bool>({true, false}));
+        QVERIFY(!box->checkBox()->isChecked());
+        box->checkBox()->setFocus();
+        QTest::keyClick(box->checkBox(), Qt::Key_Space);
+        QCOMPARE(calls, QList<bool>({true, false, true}));
+        f.shoot(QStringLiteral("consent_checkbox"));
+        // Without the owner's rebuild the box keeps showing the held value.
+        WithdrawalConsentCheckbox fixed(false, [&](bool v) { calls << v; });
+        fixed.checkBox()->click();
+        QVERIFY(!fixed.checkBox()->isChecked());
+    }
+
+    void duplicateOrderAlertClosesTheOrderScreen()
+    {
+        Fixture f(700);
+        f.core.signIn();
+        f.backend().on("GET", "products", FakeReply::success(nlohmann::ordered_json::array({
+                                              {{"id", 9}, {"type", "kvm"}, {"status", "pending"}}})));
+        QWidget *below = page(new QLabel("Dashboard"));
+        QWidget *order = page(new QLabel("Bestellung"));
+        bool done = false;
+        [&]() -> QCoro::Task<void> {
+            co_await showDuplicateOrderAlert(order);
+            done = true;
+        }();
+        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        QCOMPARE(f.tavrel()->products.value().size(), 1); // reloaded before the alert
+        QCOMPARE(alertText("alertTitle"), QStringLiteral("Bereits unterwegs"));
+        QCOMPARE(alertText("alertText"),
+                 QStringLiteral("Diese Bestellung läuft schon oder wurde gerade angelegt. Schau in deiner Produktliste nach."));
+        QCOMPARE(alertButton("alertConfirm")->text(), QStringLiteral("Okay"));
+        QVERIFY(!done);
+        QTest::mouseClick(alertButton("alertConfirm"), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QCOMPARE(shell::current(), below);
+    }
+
+    void duplicateOrderAlertTapBesideClosesOnlyTheAlert()
+    {
+        Fixture f(700);
+        f.core.signIn();
+        f.backend().on("GET", "products", FakeReply::error("kaputt", 500)); // shown all the same
+        page(new QLabel("Dashboard"));
+        QWidget *order = page(new QLabel("Bestellung"));
+        showDuplicateOrderAlert(order);
+        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        tapBeside();
+        QVERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(shell::current(), order);
+    }
+
+    void duplicateOrderAlertNotAfterTheScreenClosed()
+    {
+        Fixture f(700);
+        f.core.signIn();
+        f.backend().on("GET", "products", FakeReply::success(nlohmann::ordered_json::array()).withDelay(150));
+        page(new QLabel("Dashboard"));
+        QWidget *order = page(new QLabel("Bestellung"));
+        bool done = false;
+        [&]() -> QCoro::Task<void> {
+            co_await showDuplicateOrderAlert(order);
+            done = true;
+        }();
+        ui::Navigator::instance().back();
+        QTRY_VERIFY(done);
+        QVERIFY(ui::openDialogs().isEmpty());
+    }
+
+    void emailVerificationAlertResends()
+    {
+        Fixture f(700);
+        ui::clock::setScale(1); // toasts stay long enough to read
+        f.core.signIn();
+        f.backend().on("POST", "email/verification-notification", FakeReply::success({{"verified", false}}));
+        f.backend().on("POST", "email/verification-notification", FakeReply::success({{"verified", true}}));
+        f.backend().on("POST", "email/verification-notification", FakeReply::error("Zu viele Versuche.", 429));
+        QWidget *screen = page(new QLabel("Aufladen"));
+        bool done = false;
+        [&]() -> QCoro::Task<void> {
+            co_await showEmailVerificationRequiredAlert(screen, QStringLiteral("Bitte bestätige zuerst deine E-Mail."));
+            done = true;
+        }();
+        QCOMPARE(ui::openDialogs().size(), 1);
+        QCOMPARE(alertText("alertTitle"), QStringLiteral("E-Mail bestätigen"));
+        QCOMPARE(alertText("alertText"), QStringLiteral("Bitte bestätige zuerst deine E-Mail."));
+        QPushButton *resend = alertButton("alertConfirm");
+        QCOMPARE(resend->text(), QStringLiteral("Link erneut senden"));
+        QVERIFY(!alertButton("alertCancel"));
+        f.shoot(QStringLiteral("email_verification_alert"));
+        QTest::mouseClick(resend, Qt::LeftButton);
+        QTRY_COMPARE(toastText(), QStringLiteral("Bestätigungslink wurde erneut gesendet."));
+        QTest::mouseClick(resend, Qt::LeftButton);
+        QTRY_COMPARE(toastText(), QStringLiteral("Deine E-Mail-Adresse ist bereits bestätigt."));
+        QTest::mouseClick(resend, Qt::LeftButton);
+        QTRY_COMPARE(toastText(), QStringLiteral("Zu viele Versuche."));
+        QCOMPARE(f.backend().count("POST", "email/verification-notification"), 3);
+        QCOMPARE(ui::openDialogs().size(), 1); // stays open
+        QVERIFY(!done);
+        tapBeside();
+        QTRY_VERIFY(done);
+    }
+
+    void emailVerificationAlertAfterATransportFailure()
+    {
+        Fixture f(700);
+        ui::clock::setScale(1);
+        f.core.signIn();
+        f.backend().on("POST", "email/verification-notification", FakeReply::html());
+        QWidget *screen = page(new QLabel("Aufladen"));
+        showEmailVerificationRequiredAlert(screen, QStringLiteral("x"));
+        QTest::mouseClick(alertButton("alertConfirm"), Qt::LeftButton);
+        QTRY_COMPARE(toastText(), QStringLiteral("Link konnte nicht gesendet werden."));
+    }
+};
+
+QTEST_MAIN(TestProductViews)
+#include "test_product_views.moc"

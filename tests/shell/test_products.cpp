@@ -1,0 +1,386 @@
+#include "shell_fixture.h"
+
+#include "screens/dashboard/components/product_info_card.h"
+#include "screens/dashboard/components/product_status_presentation.h"
+#include "screens/dashboard/components/services.h"
+#include "theme/app_theme.h"
+#include "ui/controls.h"
+#include "ui/elided_label.h"
+#include "ui/list_view.h"
+#include "widget/info_row.h"
+#include "widget/tap_area.h"
+
+#include <QVBoxLayout>
+
+using testing::FakeReply;
+using shell::Fixture;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A page with the product list on it.
+Services *showServices()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("page"));
+    auto *col = new QVBoxLayout(page);
+    auto *services = new Services;
+    col->addWidget(services);
+    ui::Navigator::instance().replaceAll(page);
+    Fixture::settle();
+    return services;
+}
+
+Produkt product(const json &j)
+{
+    return Produkt::fromJson(j);
+}
+
+QList<ProductTile *> tilesOf(Services *s)
+{
+    QList<ProductTile *> out;
+    for (TapArea *tap : s->tiles())
+        out << static_cast<ProductTile *>(tap->parentWidget());
+    return out;
+}
+
+void tap(TapArea *area)
+{
+    QVERIFY(area);
+    QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
+}
+
+json kvmDetail()
+{
+    return {{"id", 12},          {"name", "Frankfurt"},       {"expire_at", "2027-03-07"}, {"status", "active"},
+            {"price", "14.99"},  {"manage_url", "https://panel.example/12"}, {"type", "kvm"},
+            {"url", ""},         {"ip", "203.0.113.10"},      {"admin_user", "root"},       {"admin_password", "pw"}};
+}
+
+} // namespace
+
+class TestProducts : public QObject {
+    Q_OBJECT
+private slots:
+    void statusPresentation_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("active") << "active" << "Aktiv" << theme::kGreen;
+        QTest::newRow("ACTIVE") << "ACTIVE" << "Aktiv" << theme::kGreen;
+        QTest::newRow("suspended") << "suspended" << "Gesperrt" << theme::kRed;
+        QTest::newRow("pending") << "pending" << "In Bearbeitung" << theme::kAmber;
+        QTest::newRow("provisioning") << "provisioning" << "Wird eingerichtet" << theme::kAmber;
+        QTest::newRow("error") << "error" << "Fehler" << theme::kRed;
+        QTest::newRow("archived") << "archived" << "archived" << theme::white(0.54);
+    }
+    void statusPresentation()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, label);
+        QFETCH(QColor, color);
+        Fixture f(900);
+        f.tavrel()->products = QList<Produkt>{product({{"id", 7}, {"type", "kvm"}, {"status", raw.toStdString()}})};
+        Services *services = showServices();
+        const auto tiles = tilesOf(services);
+        QCOMPARE(tiles.size(), 1);
+        QCOMPARE(tiles.first()->statusPill()->text(), label);
+        QCOMPARE(tiles.first()->statusPill()->color(), color);
+        // The header card shows the same.
+        ProductInfoCard card(QStringLiteral("7"), QString(), QString(), product_status::parse(raw), 0, std::nullopt,
+                             QStringLiteral("/ Monat"), raw);
+        QCOMPARE(card.statusPill()->text(), label);
+        QCOMPARE(card.statusPill()->color(), color);
+    }
+
+    void rowsByType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suspension");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("pill");
+        QTest::newRow("kvm named") << "kvm" << "Frankfurt" << "" << "RootServer #12" << "computer" << "Aktiv";
+        QTest::newRow("kvm suspended") << "kvm" << "" << "payment_due" << "RootServer #12" << "computer" << "Aktiv";
+        QTest::newRow("paperless") << "paperless" << "x" << "" << "Paperless #12" << "description" << "Aktiv";
+        QTest::newRow("gameserver") << "gameserver" << "x" << "" << "GameServer #12" << "sports_esports" << "Aktiv";
+        QTest::newRow("domain") << "domain" << "tavrel.de" << "" << "tavrel.de" << "language" << "Aktiv";
+        QTest::newRow("domain unnamed") << "domain" << "" << "" << "Domain #12" << "language" << "Aktiv";
+        QTest::newRow("domain due") << "domain" << "tavrel.de" << "payment_due" << "tavrel.de" << "language"
+                                    << "Zahlung offen";
+        QTest::newRow("matrix") << "matrix" << "x" << "" << "Matrix #12" << "forum" << "Aktiv";
+        QTest::newRow("other type") << "vpn" << "x" << "" << "Produkt #12" << "dns" << "Aktiv";
+    }
+    void rowsByType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, suspension);
+        QFETCH(QString, shownName);
+        QFETCH(QString, icon);
+        QFETCH(QString, pill);
+        json j = {{"id", 12}, {"type", type.toStdString()}, {"name", name.toStdString()}, {"status", "active"},
+                  {"expire_at", "2027-03-07"}};
+        if (!suspension.isEmpty())
+            j["suspension"] = suspension.toStdString();
+        const Produkt p = product(j);
+        QCOMPARE(ProductTile::_name(p), shownName);
+        QCOMPARE(ProductTile::_icon(p.type), icon);
+        ProductTile tile(p);
+        QCOMPARE(tile.statusPill()->text(), pill);
+        QCOMPARE(tile.statusPill()->color(), theme::kGreen); // the colour follows the status
+        QCOMPARE(tile.findChild<ui::ElidedLabel *>(QStringLiteral("productTileExpiry"))->text(),
+                 QStringLiteral("Läuft bis 07.03.2027"));
+    }
+
+    void listFollowsTheController()
+    {
+        Fixture f(1000);
+        Services *services = showServices();
+        // Before the first load and with an empty list: the same message.
+        QVERIFY(services->emptyLabel());
+        QCOMPARE(services->emptyLabel()->text(), QStringLiteral("Du besitzt keine Dienste"));
+        f.shoot(QStringLiteral("products_empty"));
+        f.tavrel()->products = QList<Produkt>{
+            product({{"id", 1}, {"type", "kvm"}, {"status", "active"}, {"expire_at", "2027-01-31"}}),
+            product({{"id", 2}, {"type", "gameserver"}, {"status", "suspended"}, {"expire_at", "2026-12-10"}}),
+            product({{"id", 3}, {"type", "domain"}, {"name", "tavrel.de"}, {"status", "active"},
+                     {"suspension", "payment_due"}, {"expire_at", ""}}),
+            product({{"id", 4}, {"type", "paperless"}, {"status", "provisioning"}, {"expire_at", "2027-02-01"}}),
+            product({{"id", 5}, {"type", "matrix"}, {"status", "ARCHIVED"}, {"expire_at", "kein Datum"}})};
+        Fixture::settle();
+        QVERIFY(!services->emptyLabel());
+        QStringList names;
+        for (ProductTile *t : tilesOf(services))
+            names << ProductTile::_name(t->product());
+        // The server's order, nothing sorted.
+        QCOMPARE(names, QStringList({"RootServer #1", "GameServer #2", "tavrel.de", "Paperless #4", "Matrix #5"}));
+        QCOMPARE(tilesOf(services).at(2)->findChild<ui::ElidedLabel *>(QStringLiteral("productTileExpiry"))->text(),
+                 QStringLiteral("Läuft bis "));
+        QCOMPARE(tilesOf(services).at(4)->statusPill()->text(), QStringLiteral("ARCHIVED"));
+        f.shoot(QStringLiteral("products_list"));
+        f.tavrel()->products = QList<Produkt>();
+        Fixture::settle();
+        QVERIFY(services->emptyLabel());
+        QVERIFY(services->tiles().isEmpty());
+    }
+
+    void successfulLoadCopiesTheProduct()
+    {
+        Fixture f(1000);
+        f.core.signIn();
+        f.backend().on("GET", "products/kvm/12", FakeReply::success(kvmDetail()).withDelay(150));
+        f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", "kvm"}, {"status", "active"}})};
+        Services *services = showServices();
+        QWidget *page = shell::current();
+        tap(services->tiles().first());
+        // The blocking dialog while it loads.
+        QCOMPARE(ui::openDialogs().size(), 1);
+        QVERIFY(ui::openDialogs().first()->isLoading());
+        QCOMPARE(ui::openDialogs().first()->widget()->findChild<QLabel *>(QStringLiteral("loadingText"))->text(),
+                 QStringLiteral("Deine Daten werden geladen, bitte warten..."));
+        f.shoot(QStringLiteral("products_loading"));
+        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(f.backend().count("GET", "products/kvm/12"), 1);
+        QCOMPARE(f.tavrel()->productId.value(), QStringLiteral("12"));
+        QCOMPARE(f.tavrel()->productName.value(), QStringLiteral("Frankfurt"));
+        QCOMPARE(f.tavrel()->price.value(), 14.99);
+        QCOMPARE(f.tavrel()->ip.value(), QStringLiteral("203.0.113.10"));
+        QCOMPARE(f.tavrel()->kvmRootPassword.value(), QStringLiteral("pw"));
+        // The root-server screen arrives later: nothing opens meanwhile.
+        QCOMPARE(shell::current(), page);
+        QVERIFY(!shell::overlay("snackbar"));
+    }
+
+    void successfulLoadOpensTheScreenOfTheType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("kvm") << "kvm" << int(Destination::productKvm);
+        QTest::newRow("paperless") << "paperless" << int(Destination::productWeb);
+        QTest::newRow("gameserver") << "gameserver" << int(Destination::productGameserver);
+        QTest::newRow("domain") << "domain" << int(Destination::productDomain);
+        QTest::newRow("matrix") << "matrix" << int(Destination::productMatrix);
+        QTest::newRow("unknown") << "vpn" << -1;
+    }
+    void successfulLoadOpensTheScreenOfTheType()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, destination);
+        Fixture f(1000);
+        f.core.signIn();
+        shell::labelledDestinations();
+        const QString segment = destination < 0 ? QStringLiteral("unknown") : type;
+        json detail = kvmDetail();
+        detail["type"] = type.toStdString();
+        f.backend().on("GET", "products/" + segment + "/12", FakeReply::success(detail));
+        f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", type.toStdString()}, {"status", "active"}})};
+        Services *services = showServices();
+        QWidget *page = shell::current();
+        tap(services->tiles().first());
+        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(f.backend().count("GET", "products/" + segment + "/12"), 1);
+        if (destination < 0)
+            QCOMPARE(shell::current(), page);
+        else
+            QCOMPARE(shell::currentName(), shell::destinationName(Destination(destination)));
+    }
+
+    void failedLoadShowsTheSnackbarAndNoScreen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("error reply") << 0;
+        QTest::newRow("not signed in") << 1;
+        QTest::newRow("unknown type") << 2;
+    }
+    void failedLoadShowsTheSnackbarAndNoScreen()
+    {
+        QFETCH(int, kind);
+        Fixture f(1000);
+        ui::clock::setScale(1); // the snackbar stays its 3 s
+        if (kind != 1)
+            f.core.signIn();
+        shell::labelledDestinations();
+        f.backend().on("GET", "products/kvm/12", FakeReply::error("weg", 404));
+        const char *type = kind == 2 ? "vpn" : "kvm";
+        f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", type}, {"status", "active"}})};
+        Services *services = showServices();
+        QWidget *page = shell::current();
+        tap(services->tiles().first());
+        QTRY_VERIFY(shell::overlay("snackbar"));
+        QVERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(shell::current(), page);
+        QWidget *bar = shell::overlay("snackbar");
+        QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("snackbarTitle"))->text(), QStringLiteral("Fehler"));
+        QCOMPARE(bar->findChild<QLabel *>(QStringLiteral("snackbarText"))->text(),
+                 QStringLiteral("Es ist ein Fehler aufgetreten"));
+        QVERIFY(bar->styleSheet().contains(theme::css(theme::kRed)));
+        if (kind == 1)
+            QCOMPARE(f.backend().count(), 0);
+        if (kind == 2)
+            QCOMPARE(f.backend().count("GET", "products/unknown/12"), 1);
+        if (kind == 0)
+            f.shoot(QStringLiteral("products_failed"));
+        QCOMPARE(services->tiles().size(), 1); // the list stays
+    }
+
+    // The loading dialog goes through its own handle: an alert that opened
+    // meanwhile stays open.
+    void onlyTheLoadingDialogCloses()
+    {
+        Fixture f(1000);
+        f.core.signIn();
+        f.backend().on("GET", "products/kvm/12", FakeReply::success(kvmDetail()).withDelay(200));
+        f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", "kvm"}, {"status", "active"}})};
+        Services *services = showServices();
+        tap(services->tiles().first());
+        QCOMPARE(ui::openDialogs().size(), 1);
+        ui::AlertOptions push;
+        push.type = ui::AlertType::Info;
+        push.title = QStringLiteral("Neue Nachricht");
+        push.text = QStringLiteral("Hallo");
+        push.dismissible = false;
+        const ui::Dialog other = ui::showAlert(push);
+        QCOMPARE(ui::openDialogs().size(), 2);
+        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        QCOMPARE(ui::openDialogs().first(), other);
+        QVERIFY(other->isOpen());
+        QCOMPARE(f.tavrel()->productId.value(), QStringLiteral("12"));
+    }
+
+    void maintenanceWhileLoadingLeavesOnlyTheMaintenanceAlert()
+    {
+        Fixture f(1000);
+        ui::clock::setScale(1);
+        f.core.signIn();
+        f.backend().on("GET", "products/kvm/12",
+                       FakeReply::json({{"state", "error"}, {"message", "Wartung"}}, 503).withDelay(100));
+        f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", "kvm"}, {"status", "active"}})};
+        Services *services = showServices();
+        tap(services->tiles().first());
+        QTRY_VERIFY(ui::openDialogs().size() == 1 && !ui::openDialogs().first()->isLoading());
+        const ui::Dialog maintenance = ui::openDialogs().first();
+        QTest::mouseClick(maintenance->widget()->findChild<QPushButton *>(QStringLiteral("alertConfirm")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(shell::overlay("snackbar"));
+        QVERIFY(ui::openDialogs().isEmpty());
+    }
+
+    void infoCard_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("priceText");
+        QTest::newRow("monthly") << "Frankfurt" << 12.5 << "/ Monat" << "" << "Frankfurt" << "12.50€ / Monat";
+        QTest::newRow("yearly, no name") << "" << 7.0 << "/ Jahr" << "" << "Produkt #12" << "7.00€ / Jahr";
+        QTest::newRow("with address") << "Belege" << 7.0 << "/ Monat" << "https://belege.example.org" << "Belege"
+                                      << "7.00€ / Monat";
+    }
+    void infoCard()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, price);
+        QFETCH(QString, suffix);
+        QFETCH(QString, url);
+        QFETCH(QString, title);
+        QFETCH(QString, priceText);
+        Fixture f(700);
+        auto *card = new ProductInfoCard(QStringLiteral("12"), name, QStringLiteral("2025-03-07"),
+                                         ProductStatus::active, price,
+                                         url.isEmpty() ? std::optional<QString>(QString()) : std::optional(url),
+                                         suffix, QStringLiteral("active"));
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        col->addWidget(card);
+        col->addStretch();
+        ui::Navigator::instance().replaceAll(page);
+        Fixture::settle();
+        QCOMPARE(card->titleLabel()->text(), title);
+        QStringList values;
+        for (InfoRow *row : card->findChildren<InfoRow *>())
+            values << row->valueLabel()->text();
+        QCOMPARE(values, QStringList({"12", "07.03.2025", priceText}));
+        QCOMPARE(card->urlRow() != nullptr, !url.isEmpty());
+        if (card->urlRow()) {
+            f.shoot(QStringLiteral("product_info_card"));
+            tap(card->urlRow());
+            QTRY_COMPARE(f.core.plugins.urlOpener->launched, QStringList({url}));
+            QCOMPARE(f.core.plugins.urlOpener->modes, QStringList({"externalApplication"}));
+        }
+    }
+
+    // Addresses from the server reach the browser only as web addresses.
+    void onlyWebAddressesAreOpened_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://chat.example.org/" << true;
+        QTest::newRow("http") << "http://chat.example.org" << true;
+        QTest::newRow("HTTPS capitals") << "HTTPS://chat.example.org" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme") << "tavrel://topup" << false;
+        QTest::newRow("no scheme") << "chat.example.org" << false;
+        QTest::newRow("no host") << "https:///x" << false;
+    }
+    void onlyWebAddressesAreOpened()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        Fixture f(700);
+        ProductInfoCard card(QStringLiteral("12"), QStringLiteral("x"), QString(), ProductStatus::active, 1, url,
+                             QStringLiteral("/ Monat"), QString());
+        QVERIFY(card.urlRow());
+        card.urlRow()->tap();
+        QTest::qWait(20);
+        QCOMPARE(f.core.plugins.urlOpener->launched.size(), opened ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(TestProducts)
+#include "test_products.moc"

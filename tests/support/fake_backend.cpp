@@ -1,0 +1,356 @@
+#include "fake_backend.h"
+
+#include <httplib.h>
+
+#include <QTest>
+#include <QUrl>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace testing {
+
+namespace {
+
+QString decodeComponent(const std::string &text)
+{
+    QByteArray bytes = QByteArray::fromStdString(text);
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+QList<QPair<QString, QString>> decodePairs(const std::string &text)
+{
+    QList<QPair<QString, QString>> out;
+    if (text.empty())
+        return out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('&', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(start, end - start);
+        if (!item.empty()) {
+            const size_t eq = item.find('=');
+            if (eq == std::string::npos)
+                out.append({decodeComponent(item), QString()});
+            else
+                out.append({decodeComponent(item.substr(0, eq)), decodeComponent(item.substr(eq + 1))});
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+QString routeKey(const QString &method, const QString &path) { return method.toUpper() + QLatin1Char(' ') + path; }
+
+} // namespace
+
+FakeReply FakeReply::json(const nlohmann::ordered_json &body, int status)
+{
+    FakeReply r;
+    r.status = status;
+    r.body = QByteArray::fromStdString(body.dump());
+    return r;
+}
+
+FakeReply FakeReply::success(const nlohmann::ordered_json &data, int status)
+{
+    nlohmann::ordered_json body = {{"state", "success"}};
+    if (!data.is_null())
+        body["data"] = data;
+    return json(body, status);
+}
+
+FakeReply FakeReply::error(const QString &message, int status, const nlohmann::ordered_json &data)
+{
+    nlohmann::ordered_json body = {{"state", "error"}, {"message", message.toStdString()}};
+    if (!data.is_null())
+        body["data"] = data;
+    return json(body, status);
+}
+
+FakeReply FakeReply::html(const QByteArray &page, int status)
+{
+    return raw(page, "text/html; charset=utf-8", status);
+}
+
+FakeReply FakeReply::raw(const QByteArray &body, const QByteArray &contentType, int status)
+{
+    FakeReply r;
+    r.status = status;
+    r.body = body;
+    r.contentType = contentType;
+    return r;
+}
+
+bool RecordedRequest::hasHeader(const QString &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString RecordedRequest::header(const QString &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+QString RecordedRequest::formValue(const QString &name) const
+{
+    for (const auto &f : form)
+        if (f.first == name)
+            return f.second;
+    return {};
+}
+
+bool RecordedRequest::hasFormField(const QString &name) const
+{
+    for (const auto &f : form)
+        if (f.first == name)
+            return true;
+    return false;
+}
+
+QStringList RecordedRequest::formNames() const
+{
+    QStringList names;
+    for (const auto &f : form)
+        names << f.first;
+    return names;
+}
+
+QString RecordedRequest::queryValue(const QString &name) const
+{
+    for (const auto &q : query)
+        if (q.first == name)
+            return q.second;
+    return {};
+}
+
+bool RecordedRequest::hasQuery(const QString &name) const
+{
+    for (const auto &q : query)
+        if (q.first == name)
+            return true;
+    return false;
+}
+
+struct FakeBackend::Private {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::map<QString, QList<FakeReply>> routes; // key: "METHOD path"
+    std::map<QString, std::function<FakeReply(const RecordedRequest &)>> handlers;
+    std::map<QString, int> served;
+    FakeReply fallback = FakeReply::error(QStringLiteral("not scripted"), 404);
+    QList<RecordedRequest> recorded;
+
+    void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader)
+    {
+        RecordedRequest rec;
+        rec.method = QString::fromStdString(req.method);
+        std::string target = req.target;
+        std::string queryText;
+        if (const size_t q = target.find('?'); q != std::string::npos) {
+            queryText = target.substr(q + 1);
+            target = target.substr(0, q);
+        }
+        QString raw = QString::fromStdString(target);
+        if (raw.startsWith(QLatin1String("/api/")))
+            raw = raw.mid(5);
+        else if (raw == QLatin1String("/api"))
+            raw.clear();
+        rec.rawPath = raw;
+        rec.path = QString::fromUtf8(QByteArray::fromPercentEncoding(raw.toUtf8()));
+        rec.query = decodePairs(queryText);
+        rec.rawQuery = QString::fromStdString(queryText);
+        for (const auto &h : req.headers)
+            rec.headers.append({QString::fromStdString(h.first), QString::fromStdString(h.second)});
+
+        if (reader) {
+            if (req.is_multipart_form_data()) {
+                (*reader)(
+                    [&](const httplib::MultipartFormData &file) {
+                        rec.parts.append({QString::fromStdString(file.name), QString::fromStdString(file.filename),
+                                          QString::fromStdString(file.content_type), {}});
+                        return true;
+                    },
+                    [&](const char *data, size_t length) {
+                        rec.parts.last().content.append(data, qsizetype(length));
+                        return true;
+                    });
+            } else {
+                (*reader)([&](const char *data, size_t length) {
+                    rec.body.append(data, qsizetype(length));
+                    return true;
+                });
+            }
+        } else {
+            rec.body = QByteArray::fromStdString(req.body);
+        }
+        const QString contentType = rec.header(QStringLiteral("Content-Type"));
+        if (contentType.startsWith(QLatin1String("application/x-www-form-urlencoded")))
+            rec.form = decodePairs(rec.body.toStdString());
+
+        FakeReply reply;
+        std::function<FakeReply(const RecordedRequest &)> handler;
+        {
+            std::lock_guard lock(mutex);
+            recorded.append(rec);
+            for (const QString &path : {rec.rawPath, rec.path})
+                if (auto it = handlers.find(routeKey(rec.method, path)); !handler && it != handlers.end())
+                    handler = it->second;
+            auto pick = [&](const QString &path) -> const FakeReply * {
+                const QString key = routeKey(rec.method, path);
+                auto it = routes.find(key);
+                if (it == routes.end() || it->second.isEmpty())
+                    return nullptr;
+                const int n = served[key]++;
+                return &it->second[qMin(n, int(it->second.size()) - 1)];
+            };
+            const FakeReply *found = pick(rec.rawPath);
+            if (!found && rec.path != rec.rawPath)
+                found = pick(rec.path);
+            reply = found ? *found : fallback;
+        }
+        if (handler)
+            reply = handler(rec);
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        res.status = reply.status;
+        for (const auto &h : reply.headers)
+            res.set_header(h.first.toStdString(), h.second.toStdString());
+        if (reply.contentType.isEmpty()) {
+            res.body = reply.body.toStdString();
+        } else {
+            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        }
+    }
+};
+
+FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
+{
+    auto *p = d.get();
+    p->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // One request per connection: no idle keep-alive threads outlive a test.
+    p->server.set_keep_alive_max_count(1);
+    const std::string any = "(.*)";
+    p->server.Get(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });
+    p->server.Options(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });
+    auto withBody = [p](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        p->handle(req, res, &reader);
+    };
+    p->server.Post(any, withBody);
+    p->server.Put(any, withBody);
+    p->server.Patch(any, withBody);
+    p->server.Delete(any, withBody);
+    if (port > 0)
+        p->port = p->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        p->port = p->server.bind_to_any_port("127.0.0.1");
+    if (p->port < 0)
+        return;
+    p->thread = std::thread([p] { p->server.listen_after_bind(); });
+    for (int i = 0; i < 200 && !p->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+FakeBackend::~FakeBackend()
+{
+    if (d->port < 0)
+        return;
+    d->server.stop();
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+int FakeBackend::port() const { return d->port; }
+QString FakeBackend::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+QString FakeBackend::baseUrl() const { return origin() + QStringLiteral("/api/"); }
+
+void FakeBackend::on(const QString &method, const QString &path, const FakeReply &reply)
+{
+    std::lock_guard lock(d->mutex);
+    d->routes[routeKey(method, path)].append(reply);
+}
+
+void FakeBackend::handle(const QString &method, const QString &path,
+                         std::function<FakeReply(const RecordedRequest &)> handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->handlers[routeKey(method, path)] = std::move(handler);
+}
+
+void FakeBackend::off(const QString &method, const QString &path)
+{
+    std::lock_guard lock(d->mutex);
+    d->handlers.erase(routeKey(method, path));
+    d->routes.erase(routeKey(method, path));
+    d->served.erase(routeKey(method, path));
+}
+
+void FakeBackend::setFallback(const FakeReply &reply)
+{
+    std::lock_guard lock(d->mutex);
+    d->fallback = reply;
+}
+
+void FakeBackend::acceptSession() { on(QStringLiteral("GET"), QStringLiteral("auth/check"), FakeReply::success()); }
+
+QList<RecordedRequest> FakeBackend::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->recorded;
+}
+
+QList<RecordedRequest> FakeBackend::requests(const QString &method, const QString &path) const
+{
+    std::lock_guard lock(d->mutex);
+    QList<RecordedRequest> out;
+    for (const auto &r : d->recorded)
+        if (r.method.compare(method, Qt::CaseInsensitive) == 0 && (r.path == path || r.rawPath == path))
+            out.append(r);
+    return out;
+}
+
+int FakeBackend::count() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->recorded.size());
+}
+
+int FakeBackend::count(const QString &method, const QString &path) const { return int(requests(method, path).size()); }
+
+RecordedRequest FakeBackend::last(const QString &method, const QString &path) const
+{
+    const auto all = requests(method, path);
+    return all.isEmpty() ? RecordedRequest{} : all.last();
+}
+
+RecordedRequest FakeBackend::last() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->recorded.isEmpty() ? RecordedRequest{} : d->recorded.last();
+}
+
+void FakeBackend::clearRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->recorded.clear();
+}
+
+bool FakeBackend::waitForRequests(int n, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return count() >= n; }, timeoutMs);
+}
+
+} // namespace testing

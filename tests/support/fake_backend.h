@@ -1,0 +1,125 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 that plays the backend in tests. It runs in
+// threads of its own, so the test's event loop stays free. Replies are
+// scripted per method and path; every request is recorded.
+//
+//   testing::FakeBackend backend;
+//   backend.on("GET", "auth/check", testing::FakeReply::success());
+//   backend.on("POST", "tickets", testing::FakeReply::error("Betreff fehlt", 422));
+//   Tavrel t(nullptr, backend.baseUrl());
+//   ...
+//   auto req = backend.last("POST", "tickets");
+//   QCOMPARE(req.formValue("subject"), "Hallo");
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace testing {
+
+struct FakeReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json"; // empty: no Content-Type header
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;
+
+    static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
+    // {"state": "success", "data": data} (and "message" when given)
+    static FakeReply success(const nlohmann::ordered_json &data = nullptr, int status = 200);
+    // {"state": "error", "message": message} (and "data" when given)
+    static FakeReply error(const QString &message, int status = 422, const nlohmann::ordered_json &data = nullptr);
+    static FakeReply html(const QByteArray &page = "<html><body><h1>502 Bad Gateway</h1></body></html>",
+                          int status = 502);
+    static FakeReply raw(const QByteArray &body, const QByteArray &contentType, int status = 200);
+
+    FakeReply &withDelay(int ms)
+    {
+        delayMs = ms;
+        return *this;
+    }
+    FakeReply &withHeader(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append({name, value});
+        return *this;
+    }
+};
+
+struct RecordedPart {
+    QString name;
+    QString filename;
+    QString contentType;
+    QByteArray content;
+};
+
+struct RecordedRequest {
+    QString method;
+    QString path;    // below /api/, decoded ("products/kvm/12"); "/..." for paths outside /api/
+    QString rawPath; // below /api/, as it was sent (percent-encoding kept)
+    QList<QPair<QString, QString>> query;   // decoded, in order
+    QString rawQuery;                       // as it was sent, without "?"
+    QList<QPair<QString, QString>> headers; // as received, in order
+    QByteArray body;
+    QList<QPair<QString, QString>> form; // decoded form fields, in order
+    QList<RecordedPart> parts;           // multipart parts, in order
+
+    bool hasHeader(const QString &name) const;
+    QString header(const QString &name) const; // case-insensitive; "" when absent
+    QString formValue(const QString &name) const;
+    bool hasFormField(const QString &name) const;
+    QStringList formNames() const;
+    QString queryValue(const QString &name) const;
+    bool hasQuery(const QString &name) const;
+};
+
+class FakeBackend {
+public:
+    // port 0: any free port. A port that can't be bound gives port() -1.
+    explicit FakeBackend(int port = 0);
+    ~FakeBackend();
+    FakeBackend(const FakeBackend &) = delete;
+    FakeBackend &operator=(const FakeBackend &) = delete;
+
+    int port() const;
+    QString origin() const;  // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // origin() + "/api/"
+
+    // Scripts the reply of method + path (below /api/, decoded or as sent).
+    // Several replies for one route are used in turn; the last one repeats.
+    void on(const QString &method, const QString &path, const FakeReply &reply);
+    // Answers method + path with what the function gives for the request
+    // (instead of scripted replies). It runs on a server thread.
+    void handle(const QString &method, const QString &path, std::function<FakeReply(const RecordedRequest &)> handler);
+    // Drops the scripted replies of a route.
+    void off(const QString &method, const QString &path);
+    // The reply of unscripted routes (default: 404 {"state":"error","message":"not scripted"}).
+    void setFallback(const FakeReply &reply);
+    // GET auth/check answers success (the session check passes).
+    void acceptSession();
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requests(const QString &method, const QString &path) const;
+    int count() const;
+    int count(const QString &method, const QString &path) const;
+    // The last request of that route; an empty record (method "") when none came.
+    RecordedRequest last(const QString &method, const QString &path) const;
+    RecordedRequest last() const;
+    void clearRequests();
+
+    // Runs the event loop until at least n requests arrived in total.
+    bool waitForRequests(int n, int timeoutMs = 5000) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace testing

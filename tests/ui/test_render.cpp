@@ -1,0 +1,532 @@
+// Puts every shared component and every alert kind into a window of each
+// width class and writes what it looks like into the test output folder.
+
+#include "responsive.h"
+#include "theme/icons.h"
+#include "ui/controls.h"
+#include "ui/elided_label.h"
+#include "ui/flow_layout.h"
+#include "ui/input_field.h"
+#include "ui/list_view.h"
+#include "ui/money.h"
+#include "ui/sheets.h"
+#include "ui/spinner.h"
+#include "widget/action_grid.h"
+#include "widget/app_dropdown.h"
+#include "widget/blob_background.h"
+#include "widget/icon_badge.h"
+#include "widget/info_row.h"
+#include "widget/inset_card.h"
+#include "widget/max_content_width.h"
+#include "widget/profile_widget.h"
+#include "widget/text_field_widget.h"
+
+#include "support/test_helpers.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+struct WidthClass {
+    const char *name;
+    int width;
+    int height;
+};
+
+const WidthClass kClasses[] = {{"mobile", 420, 900}, {"tablet", 960, 900}, {"desktop", 1280, 900}};
+
+QString outputDir()
+{
+    QString dir = qEnvironmentVariable("TAVREL_TEST_OUTPUT");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath(QStringLiteral("tavrel-test-output"));
+    dir += QStringLiteral("/ui");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void save(QWidget *window, const QString &name)
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QString file = outputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    QVERIFY2(window->grab().save(file), qPrintable(file));
+}
+
+QLabel *text(const QString &t, const char *style, double opacity = 1.0)
+{
+    auto *l = new QLabel(t);
+    l->setProperty("textStyle", style);
+    l->setWordWrap(true);
+    if (opacity < 1)
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(opacity))));
+    return l;
+}
+
+struct Gallery {
+    QWidget *page = nullptr;
+    QVBoxLayout *col = nullptr;
+    ActionGrid *grid = nullptr;
+    InsetCard *card = nullptr;
+    MaxContentWidth *maxWidth = nullptr;
+    QWidget *maxChild = nullptr;
+    QList<IconBadge *> badges;
+    ProfileWidget *profile = nullptr;
+    ProfileFileWidget *profileFile = nullptr;
+    BlobBackground *blob = nullptr;
+    ui::StatusPill *pill = nullptr;
+    InfoRow *tapRow = nullptr;
+};
+
+Gallery buildGallery(ui::TextController *name, ui::TextController *date)
+{
+    Gallery g;
+    g.page = new QWidget;
+    auto *outer = new QVBoxLayout(g.page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto *content = new QWidget;
+    scroll->setWidget(content);
+    g.col = new QVBoxLayout(content);
+    g.col->setContentsMargins(0, 20, 0, 24);
+    g.col->setSpacing(16);
+
+    auto *head = new QWidget;
+    auto *headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(16, 0, 16, 0);
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(text(QStringLiteral("Hallo, Alex"), "headlineMedium"));
+    titles->addWidget(text(QStringLiteral("Willkommen zurück in deinem Kundenbereich"), "bodyMedium", 0.54));
+    headRow->addLayout(titles, 1);
+    g.profile = new ProfileWidget(QString(), false, [] {});
+    g.profile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    g.profile->setFixedWidth(ProfileWidget::kAvatarSize + 8);
+    headRow->addWidget(g.profile);
+    g.col->addWidget(head);
+
+    // Product card: title, pill, info rows.
+    auto *productBox = new QWidget;
+    auto *pc = new QVBoxLayout(productBox);
+    pc->setContentsMargins(0, 0, 0, 0);
+    pc->setSpacing(10);
+    auto *titleRow = new QHBoxLayout;
+    auto *productTitle = new QLabel(QStringLiteral("RootServer #1042"));
+    productTitle->setFont(theme::font(theme::kBodyFamily, 700, 20));
+    titleRow->addWidget(productTitle, 1);
+    g.pill = new ui::StatusPill(QStringLiteral("Aktiv"), theme::kGreen);
+    titleRow->addWidget(g.pill);
+    pc->addLayout(titleRow);
+    pc->addSpacing(6);
+    pc->addWidget(new InfoRow(QStringLiteral("tag"), QStringLiteral("Produkt ID"), QStringLiteral("1042")));
+    pc->addWidget(new InfoRow(QStringLiteral("event"), QStringLiteral("Läuft aus am"), QStringLiteral("07.03.2025")));
+    pc->addWidget(new InfoRow(QStringLiteral("euro"), QStringLiteral("Preis"),
+                              ui::formatMoney(12.5) + QStringLiteral(" / Monat")));
+    g.tapRow = new InfoRow(QStringLiteral("link"), QStringLiteral("URL"),
+                           QStringLiteral("https://paperless-1042.paperless.tavrel.example/dashboard"),
+                           theme::kAccent, [] {});
+    pc->addWidget(g.tapRow);
+    g.card = new InsetCard(productBox);
+    g.col->addWidget(g.card);
+
+    g.grid = new ActionGrid({{QStringLiteral("play_arrow"), QStringLiteral("Starten"), [] {}, theme::kGreen},
+                             {QStringLiteral("stop"), QStringLiteral("Stoppen"), [] {}, theme::kRed},
+                             {QStringLiteral("restart_alt"), QStringLiteral("Neustarten"), [] {}, theme::kAmber},
+                             {QStringLiteral("terminal"), QStringLiteral("Konsole"), {}, {}},
+                             {QStringLiteral("backup"), QStringLiteral("Backups und Wiederherstellung der Daten"),
+                              [] {}, {}}});
+    g.col->addWidget(g.grid);
+
+    // Badges and pills.
+    auto *badgeRow = new QWidget;
+    auto *br = new ui::FlowLayout(badgeRow, 12, 12);
+    br->setContentsMargins(16, 0, 16, 0);
+    const struct {
+        const char *icon;
+        QColor color;
+        int size;
+    } badges[] = {{"person_outline", theme::kAccent, 36},
+                  {"computer", theme::kAccent, 40},
+                  {"account_balance_wallet", theme::kGreen, 44},
+                  {"confirmation_number", theme::kAmber, 56}};
+    for (const auto &b : badges) {
+        auto *badge = new IconBadge(QLatin1String(b.icon), b.color, b.size);
+        g.badges << badge;
+        br->addWidget(badge);
+    }
+    br->addWidget(new ui::StatusPill(QStringLiteral("Gesperrt"), theme::kRed));
+    br->addWidget(new ui::StatusPill(QStringLiteral("In Bearbeitung"), theme::kAmber));
+    br->addWidget(new ui::StatusPill(QStringLiteral("archived"), theme::white(0.54)));
+    QSizePolicy hfw(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    hfw.setHeightForWidth(true);
+    badgeRow->setSizePolicy(hfw);
+    g.col->addWidget(badgeRow);
+
+    // A form.
+    auto *form = new QWidget;
+    auto *fc = new QVBoxLayout(form);
+    fc->setContentsMargins(0, 0, 0, 0);
+    fc->setSpacing(14);
+    fc->addWidget(text(QStringLiteral("Profil bearbeiten"), "titleLarge"));
+    fc->addWidget(new TextFieldWidget(name, QStringLiteral("Vorname")));
+    TextFieldWidget::Options ro;
+    ro.readOnly = true;
+    ro.onTap = [] {};
+    fc->addWidget(new TextFieldWidget(date, QStringLiteral("Geburtsdatum"), ro));
+    auto *floating = new ui::InputField(QStringLiteral("E-Mail-Adresse"));
+    floating->setText(QStringLiteral("alex@example.org"));
+    fc->addWidget(floating);
+    auto *empty = new ui::InputField(QStringLiteral("Passwort"));
+    fc->addWidget(empty);
+    auto *wrong = new ui::InputField(QStringLiteral("Code"));
+    wrong->setText(QStringLiteral("12"));
+    wrong->setError(true);
+    fc->addWidget(wrong);
+    fc->addWidget(new AppDropdown(QStringLiteral("de"),
+                                  {{QString(), QStringLiteral("Bitte wählen")},
+                                   {QStringLiteral("de"), QStringLiteral("Deutschland")},
+                                   {QStringLiteral("at"), QStringLiteral("Österreich"), false}},
+                                  [](const QString &) {}));
+    fc->addWidget(new ui::ChoiceChipGroup({QStringLiteral("Alle"), QStringLiteral("Offen"),
+                                           QStringLiteral("In Bearbeitung"), QStringLiteral("Wartet auf Kunde"),
+                                           QStringLiteral("Geschlossen")},
+                                          1));
+    auto *switchRow = new QHBoxLayout;
+    switchRow->addWidget(text(QStringLiteral("Biometrische Sperre"), "bodyLarge"), 1);
+    auto *sw = new ui::Switch;
+    sw->setChecked(true);
+    switchRow->addWidget(sw);
+    switchRow->addWidget(new ui::Switch);
+    fc->addLayout(switchRow);
+    auto *consent = new QCheckBox(QStringLiteral("Ich stimme der sofortigen Ausführung zu"));
+    consent->setChecked(true);
+    fc->addWidget(consent);
+    auto *buttonBox = new QWidget;
+    buttonBox->setSizePolicy(hfw);
+    auto *buttons = new ui::FlowLayout(buttonBox, 10, 10);
+    buttons->addWidget(new QPushButton(QStringLiteral("Speichern")));
+    auto *outlined = new QPushButton(QStringLiteral("Abbrechen"));
+    outlined->setProperty("kind", "outlined");
+    buttons->addWidget(outlined);
+    auto *textButton = new QPushButton(QStringLiteral("Mehr"));
+    textButton->setProperty("kind", "text");
+    buttons->addWidget(textButton);
+    auto *busy = new ui::BusyButton(QStringLiteral("Senden"));
+    buttons->addWidget(busy);
+    busy->setBusy(true);
+    fc->addWidget(buttonBox);
+    g.maxChild = form;
+    g.maxWidth = new MaxContentWidth(form, 480);
+    auto *formPad = new QWidget;
+    auto *fp = new QVBoxLayout(formPad);
+    fp->setContentsMargins(16, 8, 16, 8);
+    fp->addWidget(g.maxWidth);
+    g.col->addWidget(formPad);
+
+    auto *decor = new QWidget;
+    decor->setSizePolicy(hfw);
+    auto *dr = new ui::FlowLayout(decor, 16, 16);
+    dr->setContentsMargins(16, 0, 16, 0);
+    g.blob = new BlobBackground(theme::kAccent, 260);
+    dr->addWidget(g.blob);
+    g.profileFile = new ProfileFileWidget(QString());
+    g.profileFile->setFixedWidth(ProfileWidget::kAvatarSize);
+    dr->addWidget(g.profileFile);
+    g.col->addWidget(decor);
+    g.col->addStretch();
+    new ui::FloatingAddButton(g.page, QStringLiteral("Neues Ticket"));
+    return g;
+}
+
+bool near(double a, double b, double tolerance = 1.0)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+} // namespace
+
+class TestRender : public QObject {
+    Q_OBJECT
+private slots:
+    void fontsAreLoaded()
+    {
+        testing::installLookOnce();
+        QVERIFY(AppTheme::loadFonts());
+        const TextTheme &t = AppTheme::textTheme();
+        QCOMPARE(QFontInfo(t.displayLarge).family().startsWith(QStringLiteral("Baloo 2")), true);
+        QCOMPARE(QFontInfo(t.bodyMedium).family(), QStringLiteral("Manrope"));
+        QCOMPARE(t.displayLarge.weight(), 800);
+        QCOMPARE(t.headlineSmall.weight(), 600);
+        QCOMPARE(t.titleMedium.weight(), 600);
+        QCOMPARE(t.bodyLarge.weight(), 400);
+        QCOMPARE(t.labelSmall.weight(), 500);
+        QCOMPARE(t.bodyMedium.pixelSize(), 14);
+        // German texts of the toolkit's own controls.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    }
+
+    void typography()
+    {
+        testing::UiWindow w(900, 1100);
+        auto *page = new QWidget;
+        auto *col = new QVBoxLayout(page);
+        col->setContentsMargins(24, 24, 24, 24);
+        col->setSpacing(6);
+        for (const QString &style : TextTheme::names())
+            col->addWidget(text(style + QStringLiteral(" – Grüße aus Köln"), style.toLatin1().constData()));
+        col->addStretch();
+        ui::Navigator::instance().replaceAll(page);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        // At twice the size, to judge the letter forms.
+        QImage image(page->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(theme::kBackground);
+        page->render(&image);
+        QVERIFY(image.save(outputDir() + QStringLiteral("/typography.png")));
+    }
+
+    void components_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < 3; ++i)
+            QTest::newRow(kClasses[i].name) << i;
+    }
+    void components()
+    {
+        QFETCH(int, index);
+        const WidthClass wc = kClasses[index];
+        testing::UiWindow w(wc.width, 1500);
+        ui::TextController name(QStringLiteral("Alex")), date(QStringLiteral("07.03.1990"));
+        Gallery g = buildGallery(&name, &date);
+        ui::Navigator::instance().replaceAll(g.page);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+
+        const int width = g.page->width();
+        // Nothing may force the page wider than a narrow window.
+        QVERIFY(g.page->findChild<QScrollArea *>()->widget()->width() <= width);
+        // Width classes.
+        QCOMPARE(Responsive::isMobile(g.page), wc.width < 850);
+        QCOMPARE(Responsive::isDesktop(g.page), wc.width >= 1100);
+
+        // Action grid: at most 480, centred, 16 inside, two columns, ratio 2.6, 16 apart.
+        const auto tiles = g.grid->tiles();
+        const int box = qMin(g.grid->width(), 480);
+        const int left = (g.grid->width() - box) / 2 + 16;
+        QCOMPARE(tiles[0]->x(), left);
+        QVERIFY(near(tiles[1]->geometry().right() + 1, left + box - 32));
+        for (ActionTile *t : tiles)
+            QVERIFY2(near(double(t->width()) / t->height(), 2.6, 0.05), qPrintable(QString::number(t->width())));
+        QVERIFY(near(tiles[1]->x() - tiles[0]->geometry().right() - 1, 16));
+        QVERIFY(near(tiles[2]->y() - tiles[0]->geometry().bottom() - 1, 16));
+        QCOMPARE(g.grid->height(), g.grid->heightForWidth(g.grid->width()));
+
+        // Inset card: the full width less 16 on each side.
+        QCOMPARE(g.card->card()->x(), 16);
+        QCOMPARE(g.card->card()->width(), g.card->width() - 32);
+        QCOMPARE(g.card->child()->x(), 16);
+
+        // Max content width.
+        QCOMPARE(g.maxChild->width(), qMin(480, g.maxWidth->width()));
+        QCOMPARE(g.maxChild->x(), (g.maxWidth->width() - g.maxChild->width()) / 2);
+
+        // Badges: squares of their size.
+        for (IconBadge *b : g.badges)
+            QCOMPARE(b->size(), QSize(b->badgeSize(), b->badgeSize()));
+
+        // Profile: the badge 4 from the avatar's right edge, on its bottom edge.
+        QCOMPARE(g.profile->badgeRect().right(), g.profile->avatarRect().right() - 4);
+        QCOMPARE(g.profile->badgeRect().bottom(), g.profile->avatarRect().bottom());
+        QCOMPARE(g.profile->badgeRect().width(), 8 + 20 + 8 + 6);
+        QCOMPARE(g.profileFile->avatarRect().size(), g.profile->avatarRect().size());
+
+        // Blob: 260 square, no pointer events.
+        QCOMPARE(g.blob->size(), QSize(260, 260));
+        QVERIFY(g.blob->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        // Pill: 10 left and right, 4 above and below.
+        const QFontMetrics fm(g.pill->font());
+        QVERIFY(near(g.pill->width(), fm.horizontalAdvance(g.pill->text()) + 20));
+        QVERIFY(near(g.pill->height(), fm.height() + 8));
+        QCOMPARE(g.pill->contentsMargins(), QMargins(10, 4, 10, 4));
+
+        // Floating add button at the lower right.
+        auto *fab = g.page->findChild<ui::FloatingAddButton *>();
+        QCOMPARE(fab->geometry().bottomRight(), QPoint(width - 1 - 16, g.page->height() - 1 - 16));
+
+        save(w.window.get(), QStringLiteral("components-%1").arg(QLatin1String(wc.name)));
+    }
+
+    void alerts_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("type");
+        const char *kinds[] = {"error", "success", "warning", "confirm", "info"};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 5; ++k)
+                QTest::addRow("%s-%s", kClasses[i].name, kinds[k]) << i << k;
+    }
+    void alerts()
+    {
+        QFETCH(int, index);
+        QFETCH(int, type);
+        const WidthClass wc = kClasses[index];
+        testing::UiWindow w(wc.width, 700);
+        ui::TextController name(QStringLiteral("Alex")), date(QStringLiteral("07.03.1990"));
+        Gallery g = buildGallery(&name, &date);
+        ui::Navigator::instance().replaceAll(g.page);
+        const struct {
+            const char *title;
+            const char *text;
+        } texts[] = {{"Fehler", "Deine Zugangsdaten sind ungültig. Bitte versuche es erneut."},
+                     {"Erfolgreich", "Dein Profil wurde gespeichert."},
+                     {"Achtung", "Dein Guthaben reicht für diese Bestellung nicht aus."},
+                     {"Ausloggen", "Möchtest du dich wirklich ausloggen?"},
+                     {"Wartungsmodus", "Der Shop befindet sich aktuell im Wartungsmodus. Bitte versuche es später erneut."}};
+        ui::AlertOptions o{ui::AlertType(type), QString::fromUtf8(texts[type].title), QString::fromUtf8(texts[type].text)};
+        if (o.type == ui::AlertType::Confirm) {
+            o.confirmText = QStringLiteral("Ja");
+            o.cancelText = QStringLiteral("Abbrechen");
+            o.confirmColor = theme::kGreen;
+            o.cancelTextColor = Qt::white;
+        }
+        ui::Dialog d = ui::showAlert(o);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QWidget *alertBox = d->widget()->findChild<QWidget *>(QStringLiteral("alert"));
+        QCOMPARE(alertBox->width(), qMin(400, wc.width - 48));
+        QVERIFY(near(alertBox->geometry().center().x(), wc.width / 2.0, 1));
+        QVERIFY(near(alertBox->geometry().center().y(), 700 / 2.0, 1));
+        auto *confirm = d->widget()->findChild<QPushButton *>(QStringLiteral("alertConfirm"));
+        QVERIFY(confirm->geometry().bottom() < alertBox->height());
+        save(w.window.get(), QStringLiteral("alert-%1-%2").arg(QLatin1String(wc.name), QString::fromUtf8(texts[type].title)));
+    }
+
+    void overlays_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < 3; ++i)
+            QTest::newRow(kClasses[i].name) << i;
+    }
+    void overlays()
+    {
+        QFETCH(int, index);
+        const WidthClass wc = kClasses[index];
+        ui::clock::setScale(1.0); // keep the messages on screen for the picture
+        {
+            testing::UiWindow w(wc.width, 700);
+            ui::clock::setScale(1.0);
+            ui::TextController name(QStringLiteral("Alex")), date(QStringLiteral("07.03.1990"));
+            Gallery g = buildGallery(&name, &date);
+            ui::Navigator::instance().replaceAll(g.page);
+            ui::Dialog loading = ui::showLoadingDialog(QStringLiteral("Deine Daten werden geladen, bitte warten..."));
+            ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
+            ui::showSnackbar(QStringLiteral("Fehler"), QStringLiteral("Es ist ein Fehler aufgetreten"), theme::kRed);
+            QTest::qWait(420);
+            QWidget *bar = w.window->findChild<QWidget *>(QStringLiteral("snackbar"));
+            QCOMPARE(bar->width(), qMin(560, wc.width - 32));
+            QWidget *top = w.window->findChild<QWidget *>(QStringLiteral("topToast"));
+            QCOMPARE(top->y(), 24);
+            save(w.window.get(), QStringLiteral("overlays-%1").arg(QLatin1String(wc.name)));
+            loading->close();
+            ui::showToast(QStringLiteral("In die Zwischenablage kopiert"));
+            QTest::qWait(250);
+            save(w.window.get(), QStringLiteral("toast-%1").arg(QLatin1String(wc.name)));
+
+            auto *sheetContent = new QWidget;
+            auto *sc = new QVBoxLayout(sheetContent);
+            sc->setContentsMargins(0, 0, 0, 0);
+            sc->addWidget(text(QStringLiteral("Backup wiederherstellen"), "titleLarge"));
+            sc->addWidget(text(QStringLiteral("Der aktuelle Stand des Servers wird dabei überschrieben."), "bodyMedium", 0.7));
+            sc->addSpacing(12);
+            sc->addWidget(new QPushButton(QStringLiteral("Wiederherstellen")));
+            ui::Dialog sheet = ui::showBottomSheet(sheetContent);
+            QTest::qWait(300);
+            QWidget *frame = sheet->widget()->findChild<QWidget *>(QStringLiteral("bottomSheet"));
+            QCOMPARE(frame->width(), qMin(640, wc.width));
+            QCOMPARE(frame->geometry().bottom(), 699);
+            save(w.window.get(), QStringLiteral("sheet-%1").arg(QLatin1String(wc.name)));
+            sheet->close();
+
+            bool shot = false;
+            QTimer::singleShot(100, [&] {
+                save(w.window.get(), QStringLiteral("datepicker-%1").arg(QLatin1String(wc.name)));
+                shot = true;
+                ui::openDialogs().last()->close(ui::DialogOutcome::Cancelled);
+            });
+            testing::runTask(ui::pickDate({QDate(2025, 3, 7), {}, {}}), 3000);
+            QVERIFY(shot);
+            shot = false;
+            QTimer::singleShot(100, [&] {
+                save(w.window.get(), QStringLiteral("timepicker-%1").arg(QLatin1String(wc.name)));
+                shot = true;
+                ui::openDialogs().last()->close(ui::DialogOutcome::Cancelled);
+            });
+            testing::runTask(ui::pickTime(QTime(14, 30)), 3000);
+            QVERIFY(shot);
+        }
+        ui::clock::setScale(0.01);
+    }
+
+    void listStates_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < 3; ++i)
+            QTest::newRow(kClasses[i].name) << i;
+    }
+    void listStates()
+    {
+        QFETCH(int, index);
+        const WidthClass wc = kClasses[index];
+        testing::UiWindow w(wc.width, 560);
+        auto *list = new ui::ListView;
+        ui::Navigator::instance().replaceAll(list);
+        save(w.window.get(), QStringLiteral("list-loading-%1").arg(QLatin1String(wc.name)));
+        list->setFailed(QStringLiteral("Die Tickets konnten nicht geladen werden."));
+        save(w.window.get(), QStringLiteral("list-failed-%1").arg(QLatin1String(wc.name)));
+        list->setEmpty(QStringLiteral("Du hast noch keine Tickets."));
+        save(w.window.get(), QStringLiteral("list-empty-%1").arg(QLatin1String(wc.name)));
+        QList<QWidget *> rows;
+        const char *labels[] = {"Offen", "In Bearbeitung", "Wartet auf Kunde", "Geschlossen"};
+        const QColor colors[] = {theme::kAccent, theme::kAmber, theme::white(0.54), theme::kGreen};
+        for (int i = 0; i < 8; ++i) {
+            auto *row = new QFrame;
+            row->setStyleSheet(QStringLiteral("QFrame#ticketRow { background: %1; border-radius: 10px; }")
+                                   .arg(theme::css(theme::kSurface)));
+            row->setObjectName(QStringLiteral("ticketRow"));
+            auto *r = new QHBoxLayout(row);
+            r->setContentsMargins(12, 12, 12, 12);
+            r->setSpacing(12);
+            r->addWidget(new IconBadge(QStringLiteral("confirmation_number"), theme::kAccent, 40));
+            auto *texts = new QVBoxLayout;
+            auto *title = new ui::ElidedLabel(QStringLiteral("Server startet nicht mehr #%1").arg(4100 + i));
+            title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            title->setFont(theme::font(theme::kBodyFamily, 700, 14));
+            texts->addWidget(title);
+            texts->addWidget(text(QStringLiteral("Erstellt am 0%1.03.2025").arg(i + 1), "bodySmall", 0.54));
+            r->addLayout(texts, 1);
+            r->addWidget(new ui::StatusPill(QLatin1String(labels[i % 4]), colors[i % 4]));
+            r->addWidget(new ui::IconLabel(QStringLiteral("chevron_right"), 20, theme::white(0.38)));
+            rows << row;
+        }
+        list->setItems(rows);
+        list->scrollArea()->setRefreshing(true);
+        save(w.window.get(), QStringLiteral("list-refreshing-%1").arg(QLatin1String(wc.name)));
+        QCOMPARE(list->state(), ui::ListView::State::List);
+    }
+};
+
+QTEST_MAIN(TestRender)
+#include "test_render.moc"

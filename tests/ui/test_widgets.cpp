@@ -1,0 +1,409 @@
+#include "theme/icons.h"
+#include "ui/controls.h"
+#include "ui/elided_label.h"
+#include "ui/list_view.h"
+#include "ui/spinner.h"
+#include "widget/action_grid.h"
+#include "widget/app_dropdown.h"
+#include "widget/info_row.h"
+#include "widget/max_content_width.h"
+#include "widget/profile_widget.h"
+#include "widget/text_field_widget.h"
+#include "ui/image_loader.h"
+
+#include "support/fake_backend.h"
+
+#include <QBuffer>
+
+#include "window_fixture.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// A page in the window to put widgets on.
+QWidget *page(testing::UiWindow &w)
+{
+    auto *p = new QWidget;
+    auto *col = new QVBoxLayout(p);
+    col->setContentsMargins(0, 0, 0, 0);
+    ui::Navigator::instance().replaceAll(p);
+    return p;
+}
+
+void add(QWidget *page, QWidget *w)
+{
+    static_cast<QVBoxLayout *>(page->layout())->addWidget(w);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void infoRowTapArea()
+    {
+        testing::UiWindow w(600, 400);
+        QWidget *p = page(w);
+        int taps = 0;
+        auto *tappable = new InfoRow(QStringLiteral("tag"), QStringLiteral("Produkt ID"), QStringLiteral("42"), {},
+                                     [&] { ++taps; });
+        auto *plain = new InfoRow(QStringLiteral("event"), QStringLiteral("Läuft aus am"), QStringLiteral("07.03.2025"));
+        add(p, tappable);
+        add(p, plain);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        QVERIFY(tappable->chevron() && tappable->chevron()->isVisible());
+        QVERIFY(!plain->chevron());
+        // The empty space between label and value is part of the target, and
+        // so are the icon, the value and the chevron.
+        const int y = tappable->height() / 2;
+        for (int x : {2, tappable->width() / 2, tappable->width() - 30, tappable->width() - 2})
+            QTest::mouseClick(tappable, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseClick(tappable->valueLabel(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(taps, 5); // the value passes the click on to the row
+        QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(plain->width() / 2, 5));
+        QTest::mouseClick(plain->valueLabel(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(taps, 5);
+        tappable->setFocus();
+        QTest::keyClick(tappable, Qt::Key_Space);
+        QCOMPARE(taps, 6);
+        QVERIFY(plain->focusPolicy() == Qt::NoFocus);
+    }
+
+    void infoRowValueIsCutToOneLine()
+    {
+        testing::UiWindow w(360, 300);
+        QWidget *p = page(w);
+        auto *row = new InfoRow(QStringLiteral("link"), QStringLiteral("URL"),
+                                QStringLiteral("https://a-very-long-address.example.org/with/a/long/path/and?query=1"));
+        add(p, row);
+        settle();
+        QVERIFY(row->valueLabel()->isElided());
+        QCOMPARE(row->valueLabel()->visibleLines().size(), 1);
+        QVERIFY(row->valueLabel()->visibleLines().first().endsWith(QStringLiteral("…")));
+        QVERIFY(row->width() <= 360);
+    }
+
+    void actionGridDisabledTiles()
+    {
+        testing::UiWindow w(800, 600);
+        QWidget *p = page(w);
+        int a = 0, b = 0;
+        auto *grid = new ActionGrid({{QStringLiteral("play_arrow"), QStringLiteral("Starten"), [&] { ++a; }, {}},
+                                     {QStringLiteral("stop"), QStringLiteral("Stoppen"), {}, {}},
+                                     {QStringLiteral("restart_alt"), QStringLiteral("Neustarten"), [&] { ++b; },
+                                      QColor(0xE2A13A)}});
+        add(p, grid);
+        auto *disabledGrid = new ActionGrid({{QStringLiteral("play_arrow"), QStringLiteral("Starten"), [&] { ++a; }, {}}},
+                                            true);
+        add(p, disabledGrid);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        const auto tiles = grid->tiles();
+        QCOMPARE(tiles.size(), 3);
+        QVERIFY(tiles[0]->isTileEnabled());
+        QVERIFY(!tiles[1]->isTileEnabled());
+        QVERIFY(tiles[2]->isTileEnabled());
+        QCOMPARE(tiles[1]->iconLabel()->color(), theme::white(0.24));
+        QCOMPARE(tiles[1]->label()->color(), theme::white(0.24));
+        QCOMPARE(tiles[0]->iconLabel()->color(), theme::kAccent);
+        QCOMPARE(tiles[2]->iconLabel()->color(), QColor(0xE2A13A));
+        QTest::mouseClick(tiles[0], Qt::LeftButton);
+        QTest::mouseClick(tiles[1], Qt::LeftButton);
+        QTest::mouseClick(tiles[2], Qt::LeftButton);
+        QCOMPARE(a, 1);
+        QCOMPARE(b, 1);
+        // With onTap but in a disabled grid: grey and inert.
+        ActionTile *t = disabledGrid->tiles().first();
+        QVERIFY(!t->isTileEnabled());
+        QCOMPARE(t->iconLabel()->color(), theme::white(0.24));
+        QTest::mouseClick(t, Qt::LeftButton);
+        QTest::keyClick(t, Qt::Key_Space);
+        QCOMPARE(a, 1);
+        // Odd count: the last row's right cell stays empty.
+        QCOMPARE(tiles[2]->x(), tiles[0]->x());
+        QVERIFY(tiles[2]->y() > tiles[0]->y());
+    }
+
+    void actionGridLabelWrapsThenEllipsis()
+    {
+        testing::UiWindow w(420, 600);
+        QWidget *p = page(w);
+        auto *grid = new ActionGrid({{QStringLiteral("backup"),
+                                      QStringLiteral("Eine sehr lange Beschriftung die nicht in zwei Zeilen passt"),
+                                      [] {}, {}}});
+        add(p, grid);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        ui::ElidedLabel *label = grid->tiles().first()->label();
+        QCOMPARE(label->visibleLines().size(), 2);
+        QVERIFY(label->isElided());
+        QVERIFY(label->visibleLines().last().endsWith(QStringLiteral("…")));
+    }
+
+    void textFieldMaxLengthAndReadOnly()
+    {
+        testing::UiWindow w(600, 400);
+        QWidget *p = page(w);
+        ui::TextController code;
+        TextFieldWidget::Options o;
+        o.maxLength = 2;
+        auto *field = new TextFieldWidget(&code, QStringLiteral("Code"), o);
+        add(p, field);
+        int taps = 0;
+        ui::TextController date(QStringLiteral("07.03.2025"));
+        TextFieldWidget::Options ro;
+        ro.readOnly = true;
+        ro.onTap = [&] { ++taps; };
+        auto *dateField = new TextFieldWidget(&date, QStringLiteral("Datum"), ro);
+        add(p, dateField);
+        settle();
+        QCOMPARE(field->labelWidget()->font().weight(), QFont::Bold);
+        QCOMPARE(field->labelWidget()->font().pixelSize(), 16);
+        QCOMPARE(field->field()->y() - field->labelWidget()->geometry().bottom() - 1, 8);
+        QTest::keyClicks(field->field(), QStringLiteral("abc"));
+        QCOMPARE(field->field()->text(), QStringLiteral("ab"));
+        QCOMPARE(code.text(), QStringLiteral("ab"));
+        QVERIFY(!field->findChild<QLabel *>(QStringLiteral("counter")));
+        code.setText(QStringLiteral("x"));
+        QCOMPARE(field->field()->text(), QStringLiteral("x"));
+        QTest::keyClicks(dateField->field(), QStringLiteral("zz"));
+        QCOMPARE(date.text(), QStringLiteral("07.03.2025"));
+        QTest::mouseClick(dateField->field(), Qt::LeftButton);
+        QCOMPARE(taps, 1);
+    }
+
+    void dropdownValuesAndDisabledEntries()
+    {
+        testing::UiWindow w(600, 400);
+        QWidget *p = page(w);
+        QStringList chosen;
+        auto *dd = new AppDropdown(QString(),
+                                   {{QString(), QStringLiteral("Alle")},
+                                    {QStringLiteral("open"), QStringLiteral("Offen")},
+                                    {QStringLiteral("closed"), QStringLiteral("Geschlossen"), false}},
+                                   [&](const QString &v) { chosen << (v.isNull() ? QStringLiteral("<none>") : v); });
+        add(p, dd);
+        settle();
+        QCOMPARE(dd->currentText(), QStringLiteral("Alle"));
+        QVERIFY(dd->value().isNull());
+        QCOMPARE(dd->width(), p->width());
+        auto *model = qobject_cast<QStandardItemModel *>(dd->model());
+        QVERIFY(!(model->item(2)->flags() & Qt::ItemIsEnabled));
+        dd->setValue(QStringLiteral("open"));
+        QVERIFY(chosen.isEmpty()); // programmatic: no callback
+        QCOMPARE(dd->currentText(), QStringLiteral("Offen"));
+        dd->setFocus();
+        QTest::keyClick(dd, Qt::Key_Up);
+        QCOMPARE(chosen, QStringList{QStringLiteral("<none>")});
+        QTest::keyClick(dd, Qt::Key_Down);
+        QTest::keyClick(dd, Qt::Key_Down); // skips the disabled entry
+        QCOMPARE(dd->value(), QStringLiteral("open"));
+    }
+
+    void maxContentWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 420;
+        QTest::newRow("wide") << 1280;
+    }
+    void maxContentWidth()
+    {
+        QFETCH(int, width);
+        testing::UiWindow w(width, 400);
+        QWidget *p = page(w);
+        auto *child = new QLabel(QStringLiteral("x"));
+        auto *box = new MaxContentWidth(child, 480);
+        add(p, box);
+        settle();
+        QCOMPARE(box->width(), width);
+        QCOMPARE(child->width(), qMin(480, width));
+        QCOMPARE(child->x(), (width - child->width()) / 2);
+    }
+
+    void listViewStates()
+    {
+        testing::UiWindow w(600, 500);
+        QWidget *p = page(w);
+        auto *list = new ui::ListView;
+        add(p, list);
+        QSignalSpy refresh(list, &ui::ListView::refreshRequested);
+        settle();
+        QCOMPARE(list->state(), ui::ListView::State::Loading);
+        QVERIFY(list->findChild<QWidget *>(QStringLiteral("listLoading"))->isVisible());
+
+        list->setFailed(QStringLiteral("Tickets konnten nicht geladen werden."));
+        QCOMPARE(list->state(), ui::ListView::State::Failed);
+        QVERIFY(list->retryButton()->isVisible());
+        QCOMPARE(list->retryButton()->text(), QStringLiteral("Erneut versuchen"));
+        QCOMPARE(list->messageLabel()->text(), QStringLiteral("Tickets konnten nicht geladen werden."));
+        QTest::mouseClick(list->retryButton(), Qt::LeftButton);
+        QCOMPARE(refresh.count(), 1);
+        QCOMPARE(list->state(), ui::ListView::State::Loading);
+
+        list->setEmptyMessage(QStringLiteral("Keine Tickets vorhanden"));
+        list->setItems({});
+        QCOMPARE(list->state(), ui::ListView::State::Empty);
+        QVERIFY(!list->retryButton()->isVisible());
+        QCOMPARE(list->messageLabel()->text(), QStringLiteral("Keine Tickets vorhanden"));
+
+        QList<QWidget *> rows;
+        for (int i = 0; i < 30; ++i)
+            rows << new QLabel(QStringLiteral("Zeile %1").arg(i));
+        list->setItems(rows);
+        settle();
+        QCOMPARE(list->state(), ui::ListView::State::List);
+        QVERIFY(rows.first()->isVisible());
+
+        // Pull down from the top.
+        ui::RefreshScrollArea *area = list->scrollArea();
+        QWidget *vp = area->viewport();
+        QTest::mousePress(rows.first(), Qt::LeftButton, {}, QPoint(5, 5));
+        for (int dy = 10; dy <= 200; dy += 10)
+            QTest::mouseMove(rows.first(), QPoint(5, 5 + dy));
+        QTest::mouseRelease(rows.first(), Qt::LeftButton, {}, QPoint(5, 205));
+        QCOMPARE(refresh.count(), 2);
+        QVERIFY(list->isRefreshing());
+        QVERIFY(area->findChild<QWidget *>(QStringLiteral("refreshIndicator"))->isVisible());
+        // A second pull while refreshing does nothing.
+        QTest::keyClick(w.window.get(), Qt::Key_F5);
+        QCOMPARE(refresh.count(), 2);
+        list->setItems({new QLabel(QStringLiteral("neu"))});
+        QVERIFY(!list->isRefreshing());
+
+        // F5 and Ctrl+R.
+        QTest::keyClick(w.window.get(), Qt::Key_F5);
+        QCOMPARE(refresh.count(), 3);
+        list->setItems({new QLabel(QStringLiteral("neu"))});
+        QTest::keyClick(w.window.get(), Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(refresh.count(), 4);
+        list->setItems({new QLabel(QStringLiteral("neu"))});
+
+        // Scrolling on past the top with the wheel: two notches.
+        auto wheel = [&](int delta) {
+            QWheelEvent e(QPointF(10, 10), vp->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(vp, &e);
+        };
+        wheel(120);
+        QCOMPARE(refresh.count(), 4);
+        wheel(120);
+        QCOMPARE(refresh.count(), 5);
+        list->setItems({new QLabel(QStringLiteral("neu"))});
+
+        // Not behind an open dialog.
+        ui::Dialog d = ui::showAlert({ui::AlertType::Info, QStringLiteral("T"), QString()});
+        QTest::keyClick(w.window.get(), Qt::Key_F5);
+        QCOMPARE(refresh.count(), 5);
+        d->close();
+        // An empty list can be refreshed too.
+        list->setItems({});
+        QTest::keyClick(w.window.get(), Qt::Key_F5);
+        QCOMPARE(refresh.count(), 6);
+    }
+
+    void avatarFromTheWeb()
+    {
+        testing::UiWindow w(600, 400);
+        testing::FakeBackend backend;
+        QImage red(40, 30, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        backend.on("GET", "avatar.png",
+                   testing::FakeReply::raw(png, "image/png").withHeader("Set-Cookie", "track=1; Path=/"));
+        backend.on("GET", "missing.png", testing::FakeReply::raw("nope", "text/plain", 404));
+        ui::ImageLoader::instance().clearCache();
+        QWidget *p = page(w);
+        int taps = 0;
+        auto *avatar = new ProfileWidget(backend.baseUrl() + QStringLiteral("avatar.png"), true, [&] { ++taps; });
+        auto *again = new ProfileWidget(backend.baseUrl() + QStringLiteral("avatar.png"), false, [] {});
+        auto *missing = new ProfileWidget(backend.baseUrl() + QStringLiteral("missing.png"), false, [] {});
+        auto *none = new ProfileWidget(QString(), false, [] {});
+        for (QWidget *x : {static_cast<QWidget *>(avatar), static_cast<QWidget *>(again),
+                           static_cast<QWidget *>(missing), static_cast<QWidget *>(none)})
+            add(p, x);
+        QTRY_VERIFY(avatar->hasImage());
+        QTRY_VERIFY(again->hasImage());
+        QVERIFY(backend.waitForRequests(2));
+        QTest::qWait(50);
+        QVERIFY(!missing->hasImage());
+        QVERIFY(!none->hasImage());
+        QCOMPARE(avatar->badgeIcon(), QStringLiteral("add_a_photo"));
+        QCOMPARE(missing->badgeIcon(), QStringLiteral("edit"));
+        // The cookie the avatar came with is not sent with the next image.
+        add(p, new ProfileWidget(backend.baseUrl() + QStringLiteral("missing.png?later=1"), false, [] {}));
+        QTRY_COMPARE(backend.count("GET", "missing.png"), 2);
+        QVERIFY(!backend.last("GET", "missing.png").hasHeader(QStringLiteral("Cookie")));
+        // Only the image is the tap target.
+        QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->avatarRect().center());
+        QTest::mouseClick(avatar, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(taps, 1);
+    }
+
+    void chipsSwitchBusyButton()
+    {
+        testing::UiWindow w(360, 500);
+        QWidget *p = page(w);
+        auto *chips = new ui::ChoiceChipGroup({QStringLiteral("Alle"), QStringLiteral("Offen"),
+                                               QStringLiteral("In Bearbeitung"), QStringLiteral("Wartet auf Kunde"),
+                                               QStringLiteral("Geschlossen")});
+        add(p, chips);
+        auto *sw = new ui::Switch;
+        add(p, sw);
+        auto *busy = new ui::BusyButton(QStringLiteral("Speichern"));
+        add(p, busy);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        QSignalSpy selected(chips, &ui::ChoiceChipGroup::selected);
+        QCOMPARE(chips->selectedIndex(), 0);
+        QTest::mouseClick(chips->chips()[3], Qt::LeftButton);
+        QCOMPARE(chips->selectedIndex(), 3);
+        QVERIFY(chips->chips()[3]->isChecked() && !chips->chips()[0]->isChecked());
+        QTest::mouseClick(chips->chips()[3], Qt::LeftButton); // stays selected
+        QCOMPARE(chips->selectedIndex(), 3);
+        QCOMPARE(selected.count(), 1);
+        // Five chips do not fit into 360: they wrap.
+        QVERIFY(chips->chips().last()->y() > chips->chips().first()->y());
+        for (auto *c : chips->chips())
+            QVERIFY(c->geometry().right() < chips->width());
+
+        QVERIFY(!sw->isChecked());
+        QTest::mouseClick(sw, Qt::LeftButton);
+        QVERIFY(sw->isChecked());
+
+        const QSize before = busy->size();
+        busy->setBusy(true);
+        QVERIFY(!busy->isEnabled());
+        QVERIFY(busy->text().isEmpty());
+        QCOMPARE(busy->label(), QStringLiteral("Speichern"));
+        QVERIFY(busy->spinner()->isVisible());
+        settle();
+        QCOMPARE(busy->size(), before);
+        busy->setBusy(false);
+        QVERIFY(busy->isEnabled());
+        QCOMPARE(busy->text(), QStringLiteral("Speichern"));
+        QVERIFY(!busy->spinner()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "test_widgets.moc"
