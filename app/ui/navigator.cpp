@@ -1,7 +1,6 @@
 #include "ui/navigator.h"
 
 #include "ui/overlays.h"
-#include "ui/overlay_host.h"
 
 #include <QCoroSignal>
 #include <QLayout>
@@ -169,7 +168,6 @@ void Navigator::replaceAll(QWidget *screen)
     Private *p = d();
     for (const Dialog &dialog : openDialogs())
         dialog->close(DialogOutcome::Closed);
-    detail::closeSheetsAndPickers();
     const QList<Entry> old = p->entries;
     p->entries.clear();
     for (const Entry &e : old)
@@ -215,7 +213,6 @@ void Navigator::resetForTests()
 {
     for (const Dialog &dialog : openDialogs())
         dialog->close(DialogOutcome::Closed);
-    detail::closeSheetsAndPickers();
     Private *p = d();
     const QList<Entry> old = p->entries;
     p->entries.clear();

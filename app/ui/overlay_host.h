@@ -55,7 +55,4 @@ void raiseFloating();
 // Box widths by window width.
 int dialogWidth(QWidget *parent, int preferred);
 
-// Nothing left for the navigator to close besides the dialogs.
-inline void closeSheetsAndPickers() {}
-
 } // namespace ui::detail

@@ -357,8 +357,7 @@ private slots:
         QCOMPARE(offline->accessToken.value(), QString());
         QCOMPARE(offline->firstname.value(), QString());
         QTRY_VERIFY(!f.core.credentials->secret.value_or(QString()).size());
-        const QString entry = f.core.plugins.keyValueStore->values.value(QStringLiteral("tavrel"));
-        QVERIFY(!entry.contains(QStringLiteral("Mia")));
+        QTRY_VERIFY(!f.core.plugins.keyValueStore->values.value(QStringLiteral("tavrel")).contains(QStringLiteral("Mia")));
         ::tavrel = f.tavrel();
     }
 
