@@ -12,6 +12,7 @@ Responsive::Responsive(QWidget *mobile, QWidget *tablet, QWidget *desktop, QWidg
     m_stack->setContentsMargins(0, 0, 0, 0);
     for (QWidget *w : {m_mobile, m_tablet, m_desktop})
         m_stack->addWidget(w);
+    new WindowWidthWatcher(this, [this] { refresh(); });
     refresh();
 }
 
@@ -50,35 +51,6 @@ QWidget *Responsive::currentChild() const
     return m_stack->currentWidget();
 }
 
-bool Responsive::event(QEvent *event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        watchWindow();
-    if (event->type() == QEvent::Resize)
-        refresh();
-    return QWidget::event(event);
-}
-
-bool Responsive::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        refresh();
-    return QWidget::eventFilter(watched, event);
-}
-
-void Responsive::watchWindow()
-{
-    QWidget *w = window();
-    if (w == m_window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = w;
-    if (m_window && m_window != this)
-        m_window->installEventFilter(this);
-    refresh();
-}
-
 void Responsive::refresh()
 {
     const WidthClass c = classFor(window()->width());
@@ -89,4 +61,48 @@ void Responsive::refresh()
         m_class = c;
         emit widthClassChanged(c);
     }
+}
+
+WindowWidthWatcher::WindowWidthWatcher(QWidget *widget, std::function<void()> onChange)
+    : QObject(widget), m_widget(widget), m_onChange(std::move(onChange))
+{
+    m_widget->installEventFilter(this);
+    watchWindow();
+}
+
+WindowWidthWatcher::~WindowWidthWatcher()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+bool WindowWidthWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_widget) {
+        if (type == QEvent::Show || type == QEvent::ParentChange) {
+            watchWindow();
+            m_onChange();
+        } else if (type == QEvent::Resize) {
+            m_onChange();
+        }
+    } else if (watched == m_window && type == QEvent::Resize) {
+        m_onChange();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowWidthWatcher::watchWindow()
+{
+    // A top-level widget is its own window; its resizes come in directly.
+    QWidget *w = m_widget->window();
+    if (w == m_widget)
+        w = nullptr;
+    if (w == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = w;
+    if (m_window)
+        m_window->installEventFilter(this);
 }

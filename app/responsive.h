@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedLayout;
 
 class Responsive : public QWidget {
@@ -34,18 +36,31 @@ public:
 signals:
     void widthClassChanged(Responsive::WidthClass widthClass);
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void watchWindow();
     void refresh();
 
     QWidget *m_mobile, *m_tablet, *m_desktop;
     QStackedLayout *m_stack;
-    QPointer<QWidget> m_window;
     WidthClass m_class = WidthClass::Mobile;
+};
+
+// Calls onChange when the widget is shown, reparented or resized, and when
+// the window it currently sits in is resized. A child of the widget.
+class WindowWidthWatcher : public QObject {
+    Q_OBJECT
+public:
+    WindowWidthWatcher(QWidget *widget, std::function<void()> onChange);
+    ~WindowWidthWatcher() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchWindow();
+
+    QWidget *m_widget;
+    std::function<void()> m_onChange;
+    QPointer<QWidget> m_window;
 };
 
 // Sugar for the screens: true when neither mobile nor desktop.

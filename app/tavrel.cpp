@@ -548,3 +548,51 @@ QCoro::Task<api::ApiReply> Tavrel::requestMultipart(api::Verb verb, QString path
     req.multipart = std::move(parts);
     co_return co_await _send(std::move(req));
 }
+
+// ---------------------------------------------------------------------------
+// Guarded requests
+
+QCoro::Task<std::optional<api::ApiReply>> Tavrel::_guardedRequest(api::Verb verb, QString path, api::Form form,
+                                                                  api::Form query, LastError rule)
+{
+    const Session session = co_await _session();
+    if (session == Session::signedOut)
+        co_return std::nullopt;
+    if (rule != LastError::untouched)
+        lastError.reset();
+    if (session == Session::failed)
+        co_return std::nullopt;
+    co_return co_await request(verb, path, form, query);
+}
+
+QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(api::Verb verb, QString path, api::Form form, api::Form query,
+                                                      LastError rule)
+{
+    const std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule);
+    if (!reply)
+        co_return std::nullopt;
+    if (!reply->success()) {
+        _noteFailure(*reply, rule);
+        co_return std::nullopt;
+    }
+    co_return reply->data;
+}
+
+QCoro::Task<bool> Tavrel::_guardedWrite(api::Verb verb, QString path, api::Form form, LastError rule)
+{
+    co_return (co_await _guardedRead(verb, path, form, {}, rule)).has_value();
+}
+
+void Tavrel::_noteFailure(const api::ApiReply &reply, LastError rule)
+{
+    switch (rule) {
+    case LastError::untouched:
+        break;
+    case LastError::message:
+        lastError = reply.message; // none after a transport failure or when no text
+        break;
+    case LastError::errorText:
+        lastError = _errorMessage(reply);
+        break;
+    }
+}

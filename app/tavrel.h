@@ -119,6 +119,28 @@ public:
                                                 api::Form query = {});
     // The full address of a path (and query).
     QUrl endpoint(const QString &path, const api::Form &query = {}) const;
+
+    // ---- Guarded requests: the session check, then one request ----
+    // What an operation does with lastError: leaves it alone; or clears it
+    // once the check has passed (also when the check failed) and on a failed
+    // reply leaves there the reply's message (message) or its first field
+    // error, else the message (errorText).
+    enum class LastError { untouched, message, errorText };
+    // The reply; none when the check didn't pass (no request then). A failed
+    // reply is handed back as it is: lastError is the caller's.
+    QCoro::Task<std::optional<api::ApiReply>> _guardedRequest(api::Verb verb, QString path, api::Form form = {},
+                                                              api::Form query = {},
+                                                              LastError rule = LastError::untouched);
+    // The data of a success (null when the reply has none); none otherwise,
+    // with lastError set by rule on a failed reply.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> _guardedRead(api::Verb verb, QString path,
+                                                                    api::Form form = {}, api::Form query = {},
+                                                                    LastError rule = LastError::untouched);
+    // True on success; lastError by rule.
+    QCoro::Task<bool> _guardedWrite(api::Verb verb, QString path, api::Form form = {},
+                                    LastError rule = LastError::message);
+    // lastError of a failed reply, by rule.
+    void _noteFailure(const api::ApiReply &reply, LastError rule);
     QString baseUrl() const { return m_baseUrl; }
 
     // ======================================================================
@@ -257,17 +279,6 @@ public:
     QCoro::Task<std::optional<nlohmann::ordered_json>> getGameServerReinstallOptions(QString serverId); // object
     // environment[KEY] per entry, in the given order.
     QCoro::Task<bool> reinstallGameServer(QString serverId, api::Form::Entries environment);
-
-    // Shared by the game- and root-server operations.
-    // _serverWrite: session check, lastError cleared, the request, and the
-    // reply's message in lastError on failure. _serverRead: session check and
-    // the request; data of a success, none otherwise; no error field.
-    QCoro::Task<bool> _serverWrite(api::Verb verb, QString path, api::Form form = {});
-    QCoro::Task<std::optional<nlohmann::ordered_json>> _serverRead(api::Verb verb, QString path,
-                                                                   api::Form query = {});
-    // The message a failed reply leaves in lastError; false (and none) when
-    // the reply is broken or its message is present but no text.
-    static bool _failureMessage(const api::ApiReply &reply, std::optional<QString> &message);
     // ---- end tavrel_gameserver.cpp ----
 
     // ---- Root servers: tavrel_kvm.cpp ----

@@ -52,13 +52,10 @@ bool isTrue(const Json &object, const char *key)
 
 QCoro::Task<bool> Tavrel::getProfileData()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("profile"));
+    if (!data)
         co_return false;
-    const api::ApiReply r = co_await request(api::Verb::Get, QStringLiteral("profile"));
-    if (!r.success())
-        co_return false;
-    const Json &d = r.data;
+    const Json &d = *data;
 
     const Json *moneyValue = member(d, "money");
     if (!moneyValue || !moneyValue->is_string())
@@ -156,17 +153,14 @@ QCoro::Task<bool> Tavrel::changeProfileData(QString salutation, QString company_
 
 QCoro::Task<bool> Tavrel::uploadAvatar(QString image)
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return false;
     // A data address carries its Base64 after the first comma.
     const qsizetype comma = image.indexOf(QLatin1Char(','));
     const QString base64 = comma >= 0 ? image.mid(comma + 1) : image;
     const api::Form form{{QStringLiteral("avatar"), base64}};
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("profile/avatar"), form);
-    if (!r.success())
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Post, QStringLiteral("profile/avatar"), form);
+    if (!data)
         co_return false;
-    if (const Json *address = member(r.data, "avatar_url")) {
+    if (const Json *address = member(*data, "avatar_url")) {
         if (!address->is_string())
             co_return false;
         avatarUrl = _bustImageCache(api::toQString(address->get<std::string>()));
@@ -177,18 +171,9 @@ QCoro::Task<bool> Tavrel::uploadAvatar(QString image)
 
 QCoro::Task<bool> Tavrel::setLoginUsername(QString name)
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return false;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return false;
     const api::Form form{{QStringLiteral("login_username"), name}};
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("profile"), form);
-    if (!r.success()) {
-        lastError = r.message;
+    if (!co_await _guardedWrite(api::Verb::Post, QStringLiteral("profile"), form, LastError::message))
         co_return false;
-    }
     loginUsername = name;
     save();
     co_return true;
@@ -198,44 +183,28 @@ QCoro::Task<bool> Tavrel::setLoginUsername(QString name)
 
 QCoro::Task<std::optional<Json>> Tavrel::getEmailChangeStatus()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("profile/email"));
+    if (!data)
         co_return std::nullopt;
-    const api::ApiReply r = co_await request(api::Verb::Get, QStringLiteral("profile/email"));
-    if (!r.success())
-        co_return std::nullopt;
-    co_return r.data.is_object() ? r.data : Json::object();
+    co_return data->is_object() ? *data : Json::object();
 }
 
 QCoro::Task<bool> Tavrel::startEmailChange(QString newEmail)
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return false;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return false;
     const api::Form form{{QStringLiteral("email"), newEmail}};
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("profile/email"), form);
-    if (!r.success()) {
-        lastError = _errorMessage(r);
-        co_return false;
-    }
-    co_return true;
+    co_return co_await _guardedWrite(api::Verb::Post, QStringLiteral("profile/email"), form, LastError::errorText);
 }
 
 QCoro::Task<std::optional<Json>> Tavrel::confirmEmailChangeCode(QString code)
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return std::nullopt;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return std::nullopt;
     const api::Form form{{QStringLiteral("code"), code}};
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("profile/email/confirm"), form);
+    const std::optional<api::ApiReply> reply = co_await _guardedRequest(
+        api::Verb::Post, QStringLiteral("profile/email/confirm"), form, {}, LastError::errorText);
+    if (!reply)
+        co_return std::nullopt;
+    const api::ApiReply &r = *reply;
     if (!r.success() || !r.data.is_object()) {
-        lastError = _errorMessage(r);
+        _noteFailure(r, LastError::errorText);
         co_return std::nullopt;
     }
     const Json *step = member(r.data, "step");
@@ -250,109 +219,71 @@ QCoro::Task<std::optional<Json>> Tavrel::confirmEmailChangeCode(QString code)
 
 QCoro::Task<bool> Tavrel::cancelEmailChange()
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return false;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return false;
-    const api::ApiReply r = co_await request(api::Verb::Delete, QStringLiteral("profile/email"));
-    if (!r.success()) {
-        lastError = _errorMessage(r);
-        co_return false;
-    }
-    co_return true;
+    co_return co_await _guardedWrite(api::Verb::Delete, QStringLiteral("profile/email"), {}, LastError::errorText);
 }
 
 QCoro::Task<std::optional<bool>> Tavrel::resendVerificationEmail()
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
+    const std::optional<Json> data = co_await _guardedRead(
+        api::Verb::Post, QStringLiteral("email/verification-notification"), {}, {}, LastError::errorText);
+    if (!data)
         co_return std::nullopt;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return std::nullopt;
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("email/verification-notification"));
-    if (!r.success()) {
-        lastError = _errorMessage(r);
-        co_return std::nullopt;
-    }
-    co_return isTrue(r.data, "verified");
+    co_return isTrue(*data, "verified");
 }
 
 // ---- Web and app sessions ----
 
 QCoro::Task<std::optional<Json>> Tavrel::getSecuritySessions()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("security/sessions"));
+    if (!data || !data->is_object())
         co_return std::nullopt;
-    const api::ApiReply r = co_await request(api::Verb::Get, QStringLiteral("security/sessions"));
-    if (!r.success() || !r.data.is_object())
-        co_return std::nullopt;
-    co_return r.data;
+    co_return data;
 }
 
 QCoro::Task<bool> Tavrel::revokeSession(QString sessionId)
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return false;
-    const api::ApiReply r =
-        co_await request(api::Verb::Delete, QStringLiteral("security/sessions/") + api::seg(sessionId));
-    co_return r.success();
+    const QString path = QStringLiteral("security/sessions/") + api::seg(sessionId);
+    co_return co_await _guardedWrite(api::Verb::Delete, path, {}, LastError::untouched);
 }
 
 QCoro::Task<bool> Tavrel::revokeAllSessions()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return false;
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("security/sessions/revoke-others"));
-    co_return r.success();
+    const QString path = QStringLiteral("security/sessions/revoke-others");
+    co_return co_await _guardedWrite(api::Verb::Post, path, {}, LastError::untouched);
 }
 
 QCoro::Task<bool> Tavrel::revokeAppSession(QString appSessionId)
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return false;
-    const api::ApiReply r =
-        co_await request(api::Verb::Delete, QStringLiteral("security/app-sessions/") + api::seg(appSessionId));
-    co_return r.success();
+    const QString path = QStringLiteral("security/app-sessions/") + api::seg(appSessionId);
+    co_return co_await _guardedWrite(api::Verb::Delete, path, {}, LastError::untouched);
 }
 
 QCoro::Task<bool> Tavrel::revokeOtherAppSessions()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return false;
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("security/app-sessions/revoke-others"));
-    co_return r.success();
+    const QString path = QStringLiteral("security/app-sessions/revoke-others");
+    co_return co_await _guardedWrite(api::Verb::Post, path, {}, LastError::untouched);
 }
 
 // ---- Affiliate link, transactions, top-up and vouchers ----
 
 QCoro::Task<bool> Tavrel::getAffiliateData()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return false;
-    const api::ApiReply r = co_await request(api::Verb::Get, QStringLiteral("affiliate"));
-    if (!r.success())
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("affiliate"));
+    if (!data)
         co_return false;
     QString text;
-    if (!readText(r.data, "link", text))
+    if (!readText(*data, "link", text))
         co_return false;
     affiliateLink = text;
-    if (const Json *clicks = member(r.data, "clicks")) {
+    if (const Json *clicks = member(*data, "clicks")) {
         if (!clicks->is_number_integer())
             co_return false;
         affiliateLinkClicks = clicks->get<int>();
     } else {
         affiliateLinkClicks = 0;
     }
-    if (!readText(r.data, "money", text))
+    if (!readText(*data, "money", text))
         co_return false;
     affiliateLinkMoney = decimalOf(text);
     save();
@@ -361,31 +292,19 @@ QCoro::Task<bool> Tavrel::getAffiliateData()
 
 QCoro::Task<bool> Tavrel::changeAffiliateData(QString slug)
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return false;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return false;
     const api::Form form{{QStringLiteral("slug"), slug}};
-    const api::ApiReply r = co_await request(api::Verb::Post, QStringLiteral("affiliate/link"), form);
-    if (!r.success()) {
-        lastError = _errorMessage(r);
+    if (!co_await _guardedWrite(api::Verb::Post, QStringLiteral("affiliate/link"), form, LastError::errorText))
         co_return false;
-    }
     save();
     co_return true;
 }
 
 QCoro::Task<std::optional<Json>> Tavrel::getTransactions()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("transactions"));
+    if (!data)
         co_return std::nullopt;
-    const api::ApiReply r = co_await request(api::Verb::Get, QStringLiteral("transactions"));
-    if (!r.success())
-        co_return std::nullopt;
-    const Json *list = member(r.data, "transactions");
+    const Json *list = member(*data, "transactions");
     if (!list || !list->is_array())
         co_return std::nullopt;
     co_return *list;

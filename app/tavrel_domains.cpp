@@ -33,32 +33,14 @@ std::optional<Json> listOf(const Json &value)
 }
 
 // data.backups of a backup list reply; none when data is no object.
-std::optional<Json> backupsOf(const api::ApiReply &reply)
+std::optional<Json> backupsOf(const std::optional<Json> &data)
 {
-    if (!reply.success() || !reply.data.is_object())
+    if (!data || !data->is_object())
         return std::nullopt;
-    const auto it = reply.data.find("backups");
-    if (it == reply.data.end())
+    const auto it = data->find("backups");
+    if (it == data->end())
         return std::nullopt;
     return listOf(*it);
-}
-
-// A write that answers a flag: lastError cleared once the check has passed,
-// the reply's message (none when absent or not a text) on failure.
-QCoro::Task<bool> writeFlag(Tavrel *self, Verb verb, QString path, api::Form form)
-{
-    const Tavrel::Session session = co_await self->_session();
-    if (session == Tavrel::Session::signedOut)
-        co_return false;
-    self->lastError.reset();
-    if (session == Tavrel::Session::failed)
-        co_return false;
-    const api::ApiReply reply = co_await self->request(verb, path, form);
-    if (!reply.success()) {
-        self->lastError = reply.message;
-        co_return false;
-    }
-    co_return true;
 }
 
 // A DNS write: answers the domain's complete record list after the change.
@@ -80,7 +62,7 @@ QCoro::Task<std::optional<Json>> dnsWrite(Tavrel *self, Verb verb, QString path,
         co_return std::nullopt;
     }
     if (!reply.success()) {
-        self->lastError = reply.message;
+        self->_noteFailure(reply, Tavrel::LastError::message);
         co_return std::nullopt;
     }
     co_return listOf(reply.data);
@@ -98,13 +80,11 @@ api::Form recordForm(const QString &type, const QString &name, const QString &va
 
 QCoro::Task<std::optional<Json>> Tavrel::getDomainDnsRecords(QString domainId)
 {
-    if (co_await _session() != Session::signedIn)
-        co_return std::nullopt;
     const QString path = domainPath(domainId, QStringLiteral("dns-records"));
-    const api::ApiReply reply = co_await request(Verb::Get, path);
-    if (!reply.success())
+    const std::optional<Json> data = co_await _guardedRead(Verb::Get, path);
+    if (!data)
         co_return std::nullopt;
-    co_return listOf(reply.data);
+    co_return listOf(*data);
 }
 
 QCoro::Task<std::optional<Json>> Tavrel::createDomainDnsRecord(QString domainId, QString type, QString name,
@@ -131,19 +111,17 @@ QCoro::Task<std::optional<Json>> Tavrel::deleteDomainDnsRecord(QString domainId,
 
 QCoro::Task<std::optional<Json>> Tavrel::getDomainNameservers(QString domainId)
 {
-    if (co_await _session() != Session::signedIn)
-        co_return std::nullopt;
     const QString path = domainPath(domainId, QStringLiteral("nameservers"));
-    const api::ApiReply reply = co_await request(Verb::Get, path);
-    if (!reply.success())
+    const std::optional<Json> data = co_await _guardedRead(Verb::Get, path);
+    if (!data)
         co_return std::nullopt;
     // The backend sends either the list itself or an object holding it.
-    if (reply.data.is_array())
-        co_return reply.data;
-    if (!reply.data.is_object())
+    if (data->is_array())
+        co_return data;
+    if (!data->is_object())
         co_return std::nullopt;
-    const auto it = reply.data.find("nameservers");
-    if (it == reply.data.end())
+    const auto it = data->find("nameservers");
+    if (it == data->end())
         co_return std::nullopt;
     co_return listOf(*it);
 }
@@ -152,7 +130,7 @@ QCoro::Task<bool> Tavrel::updateDomainNameservers(QString domainId, QStringList 
 {
     api::Form form;
     form.addList(QStringLiteral("nameservers"), nameservers); // an empty list: an empty form
-    return writeFlag(this, Verb::Put, domainPath(domainId, QStringLiteral("nameservers")), form);
+    return _guardedWrite(Verb::Put, domainPath(domainId, QStringLiteral("nameservers")), form);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,29 +138,23 @@ QCoro::Task<bool> Tavrel::updateDomainNameservers(QString domainId, QStringList 
 
 QCoro::Task<std::optional<Json>> Tavrel::getMatrixBackups(QString productId)
 {
-    if (co_await _session() != Session::signedIn)
-        co_return std::nullopt;
     const QString path = productPath(QStringLiteral("matrix"), productId, QStringLiteral("backups"));
-    const api::ApiReply reply = co_await request(Verb::Get, path);
-    co_return backupsOf(reply);
+    co_return backupsOf(co_await _guardedRead(Verb::Get, path));
 }
 
 QCoro::Task<bool> Tavrel::matrixBackup(QString productId)
 {
-    return writeFlag(this, Verb::Post, productPath(QStringLiteral("matrix"), productId, QStringLiteral("backup")), {});
+    return _guardedWrite(Verb::Post, productPath(QStringLiteral("matrix"), productId, QStringLiteral("backup")));
 }
 
 QCoro::Task<std::optional<Json>> Tavrel::getPaperlessBackups(QString productId)
 {
-    if (co_await _session() != Session::signedIn)
-        co_return std::nullopt;
     const QString path = productPath(QStringLiteral("paperless"), productId, QStringLiteral("backups"));
-    const api::ApiReply reply = co_await request(Verb::Get, path);
-    co_return backupsOf(reply);
+    co_return backupsOf(co_await _guardedRead(Verb::Get, path));
 }
 
 QCoro::Task<bool> Tavrel::paperlessBackup(QString productId)
 {
-    return writeFlag(this, Verb::Post, productPath(QStringLiteral("paperless"), productId, QStringLiteral("backup")),
-                     {});
+    return _guardedWrite(Verb::Post,
+                         productPath(QStringLiteral("paperless"), productId, QStringLiteral("backup")));
 }

@@ -41,72 +41,28 @@ std::optional<Json> listOf(std::optional<Json> data, const char *key)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Shared by the game- and root-server operations
-
-bool Tavrel::_failureMessage(const api::ApiReply &reply, std::optional<QString> &message)
-{
-    message.reset();
-    if (reply.broken())
-        return false;
-    auto it = reply.json.find("message");
-    if (it != reply.json.end() && !it->is_null() && !it->is_string())
-        return false; // a message of another kind counts as a broken reply
-    message = reply.message;
-    return true;
-}
-
-QCoro::Task<bool> Tavrel::_serverWrite(Verb verb, QString path, Form form)
-{
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return false;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return false;
-    const api::ApiReply reply = co_await request(verb, path, form);
-    if (reply.success())
-        co_return true;
-    _failureMessage(reply, lastError);
-    co_return false;
-}
-
-QCoro::Task<std::optional<Json>> Tavrel::_serverRead(Verb verb, QString path, Form query)
-{
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return std::nullopt;
-    const api::ApiReply reply = co_await request(verb, path, {}, query);
-    if (!reply.success())
-        co_return std::nullopt;
-    co_return reply.data;
-}
-
-// ---------------------------------------------------------------------------
 // Console, power, licence agreement and name
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerConsole(QString serverId)
 {
-    co_return objectOf(co_await _serverRead(Verb::Get, gs(serverId, u"/console"_s)));
+    co_return objectOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/console"_s)));
 }
 
 QCoro::Task<bool> Tavrel::gameServerPower(QString serverId, QString action)
 {
-    if (co_await _session() != Session::signedIn)
-        co_return false;
     const Form form{{u"action"_s, action}};
-    const api::ApiReply reply = co_await request(Verb::Post, gs(serverId, u"/power"_s), form);
-    co_return reply.success();
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/power"_s), form, LastError::untouched);
 }
 
 QCoro::Task<bool> Tavrel::acceptGameServerEula(QString serverId)
 {
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/eula/accept"_s));
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/eula/accept"_s));
 }
 
 QCoro::Task<bool> Tavrel::updateGameServerDisplayName(QString serverId, QString displayName)
 {
     const Form form{{u"display_name"_s, displayName}};
-    co_return co_await _serverWrite(Verb::Put, gs(serverId, u"/display-name"_s), form);
+    co_return co_await _guardedWrite(Verb::Put, gs(serverId, u"/display-name"_s), form);
 }
 
 // ---------------------------------------------------------------------------
@@ -114,23 +70,23 @@ QCoro::Task<bool> Tavrel::updateGameServerDisplayName(QString serverId, QString 
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerBackups(QString serverId)
 {
-    co_return listOf(co_await _serverRead(Verb::Get, gs(serverId, u"/backups"_s)), "backups");
+    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/backups"_s)), "backups");
 }
 
 QCoro::Task<bool> Tavrel::createGameServerBackup(QString serverId)
 {
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/backups"_s));
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/backups"_s));
 }
 
 QCoro::Task<bool> Tavrel::restoreGameServerBackup(QString serverId, QString backupId)
 {
-    co_return co_await _serverWrite(Verb::Post,
+    co_return co_await _guardedWrite(Verb::Post,
                                     gs(serverId, u"/backups/"_s + api::seg(backupId) + u"/restore"_s));
 }
 
 QCoro::Task<bool> Tavrel::deleteGameServerBackup(QString serverId, QString backupId)
 {
-    co_return co_await _serverWrite(Verb::Delete, gs(serverId, u"/backups/"_s + api::seg(backupId)));
+    co_return co_await _guardedWrite(Verb::Delete, gs(serverId, u"/backups/"_s + api::seg(backupId)));
 }
 
 // ---------------------------------------------------------------------------
@@ -139,27 +95,21 @@ QCoro::Task<bool> Tavrel::deleteGameServerBackup(QString serverId, QString backu
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerFiles(QString serverId, QString directory)
 {
     const Form query{{u"directory"_s, directory}};
-    co_return listOf(co_await _serverRead(Verb::Get, gs(serverId, u"/files"_s), query), "files");
+    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/files"_s), {}, query), "files");
 }
 
 QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString serverId, QString filePath)
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return std::nullopt;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return std::nullopt;
+    // A refusal leaves its message in lastError: why the file can't be opened.
     const Form query{{u"path"_s, filePath}};
-    const api::ApiReply reply = co_await request(Verb::Get, gs(serverId, u"/files/content"_s), {}, query);
-    if (!reply.success()) {
-        _failureMessage(reply, lastError); // why the file can't be opened
+    const std::optional<Json> data =
+        co_await _guardedRead(Verb::Get, gs(serverId, u"/files/content"_s), {}, query, LastError::message);
+    if (!data)
         co_return std::nullopt;
-    }
-    const Json *text = &reply.data;
-    if (reply.data.is_object()) {
-        auto it = reply.data.find("contents");
-        if (it == reply.data.end())
+    const Json *text = &*data;
+    if (data->is_object()) {
+        auto it = data->find("contents");
+        if (it == data->end())
             co_return std::nullopt;
         text = &*it;
     }
@@ -171,45 +121,45 @@ QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString ser
 QCoro::Task<bool> Tavrel::writeGameServerFile(QString serverId, QString filePath, QString contents)
 {
     const Form form{{u"path"_s, filePath}, {u"contents"_s, contents}};
-    co_return co_await _serverWrite(Verb::Put, gs(serverId, u"/files"_s), form);
+    co_return co_await _guardedWrite(Verb::Put, gs(serverId, u"/files"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::createGameServerDirectory(QString serverId, QString directory, QString name)
 {
     const Form form{{u"directory"_s, directory}, {u"name"_s, name}};
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/files/directory"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/files/directory"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::renameGameServerFile(QString serverId, QString filePath, QString newName)
 {
     const Form form{{u"path"_s, filePath}, {u"name"_s, newName}};
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/files/rename"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/files/rename"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::decompressGameServerFile(QString serverId, QString directory, QString archiveName)
 {
     const Form form{{u"directory"_s, directory}, {u"name"_s, archiveName}};
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/files/decompress"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/files/decompress"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::deleteGameServerFile(QString serverId, QString filePath)
 {
     const Form form{{u"path"_s, filePath}};
-    co_return co_await _serverWrite(Verb::Delete, gs(serverId, u"/files"_s), form);
+    co_return co_await _guardedWrite(Verb::Delete, gs(serverId, u"/files"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::bulkDeleteGameServerFiles(QString serverId, QString directory, QStringList names)
 {
     Form form{{u"directory"_s, directory}};
     form.addList(u"names"_s, names);
-    co_return co_await _serverWrite(Verb::Delete, gs(serverId, u"/files/bulk"_s), form);
+    co_return co_await _guardedWrite(Verb::Delete, gs(serverId, u"/files/bulk"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::compressGameServerFiles(QString serverId, QString directory, QStringList names)
 {
     Form form{{u"directory"_s, directory}};
     form.addList(u"names"_s, names);
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/files/compress"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/files/compress"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::uploadGameServerFile(QString serverId, QString directory, QString localPath,
@@ -228,7 +178,7 @@ QCoro::Task<bool> Tavrel::uploadGameServerFile(QString serverId, QString directo
         co_await requestMultipart(Verb::Post, gs(serverId, u"/files/upload"_s), std::move(parts));
     if (reply.success())
         co_return true;
-    _failureMessage(reply, lastError);
+    _noteFailure(reply, LastError::message);
     co_return false;
 }
 
@@ -237,23 +187,23 @@ QCoro::Task<bool> Tavrel::uploadGameServerFile(QString serverId, QString directo
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerAllocations(QString serverId)
 {
-    co_return listOf(co_await _serverRead(Verb::Get, gs(serverId, u"/network"_s)), "allocations");
+    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/network"_s)), "allocations");
 }
 
 QCoro::Task<bool> Tavrel::assignGameServerAllocation(QString serverId)
 {
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/network"_s));
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/network"_s));
 }
 
 QCoro::Task<bool> Tavrel::setPrimaryGameServerAllocation(QString serverId, qint64 allocationId)
 {
-    co_return co_await _serverWrite(Verb::Post,
+    co_return co_await _guardedWrite(Verb::Post,
                                     gs(serverId, u"/network/"_s + num(allocationId) + u"/primary"_s));
 }
 
 QCoro::Task<bool> Tavrel::deleteGameServerAllocation(QString serverId, qint64 allocationId)
 {
-    co_return co_await _serverWrite(Verb::Delete, gs(serverId, u"/network/"_s + num(allocationId)));
+    co_return co_await _guardedWrite(Verb::Delete, gs(serverId, u"/network/"_s + num(allocationId)));
 }
 
 // ---------------------------------------------------------------------------
@@ -274,14 +224,14 @@ Form cronForm(const QString &name, const QString &minute, const QString &hour, c
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerSchedules(QString serverId)
 {
-    co_return listOf(co_await _serverRead(Verb::Get, gs(serverId, u"/schedules"_s)), "schedules");
+    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/schedules"_s)), "schedules");
 }
 
 QCoro::Task<bool> Tavrel::createGameServerSchedule(QString serverId, QString name, QString minute, QString hour,
                                                    QString dayOfMonth, QString month, QString dayOfWeek)
 {
     const Form form = cronForm(name, minute, hour, dayOfMonth, month, dayOfWeek);
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/schedules"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/schedules"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::updateGameServerSchedule(QString serverId, qint64 scheduleId, QString name, QString minute,
@@ -290,12 +240,12 @@ QCoro::Task<bool> Tavrel::updateGameServerSchedule(QString serverId, qint64 sche
 {
     Form form = cronForm(name, minute, hour, dayOfMonth, month, dayOfWeek);
     form.addFlag(u"is_active"_s, active);
-    co_return co_await _serverWrite(Verb::Put, gs(serverId, u"/schedules/"_s + num(scheduleId)), form);
+    co_return co_await _guardedWrite(Verb::Put, gs(serverId, u"/schedules/"_s + num(scheduleId)), form);
 }
 
 QCoro::Task<bool> Tavrel::deleteGameServerSchedule(QString serverId, qint64 scheduleId)
 {
-    co_return co_await _serverWrite(Verb::Delete, gs(serverId, u"/schedules/"_s + num(scheduleId)));
+    co_return co_await _guardedWrite(Verb::Delete, gs(serverId, u"/schedules/"_s + num(scheduleId)));
 }
 
 QCoro::Task<bool> Tavrel::createGameServerScheduleTask(QString serverId, qint64 scheduleId, QString action,
@@ -303,13 +253,13 @@ QCoro::Task<bool> Tavrel::createGameServerScheduleTask(QString serverId, qint64 
 {
     Form form{{u"action"_s, action}, {u"payload"_s, payload}};
     form.addNumber(u"time_offset"_s, timeOffset);
-    co_return co_await _serverWrite(
+    co_return co_await _guardedWrite(
         Verb::Post, gs(serverId, u"/schedules/"_s + num(scheduleId) + u"/tasks"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::deleteGameServerScheduleTask(QString serverId, qint64 scheduleId, qint64 taskId)
 {
-    co_return co_await _serverWrite(
+    co_return co_await _guardedWrite(
         Verb::Delete,
         gs(serverId, u"/schedules/"_s + num(scheduleId) + u"/tasks/"_s + num(taskId)));
 }
@@ -319,12 +269,12 @@ QCoro::Task<bool> Tavrel::deleteGameServerScheduleTask(QString serverId, qint64 
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerReinstallOptions(QString serverId)
 {
-    co_return objectOf(co_await _serverRead(Verb::Get, gs(serverId, u"/reinstall"_s)));
+    co_return objectOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/reinstall"_s)));
 }
 
 QCoro::Task<bool> Tavrel::reinstallGameServer(QString serverId, api::Form::Entries environment)
 {
     Form form;
     form.addMap(u"environment"_s, environment);
-    co_return co_await _serverWrite(Verb::Post, gs(serverId, u"/reinstall"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, gs(serverId, u"/reinstall"_s), form);
 }

@@ -32,7 +32,7 @@ Form firewallForm(const QString &action, const QString &type, const QString &pro
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmStatus(QString serverId)
 {
-    std::optional<Json> data = co_await _serverRead(Verb::Get, kvm(serverId, u"/status"_s));
+    std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/status"_s));
     if (!data || !data->is_object())
         co_return std::nullopt;
     co_return data;
@@ -41,18 +41,18 @@ QCoro::Task<std::optional<Json>> Tavrel::getKvmStatus(QString serverId)
 QCoro::Task<bool> Tavrel::kvmPower(QString serverId, QString action)
 {
     const Form form{{u"action"_s, action}};
-    co_return co_await _serverWrite(Verb::Post, kvm(serverId, u"/power"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, kvm(serverId, u"/power"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::kvmBackup(QString serverId)
 {
-    co_return co_await _serverWrite(Verb::Post, kvm(serverId, u"/backup"_s));
+    co_return co_await _guardedWrite(Verb::Post, kvm(serverId, u"/backup"_s));
 }
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmBackups(QString serverId)
 {
     // Only data.backups: a bare list is not accepted here.
-    const std::optional<Json> data = co_await _serverRead(Verb::Get, kvm(serverId, u"/backups"_s));
+    const std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/backups"_s));
     if (!data || !data->is_object())
         co_return std::nullopt;
     auto it = data->find("backups");
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<Json>> Tavrel::getKvmBackups(QString serverId)
 
 QCoro::Task<std::optional<QString>> Tavrel::getKvmConsoleUrl(QString serverId)
 {
-    const std::optional<Json> data = co_await _serverRead(Verb::Post, kvm(serverId, u"/console"_s));
+    const std::optional<Json> data = co_await _guardedRead(Verb::Post, kvm(serverId, u"/console"_s));
     if (!data || !data->is_object())
         co_return std::nullopt;
     auto it = data->find("url");
@@ -74,16 +74,14 @@ QCoro::Task<std::optional<QString>> Tavrel::getKvmConsoleUrl(QString serverId)
 
 QCoro::Task<std::optional<QString>> Tavrel::kvmResetPassword(QString serverId)
 {
-    const Session session = co_await _session();
-    if (session == Session::signedOut)
+    const std::optional<api::ApiReply> answer =
+        co_await _guardedRequest(Verb::Post, kvm(serverId, u"/access/reset-password"_s), {}, {}, LastError::message);
+    if (!answer)
         co_return std::nullopt;
-    lastError.reset();
-    if (session == Session::failed)
-        co_return std::nullopt;
-    const api::ApiReply reply = co_await request(Verb::Post, kvm(serverId, u"/access/reset-password"_s));
+    const api::ApiReply &reply = *answer;
     if (!reply.success() || reply.data.is_null()) {
         // also a success without data: the server gave no password
-        _failureMessage(reply, lastError);
+        _noteFailure(reply, LastError::message);
         co_return std::nullopt;
     }
     if (!reply.data.is_object())
@@ -102,11 +100,8 @@ QCoro::Task<std::optional<QString>> Tavrel::kvmResetPassword(QString serverId)
 
 QCoro::Task<bool> Tavrel::kvmUpdateSshKeys(QString serverId, std::optional<QString> keys)
 {
-    if (co_await _session() != Session::signedIn)
-        co_return false;
     const Form form{{u"ssh_keys"_s, keys.value_or(QString())}};
-    const api::ApiReply reply = co_await request(Verb::Put, kvm(serverId, u"/access/ssh-keys"_s), form);
-    co_return reply.success();
+    co_return co_await _guardedWrite(Verb::Put, kvm(serverId, u"/access/ssh-keys"_s), form, LastError::untouched);
 }
 
 // ---------------------------------------------------------------------------
@@ -114,7 +109,7 @@ QCoro::Task<bool> Tavrel::kvmUpdateSshKeys(QString serverId, std::optional<QStri
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmFirewallRules(QString serverId)
 {
-    const std::optional<Json> data = co_await _serverRead(Verb::Get, kvm(serverId, u"/firewall"_s));
+    const std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/firewall"_s));
     if (!data)
         co_return std::nullopt;
     if (data->is_array())
@@ -139,7 +134,11 @@ QCoro::Task<bool> Tavrel::_kvmFirewallWrite(Verb verb, QString path, Form form)
     const api::ApiReply reply = co_await request(verb, path, form);
     if (reply.success())
         co_return true;
-    if (_failureMessage(reply, lastError) && reply.data.is_object())
+    _noteFailure(reply, LastError::message);
+    // A message of another kind counts as a broken reply: no field errors then.
+    const auto message = reply.json.find("message");
+    const bool messageKindOk = message == reply.json.end() || message->is_null() || message->is_string();
+    if (!reply.broken() && messageKindOk && reply.data.is_object())
         firewallErrors = reply.data; // field name -> messages, for the rule form
     co_return false;
 }
@@ -161,13 +160,13 @@ QCoro::Task<bool> Tavrel::updateKvmFirewallRule(QString serverId, qint64 positio
 
 QCoro::Task<bool> Tavrel::deleteKvmFirewallRule(QString serverId, qint64 position)
 {
-    co_return co_await _serverWrite(Verb::Delete, kvm(serverId, u"/firewall/"_s + num(position)));
+    co_return co_await _guardedWrite(Verb::Delete, kvm(serverId, u"/firewall/"_s + num(position)));
 }
 
 QCoro::Task<bool> Tavrel::applyKvmFirewallPreset(QString serverId, QString preset)
 {
     const Form form{{u"preset"_s, preset}};
-    co_return co_await _serverWrite(Verb::Post, kvm(serverId, u"/firewall/preset"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, kvm(serverId, u"/firewall/preset"_s), form);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,7 +174,7 @@ QCoro::Task<bool> Tavrel::applyKvmFirewallPreset(QString serverId, QString prese
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmSchedules(QString serverId)
 {
-    std::optional<Json> data = co_await _serverRead(Verb::Get, kvm(serverId, u"/schedules"_s));
+    std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/schedules"_s));
     if (!data || !data->is_array())
         co_return std::nullopt;
     co_return data;
@@ -196,17 +195,17 @@ QCoro::Task<bool> Tavrel::createKvmSchedule(QString serverId, QString action, QS
             days.append(QString::number(day));
         form.addList(u"days_of_week"_s, days);
     }
-    co_return co_await _serverWrite(Verb::Post, kvm(serverId, u"/schedules"_s), form);
+    co_return co_await _guardedWrite(Verb::Post, kvm(serverId, u"/schedules"_s), form);
 }
 
 QCoro::Task<bool> Tavrel::toggleKvmSchedule(QString serverId, qint64 scheduleId, bool active)
 {
     Form form;
     form.addFlag(u"is_active"_s, active);
-    co_return co_await _serverWrite(Verb::Patch, kvm(serverId, u"/schedules/"_s + num(scheduleId)), form);
+    co_return co_await _guardedWrite(Verb::Patch, kvm(serverId, u"/schedules/"_s + num(scheduleId)), form);
 }
 
 QCoro::Task<bool> Tavrel::deleteKvmSchedule(QString serverId, qint64 scheduleId)
 {
-    co_return co_await _serverWrite(Verb::Delete, kvm(serverId, u"/schedules/"_s + num(scheduleId)));
+    co_return co_await _guardedWrite(Verb::Delete, kvm(serverId, u"/schedules/"_s + num(scheduleId)));
 }

@@ -65,17 +65,12 @@ void addOrderTail(api::Form &form, bool withdrawalConsent, const QString &vouche
 
 QCoro::Task<void> Tavrel::getProducts()
 {
-    const Session session = co_await _session();
-    if (session != Session::signedIn)
-        co_return;
-    const api::ApiReply r = co_await request(api::Verb::Get, QStringLiteral("products"));
-    if (!r.success() || r.data.is_null())
-        co_return;
-    if (!r.data.is_array())
+    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("products"));
+    if (!data || !data->is_array())
         co_return;
     // Replaced only as a whole: one bad element keeps the old list.
     QList<Produkt> list;
-    for (const Json &element : r.data) {
+    for (const Json &element : *data) {
         if (!isProductObject(element))
             co_return;
         list.append(Produkt::fromJson(element));

@@ -8,7 +8,6 @@
 #include "tavrel.h"
 #include "ui/list_view.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -28,6 +27,7 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     m_column->addWidget(m_services, 1);
     connect(m_services->refreshArea(), &ui::RefreshScrollArea::refreshRequested, this,
             [this] { _refresh(); });
+    new WindowWidthWatcher(this, [this] { updateMargins(); });
     updateMargins();
 }
 
@@ -42,29 +42,6 @@ QCoro::Task<void> DashboardScreen::_refresh()
         co_await controller->getProducts();
     if (self)
         self->m_services->refreshArea()->setRefreshing(false);
-}
-
-bool DashboardScreen::event(QEvent *event)
-{
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        QWidget *w = window();
-        if (w != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = w != this ? w : nullptr;
-            if (m_window)
-                m_window->installEventFilter(this);
-        }
-        updateMargins();
-    }
-    return QWidget::event(event);
-}
-
-bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        updateMargins();
-    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardScreen::updateMargins()

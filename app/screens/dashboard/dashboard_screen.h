@@ -22,10 +22,6 @@ public:
     // Profile, then products; failures leave the previous values.
     QCoro::Task<void> _refresh();
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void updateMargins();
 
@@ -33,5 +29,4 @@ private:
     Header *m_header;
     Dashboard *m_overview;
     Services *m_services;
-    QWidget *m_window = nullptr;
 };

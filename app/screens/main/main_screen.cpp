@@ -38,6 +38,7 @@ MainScreen::MainScreen(QWidget *parent) : ui::ScreenFrame(parent)
     m_drawer = new SideMenu;
     m_drawer->setObjectName(QStringLiteral("sideMenuDrawer"));
     setDrawer(m_drawer);
+    new WindowWidthWatcher(this, [this] { updateLayout(); });
     updateLayout();
 }
 
@@ -57,39 +58,12 @@ void MainScreen::updateLayout()
 
 bool MainScreen::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::Show:
-    case QEvent::ParentChange: {
-        QWidget *w = window();
-        if (w != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = w != this ? w : nullptr;
-            if (m_window)
-                m_window->installEventFilter(this);
-        }
-        updateLayout();
-        if (event->type() == QEvent::Show && !m_loadStarted) {
-            // Once the screen is on the stack, so the prompt lands on top of it.
-            m_loadStarted = true;
-            _load();
-        }
-        break;
-    }
-    case QEvent::Resize:
-        updateLayout();
-        break;
-    default:
-        break;
+    if (event->type() == QEvent::Show && !m_loadStarted) {
+        // Once the screen is on the stack, so the prompt lands on top of it.
+        m_loadStarted = true;
+        _load();
     }
     return ui::ScreenFrame::event(event);
-}
-
-bool MainScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        updateLayout();
-    return ui::ScreenFrame::eventFilter(watched, event);
 }
 
 void MainScreen::mousePressEvent(QMouseEvent *event)

@@ -27,7 +27,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
@@ -37,6 +36,5 @@ private:
     SideMenu *m_docked;
     SideMenu *m_drawer;
     DashboardScreen *m_dashboard;
-    QWidget *m_window = nullptr;
     bool m_loadStarted = false;
 };

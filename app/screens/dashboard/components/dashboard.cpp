@@ -3,7 +3,6 @@
 #include "responsive.h"
 #include "screens/dashboard/components/file_info_card.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -27,6 +26,7 @@ Dashboard::Dashboard(QWidget *parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     m_responsive->setSizePolicy(policy);
     col->addWidget(m_responsive);
+    new WindowWidthWatcher(this, [this] { updateShapes(); });
     updateShapes();
 }
 
@@ -48,29 +48,6 @@ Dashboard::Shape Dashboard::shapeFor(int w)
 FileInfoCardGridView *Dashboard::currentGrid() const
 {
     return qobject_cast<FileInfoCardGridView *>(m_responsive->currentChild());
-}
-
-bool Dashboard::event(QEvent *event)
-{
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        QWidget *w = window();
-        if (w != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = w != this ? w : nullptr;
-            if (m_window)
-                m_window->installEventFilter(this);
-        }
-        updateShapes();
-    }
-    return QWidget::event(event);
-}
-
-bool Dashboard::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        updateShapes();
-    return QWidget::eventFilter(watched, event);
 }
 
 void Dashboard::updateShapes()

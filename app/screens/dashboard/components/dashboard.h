@@ -23,10 +23,6 @@ public:
     // The grid of the width class shown now.
     FileInfoCardGridView *currentGrid() const;
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void updateShapes();
 
@@ -34,5 +30,4 @@ private:
     FileInfoCardGridView *m_mobile;
     FileInfoCardGridView *m_tablet;
     FileInfoCardGridView *m_desktop;
-    QWidget *m_window = nullptr;
 };

@@ -7,7 +7,6 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,32 +43,8 @@ Header::Header(QWidget *parent) : QWidget(parent)
 
     m_card = new ProfileCard;
     row->addWidget(m_card, 0, Qt::AlignVCenter);
+    new WindowWidthWatcher(this, [this] { updateForWidth(); });
     updateForWidth();
-}
-
-bool Header::event(QEvent *event)
-{
-    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
-        QWidget *w = window();
-        if (w != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = w != this ? w : nullptr;
-            if (m_window)
-                m_window->installEventFilter(this);
-        }
-        updateForWidth();
-    } else if (event->type() == QEvent::Resize) {
-        updateForWidth();
-    }
-    return QWidget::event(event);
-}
-
-bool Header::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window && event->type() == QEvent::Resize)
-        updateForWidth();
-    return QWidget::eventFilter(watched, event);
 }
 
 void Header::updateForWidth()

@@ -17,15 +17,10 @@ public:
     QLabel *title() const { return m_title; }
     ProfileCard *profileCard() const { return m_card; }
 
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void updateForWidth();
 
     QPushButton *m_menu;
     QLabel *m_title;
     ProfileCard *m_card;
-    QWidget *m_window = nullptr;
 };
