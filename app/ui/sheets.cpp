@@ -80,6 +80,31 @@ protected:
     QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 };
 
+// The "Abbrechen" / "OK" row at the bottom of both pickers.
+struct PickerButtons {
+    QPushButton *cancel;
+    QPushButton *ok;
+};
+
+PickerButtons addPickerButtons(QVBoxLayout *col)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    PickerButtons made{textButton(QStringLiteral("Abbrechen"), "pickerCancel"), textButton(QStringLiteral("OK"), "pickerOk")};
+    buttons->addWidget(made.cancel);
+    buttons->addWidget(made.ok);
+    col->addLayout(buttons);
+    return made;
+}
+
+void closeWith(QPushButton *button, std::weak_ptr<DialogHandle> dialog, DialogOutcome outcome)
+{
+    QObject::connect(button, &QPushButton::clicked, button, [dialog, outcome] {
+        if (auto h = dialog.lock())
+            h->close(outcome);
+    });
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
@@ -134,13 +159,9 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
         headline->setText(german.toString(calendar->selectedDate(), QStringLiteral("ddd, d. MMMM")));
     });
     col->addSpacing(12);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = textButton(QStringLiteral("Abbrechen"), "pickerCancel");
-    auto *ok = textButton(QStringLiteral("OK"), "pickerOk");
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    const PickerButtons pickerButtons = addPickerButtons(col);
+    QPushButton *cancel = pickerButtons.cancel;
+    QPushButton *ok = pickerButtons.ok;
 
     auto result = std::make_shared<std::optional<QDate>>();
     Dialog dialog = showDialog(box, true);
@@ -153,10 +174,7 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
             h->close(DialogOutcome::Confirmed);
     });
     QObject::connect(calendar, &QCalendarWidget::activated, ok, [ok] { ok->click(); });
-    QObject::connect(cancel, &QPushButton::clicked, cancel, [weak] {
-        if (auto h = weak.lock())
-            h->close(DialogOutcome::Cancelled);
-    });
+    closeWith(cancel, weak, DialogOutcome::Cancelled);
     calendar->setFocus();
     co_await dialog->closed();
     co_return *result;
@@ -214,13 +232,9 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initial, QString helpText)
     hint->addStretch();
     col->addLayout(hint);
     col->addSpacing(16);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = textButton(QStringLiteral("Abbrechen"), "pickerCancel");
-    auto *ok = textButton(QStringLiteral("OK"), "pickerOk");
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    col->addLayout(buttons);
+    const PickerButtons pickerButtons = addPickerButtons(col);
+    QPushButton *cancel = pickerButtons.cancel;
+    QPushButton *ok = pickerButtons.ok;
 
     auto result = std::make_shared<std::optional<QTime>>();
     Dialog dialog = showDialog(box, true);
@@ -232,10 +246,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initial, QString helpText)
         if (auto h = weak.lock())
             h->close(DialogOutcome::Confirmed);
     });
-    QObject::connect(cancel, &QPushButton::clicked, cancel, [weak] {
-        if (auto h = weak.lock())
-            h->close(DialogOutcome::Cancelled);
-    });
+    closeWith(cancel, weak, DialogOutcome::Cancelled);
     hours->setFocus();
     hours->selectAll();
     co_await dialog->closed();

@@ -4,6 +4,7 @@
 
 #include "support/core_fixture.h"
 #include "support/test_helpers.h"
+#include "support/test_window.h"
 
 #include "main.h"
 #include "screens/destinations.h"
@@ -26,41 +27,14 @@
 
 namespace shell {
 
-inline void installLookOnce()
-{
-    static bool done = false;
-    if (!done) {
-        done = true;
-        theme::installApplicationLook(*qApp);
-    }
-}
-
 struct Fixture {
     testing::CoreFixture core;
-    std::unique_ptr<QWidget> window;
-    QWidget *view = nullptr;
+    testing::UiWindow ui;
+    std::unique_ptr<QWidget> &window = ui.window;
+    QWidget *&view = ui.view;
 
-    explicit Fixture(int width = 1280, int height = 860)
-    {
-        installLookOnce();
-        ui::clock::setScale(0.01);
-        window = std::make_unique<QWidget>();
-        window->setObjectName(QStringLiteral("testWindow"));
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new QWidget;
-        layout->addWidget(view);
-        window->resize(width, height);
-        window->show();
-        ui::Navigator::instance().setHost(view);
-        QApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        setScreenFactoryForTests({});
-        ui::Navigator::instance().resetForTests();
-        QApplication::processEvents();
-    }
+    explicit Fixture(int width = 1280, int height = 860) : ui(width, height) {}
+    ~Fixture() { setScreenFactoryForTests({}); }
 
     testing::FakeBackend &backend() { return core.backend; }
     Tavrel *tavrel() { return core.tavrel.get(); }

@@ -4,6 +4,7 @@
 
 #include "support/core_fixture.h"
 #include "support/test_helpers.h"
+#include "support/test_window.h"
 
 #include "engine/channels.h"
 #include "main.h"
@@ -33,33 +34,15 @@
 
 namespace signin {
 
-inline void installLookOnce()
-{
-    static bool done = false;
-    if (!done) {
-        done = true;
-        theme::installApplicationLook(*qApp);
-    }
-}
-
 struct Fixture {
     testing::CoreFixture core;
-    std::unique_ptr<QWidget> window;
+    testing::UiWindow ui;
+    std::unique_ptr<QWidget> &window = ui.window;
+    QWidget *&view = ui.view;
     std::unique_ptr<Auth> localAuth;
-    QWidget *view = nullptr;
 
-    explicit Fixture(int width = 1100, int height = 900)
+    explicit Fixture(int width = 1100, int height = 900) : ui(width, height)
     {
-        installLookOnce();
-        ui::clock::setScale(0.01);
-        window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new QWidget;
-        layout->addWidget(view);
-        window->resize(width, height);
-        window->show();
-        ui::Navigator::instance().setHost(view);
         localAuth.reset(Auth::load());
         ::auth = localAuth.get();
         // The main screen offers the login-name prompt otherwise.

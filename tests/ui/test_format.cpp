@@ -2,7 +2,7 @@
 #include "responsive.h"
 #include "ui/money.h"
 
-#include "window_fixture.h"
+#include "support/test_window.h"
 
 #include <QLabel>
 #include <QTest>

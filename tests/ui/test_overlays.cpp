@@ -4,7 +4,7 @@
 #include "ui/sheets.h"
 
 #include "support/test_helpers.h"
-#include "window_fixture.h"
+#include "support/test_window.h"
 
 #include <QCalendarWidget>
 #include <QGraphicsOpacityEffect>

@@ -22,7 +22,7 @@
 #include "widget/text_field_widget.h"
 
 #include "support/test_helpers.h"
-#include "window_fixture.h"
+#include "support/test_window.h"
 
 #include <QCheckBox>
 #include <QDir>

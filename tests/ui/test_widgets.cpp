@@ -15,7 +15,7 @@
 
 #include <QBuffer>
 
-#include "window_fixture.h"
+#include "support/test_window.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #pragma once
-// A window with the application look and the navigator in it.
+// A window with the application look and the navigator in it, for screen tests.
 
 #include "theme/app_theme.h"
 #include "ui/clock.h"
