@@ -2,7 +2,6 @@
 
 #include "main.h"
 #include "models/auth.h"
-#include "screens/main/components/is_screen_open.h"
 #include "screens/main/components/logo_image.h"
 #include "screens/main/login_screen.h"
 #include "screens/main/main_screen_factory.h"
@@ -14,7 +13,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,7 +36,7 @@ void showConnectivityAlert(const QString &title, const QString &text)
 QCoro::Task<void> runStartSequence(QPointer<SplashScreen> screen)
 {
     if (!co_await hasInternet()) {
-        if (isScreenOpen(screen))
+        if (screen && screen->isOpen())
             showConnectivityAlert(QStringLiteral("Keine Internetverbindung"),
                                   QStringLiteral("Bitte überprüfe deine Internetverbindung"));
         co_return;
@@ -47,7 +45,7 @@ QCoro::Task<void> runStartSequence(QPointer<SplashScreen> screen)
     QPointer<Tavrel> t(::tavrel);
     const QString baseUrl = t ? t->baseUrl() : QString();
     if (!co_await isAPIOnline(baseUrl)) {
-        if (isScreenOpen(screen))
+        if (screen && screen->isOpen())
             showConnectivityAlert(QStringLiteral("Fehler beim Verbinden mit dem Server"),
                                   QStringLiteral("Es ist ein Fehler beim Verbinden mit dem Server aufgetreten. "
                                                  "Bitte versuche es später erneut."));
@@ -90,15 +88,11 @@ QCoro::Task<void> runStartSequence(QPointer<SplashScreen> screen)
 
 } // namespace
 
-SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent)
+SplashScreen::SplashScreen(QWidget *parent)
+    : ui::Page(Options{.titleBar = false, .maxWidth = 0, .centered = true, .margins = {24, 24, 24, 24}}, parent)
 {
     setObjectName(QStringLiteral("startScreen"));
-
-    auto *column = new QWidget;
-    auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->setSpacing(0);
-    v->addStretch(1);
+    QVBoxLayout *v = content();
     v->addWidget(new LogoImage(248), 0, Qt::AlignHCenter);
     auto *spinner = new ui::Spinner(36);
     spinner->setObjectName(QStringLiteral("splashProgress"));
@@ -110,15 +104,6 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent)
     text->setWordWrap(true);
     text->setProperty("muted", true);
     v->addWidget(text);
-    v->addStretch(1);
-
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(column);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 
     // After a wait of zero: on a later turn of the loop, once shown.
     QPointer<SplashScreen> self(this);

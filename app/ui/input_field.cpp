@@ -10,7 +10,8 @@ namespace ui {
 InputField::InputField(const QString &label, QWidget *parent) : QLineEdit(parent), m_label(label)
 {
     setObjectName(QStringLiteral("inputField"));
-    setTextMargins(0, 14, 0, 0);
+    if (!m_label.isEmpty())
+        setTextMargins(0, 14, 0, 0);
     m_anim.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_float = v.toReal();
@@ -23,13 +24,15 @@ InputField::InputField(const QString &label, QWidget *parent) : QLineEdit(parent
 void InputField::setLabel(const QString &label)
 {
     m_label = label;
+    setTextMargins(0, label.isEmpty() ? 0 : 14, 0, 0);
+    updateGeometry();
     update();
 }
 
 void InputField::setHint(const QString &hint)
 {
     m_hint = hint;
-    if (hasFocus())
+    if (m_label.isEmpty() || hasFocus())
         setPlaceholderText(hint);
 }
 
@@ -47,11 +50,15 @@ bool InputField::isLabelFloating() const
 
 QSize InputField::sizeHint() const
 {
+    if (m_label.isEmpty())
+        return QLineEdit::sizeHint();
     return QLineEdit::sizeHint().expandedTo(QSize(120, 56));
 }
 
 QSize InputField::minimumSizeHint() const
 {
+    if (m_label.isEmpty())
+        return QLineEdit::minimumSizeHint();
     return QLineEdit::minimumSizeHint().expandedTo(QSize(60, 56));
 }
 
@@ -75,14 +82,16 @@ void InputField::updateFloat()
 void InputField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    setPlaceholderText(m_hint);
+    if (!m_label.isEmpty()) // the hint would cover the label at rest
+        setPlaceholderText(m_hint);
     updateFloat();
 }
 
 void InputField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    setPlaceholderText(QString());
+    if (!m_label.isEmpty())
+        setPlaceholderText(QString());
     updateFloat();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A filled text field whose label sits inside it and floats up when the
-// field has the focus or content. setError(true) draws the error border.
+// The one text field of the app: filled, optionally with a label inside it
+// that floats up when the field has the focus or content; without a label it
+// shows its placeholder as a plain field. setError(true) draws the error border.
 
 #include <QLineEdit>
 #include <QVariantAnimation>

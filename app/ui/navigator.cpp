@@ -1,6 +1,7 @@
 #include "ui/navigator.h"
 
 #include "ui/overlays.h"
+#include "ui/view_root.h"
 
 #include <QCoroSignal>
 #include <QLayout>
@@ -70,6 +71,7 @@ void Navigator::setHost(QWidget *host)
         p->stack->deleteLater();
     p->host = host;
     p->stack = nullptr;
+    setViewRoot(host);
     if (!host)
         return;
     auto *stack = new QStackedWidget(host);
@@ -97,12 +99,12 @@ QWidget *Navigator::host() const
 
 bool Navigator::hasView() const
 {
-    return d()->host != nullptr;
+    return ui::hasView();
 }
 
 QWidget *Navigator::overlayParent() const
 {
-    return d()->host ? d()->host->window() : nullptr;
+    return ui::overlayParent();
 }
 
 QCoro::Task<QVariant> Navigator::push(QWidget *screen)
@@ -209,6 +211,32 @@ QList<QWidget *> Navigator::screens() const
     return out;
 }
 
+bool Navigator::isOpen(const QWidget *screen) const
+{
+    if (!screen)
+        return false;
+    for (const Entry &e : d()->entries)
+        if (e.screen == screen)
+            return true;
+    return false;
+}
+
+QWidget *Navigator::screenOf(const QWidget *widget) const
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (isOpen(w))
+            return const_cast<QWidget *>(w);
+    return nullptr;
+}
+
+std::function<void(DialogHandle &)> closeAndGoBack(const QVariant &result)
+{
+    return [result](DialogHandle &handle) {
+        handle.close(DialogOutcome::Confirmed);
+        Navigator::instance().back(result);
+    };
+}
+
 void Navigator::resetForTests()
 {
     for (const Dialog &dialog : openDialogs())
@@ -221,6 +249,7 @@ void Navigator::resetForTests()
     if (p->stack)
         delete p->stack.data();
     p->host = nullptr;
+    setViewRoot(nullptr);
 }
 
 } // namespace ui

@@ -7,10 +7,14 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class QStackedWidget;
 class QWidget;
 
 namespace ui {
+
+class DialogHandle;
 
 class Navigator : public QObject {
     Q_OBJECT
@@ -43,6 +47,11 @@ public:
     QWidget *current() const;
     int depth() const;
     QList<QWidget *> screens() const;
+    // True while the screen is in the stack. A removed screen may still exist
+    // until its deferred deletion, so a live pointer alone is not enough.
+    bool isOpen(const QWidget *screen) const;
+    // The screen in the stack that holds the widget (itself included), or nullptr.
+    QWidget *screenOf(const QWidget *widget) const;
 
     // Drops all screens and the host; for tests.
     void resetForTests();
@@ -56,5 +65,9 @@ private:
     Private *d();
     const Private *d() const;
 };
+
+// For a confirm button that "goes back twice": closes its alert, then the
+// screen behind it (Navigator::back with the result). Use as onConfirmWithHandle.
+std::function<void(DialogHandle &)> closeAndGoBack(const QVariant &result = {});
 
 } // namespace ui

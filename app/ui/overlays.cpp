@@ -3,7 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/clock.h"
-#include "ui/navigator.h"
+#include "ui/view_root.h"
 #include "ui/overlay_host.h"
 #include "ui/spinner.h"
 
@@ -146,7 +146,7 @@ bool ModalLayer::focusNextPrevChild(bool next)
 Dialog openModal(QWidget *content, ModalLayer::Placement placement, bool dismissible, int maxWidth,
                  bool loading)
 {
-    QWidget *parent = Navigator::instance().overlayParent();
+    QWidget *parent = overlayParent();
     if (!parent) {
         delete content;
         return nullptr;
@@ -339,7 +339,7 @@ QLabel *label(const QString &text, const QString &style, const QString &name)
 
 Dialog showAlert(const AlertOptions &options)
 {
-    if (!Navigator::instance().hasView()) {
+    if (!hasView()) {
         delete options.content;
         return nullptr;
     }
@@ -394,7 +394,7 @@ Dialog showAlert(const AlertOptions &options)
     buttons->addWidget(confirm, 1);
     col->addLayout(buttons);
 
-    QWidget *parent = Navigator::instance().overlayParent();
+    QWidget *parent = overlayParent();
     Dialog dialog = detail::openModal(box, detail::ModalLayer::Placement::Center, options.dismissible,
                                       detail::dialogWidth(parent, 400));
     if (!dialog)
@@ -429,19 +429,11 @@ Dialog showAlert(const AlertOptions &options)
     return dialog;
 }
 
-std::function<void(DialogHandle &)> closeAndGoBack(const QVariant &result)
-{
-    return [result](DialogHandle &handle) {
-        handle.close(DialogOutcome::Confirmed);
-        Navigator::instance().back(result);
-    };
-}
-
 Dialog showDialog(QWidget *content, bool dismissible)
 {
     if (!content)
         return nullptr;
-    if (!Navigator::instance().hasView()) {
+    if (!hasView()) {
         delete content;
         return nullptr;
     }
@@ -454,12 +446,12 @@ Dialog showDialog(QWidget *content, bool dismissible)
     col->addWidget(content);
     const int preferred = qBound(280, content->sizeHint().width() + 52, 560);
     return detail::openModal(box, detail::ModalLayer::Placement::Center, dismissible,
-                             detail::dialogWidth(Navigator::instance().overlayParent(), preferred));
+                             detail::dialogWidth(overlayParent(), preferred));
 }
 
 Dialog showLoadingDialog(const QString &text)
 {
-    if (!Navigator::instance().hasView())
+    if (!hasView())
         return nullptr;
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("loadingDialog"));
@@ -475,7 +467,7 @@ Dialog showLoadingDialog(const QString &text)
     l->setWordWrap(true);
     row->addWidget(l, 1);
     return detail::openModal(box, detail::ModalLayer::Placement::Center, false,
-                             detail::dialogWidth(Navigator::instance().overlayParent(), 420), true);
+                             detail::dialogWidth(overlayParent(), 420), true);
 }
 
 QList<Dialog> openDialogs()
@@ -605,7 +597,7 @@ void replace(QPointer<FloatingMessage> &slot, FloatingMessage *next)
 
 void showToast(const QString &text)
 {
-    QWidget *parent = Navigator::instance().overlayParent();
+    QWidget *parent = overlayParent();
     if (!parent)
         return;
     auto *toast = new FloatingMessage(parent, FloatingMessage::Anchor::Bottom, 48, 520);
@@ -627,7 +619,7 @@ void showToast(const QString &text)
 
 void showTopToast(const QString &text)
 {
-    QWidget *parent = Navigator::instance().overlayParent();
+    QWidget *parent = overlayParent();
     if (!parent)
         return;
     auto *toast = new FloatingMessage(parent, FloatingMessage::Anchor::Top, 24, 520);
@@ -650,7 +642,7 @@ void showTopToast(const QString &text)
 
 void showSnackbar(const QString &title, const QString &text, const QColor &background)
 {
-    QWidget *parent = Navigator::instance().overlayParent();
+    QWidget *parent = overlayParent();
     if (!parent)
         return;
     auto *bar = new FloatingMessage(parent, FloatingMessage::Anchor::Bottom, 16, 560);

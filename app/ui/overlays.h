@@ -4,10 +4,10 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -70,9 +70,6 @@ using Dialog = std::shared_ptr<DialogHandle>;
 
 // Every function returns nullptr (and shows nothing) when there is no view.
 Dialog showAlert(const AlertOptions &options);
-// For a confirm button that "goes back twice": closes its alert, then the
-// screen behind it (Navigator::back with the result). Use as onConfirmWithHandle.
-std::function<void(DialogHandle &)> closeAndGoBack(const QVariant &result = {});
 // A plain dialog around a widget (the dialog owns it).
 Dialog showDialog(QWidget *content, bool dismissible = true);
 // The blocking, undismissible "please wait" dialog.

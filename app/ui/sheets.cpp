@@ -3,7 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/clock.h"
-#include "ui/navigator.h"
+#include "ui/view_root.h"
 #include "ui/overlay_host.h"
 
 #include <QCalendarWidget>
@@ -25,7 +25,7 @@ Dialog showBottomSheet(QWidget *content, bool dismissible)
 {
     if (!content)
         return nullptr;
-    if (!Navigator::instance().hasView()) {
+    if (!hasView()) {
         delete content;
         return nullptr;
     }
@@ -109,7 +109,7 @@ void closeWith(QPushButton *button, std::weak_ptr<DialogHandle> dialog, DialogOu
 
 QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
 {
-    if (!Navigator::instance().hasView())
+    if (!hasView())
         co_return std::nullopt;
     const QLocale german(QLocale::German, QLocale::Germany);
     QDate initial = options.initial.isValid() ? options.initial : QDate::currentDate();
@@ -182,7 +182,7 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
 
 QCoro::Task<std::optional<QTime>> pickTime(QTime initial, QString helpText)
 {
-    if (!Navigator::instance().hasView())
+    if (!hasView())
         co_return std::nullopt;
     if (!initial.isValid())
         initial = QTime::currentTime();

@@ -1,6 +1,7 @@
 #include "widget/text_field_widget.h"
 
 #include "theme/app_theme.h"
+#include "ui/input_field.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -9,21 +10,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace ui {
-
-void bindText(QLineEdit *edit, TextController *controller)
-{
-    if (!controller)
-        return;
-    edit->setText(controller->text());
-    QObject::connect(edit, &QLineEdit::textChanged, controller, &TextController::setText);
-    QObject::connect(controller, &TextController::textChanged, edit, [edit](const QString &text) {
-        if (edit->text() != text)
-            edit->setText(text);
-    });
-}
-
-} // namespace ui
 
 TextFieldWidget::TextFieldWidget(ui::TextController *controller, const QString &label, const Options &options,
                                  QWidget *parent)
@@ -37,7 +23,7 @@ TextFieldWidget::TextFieldWidget(ui::TextController *controller, const QString &
     m_label->setObjectName(QStringLiteral("textFieldLabel"));
     m_label->setFont(theme::font(theme::kBodyFamily, 700, 16));
     col->addWidget(m_label);
-    m_field = new QLineEdit;
+    m_field = new ui::InputField;
     m_field->setObjectName(QStringLiteral("textField"));
     if (m_options.maxLength)
         m_field->setMaxLength(qMax(0, *m_options.maxLength));

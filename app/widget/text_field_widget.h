@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QObject>
+#include "ui/text_controller.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -8,37 +9,11 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 
 namespace ui {
+class InputField;
+}
 
-// The text of an input, owned by the screen; fields bound to it follow it
-// and write into it.
-class TextController : public QObject {
-    Q_OBJECT
-public:
-    explicit TextController(const QString &text = {}, QObject *parent = nullptr) : QObject(parent), m_text(text) {}
-    QString text() const { return m_text; }
-    void setText(const QString &text)
-    {
-        if (text == m_text)
-            return;
-        m_text = text;
-        emit textChanged(m_text);
-    }
-    void clear() { setText(QString()); }
-
-signals:
-    void textChanged(const QString &text);
-
-private:
-    QString m_text;
-};
-
-// Binds a line edit to a controller, both ways.
-void bindText(QLineEdit *edit, TextController *controller);
-
-} // namespace ui
 
 enum class TextCapitalization { None, Words, Sentences, Characters };
 
@@ -62,7 +37,7 @@ public:
     {
     }
 
-    QLineEdit *field() const { return m_field; }
+    ui::InputField *field() const { return m_field; }
     QLabel *labelWidget() const { return m_label; }
     ui::TextController *controller() const { return m_controller; }
 
@@ -73,5 +48,5 @@ private:
     ui::TextController *m_controller;
     Options m_options;
     QLabel *m_label;
-    QLineEdit *m_field;
+    ui::InputField *m_field;
 };

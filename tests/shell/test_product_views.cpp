@@ -2,10 +2,10 @@
 
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "widget/credentials_card.h"
-#include "widget/duplicate_order_alert.h"
-#include "widget/email_verification_alert.h"
-#include "widget/renew_button.h"
-#include "widget/suspension_banner.h"
+#include "screens/dashboard/components/duplicate_order_alert.h"
+#include "screens/dashboard/components/email_verification_alert.h"
+#include "screens/dashboard/components/renew_button.h"
+#include "screens/dashboard/components/suspension_banner.h"
 #include "widget/tap_area.h"
 
 #include <QCheckBox>

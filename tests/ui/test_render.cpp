@@ -13,11 +13,11 @@
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
-#include "widget/blob_background.h"
+#include "ui/blob_background.h"
 #include "widget/icon_badge.h"
 #include "widget/info_row.h"
 #include "widget/inset_card.h"
-#include "widget/max_content_width.h"
+#include "ui/max_content_width.h"
 #include "widget/profile_widget.h"
 #include "widget/text_field_widget.h"
 
@@ -78,12 +78,12 @@ struct Gallery {
     QVBoxLayout *col = nullptr;
     ActionGrid *grid = nullptr;
     InsetCard *card = nullptr;
-    MaxContentWidth *maxWidth = nullptr;
+    ui::MaxContentWidth *maxWidth = nullptr;
     QWidget *maxChild = nullptr;
     QList<IconBadge *> badges;
     ProfileWidget *profile = nullptr;
     ProfileFileWidget *profileFile = nullptr;
-    BlobBackground *blob = nullptr;
+    ui::BlobBackground *blob = nullptr;
     ui::StatusPill *pill = nullptr;
     InfoRow *tapRow = nullptr;
 };
@@ -227,7 +227,7 @@ Gallery buildGallery(ui::TextController *name, ui::TextController *date)
     busy->setBusy(true);
     fc->addWidget(buttonBox);
     g.maxChild = form;
-    g.maxWidth = new MaxContentWidth(form, 480);
+    g.maxWidth = new ui::MaxContentWidth(form, 480);
     auto *formPad = new QWidget;
     auto *fp = new QVBoxLayout(formPad);
     fp->setContentsMargins(16, 8, 16, 8);
@@ -238,7 +238,7 @@ Gallery buildGallery(ui::TextController *name, ui::TextController *date)
     decor->setSizePolicy(hfw);
     auto *dr = new ui::FlowLayout(decor, 16, 16);
     dr->setContentsMargins(16, 0, 16, 0);
-    g.blob = new BlobBackground(theme::kAccent, 260);
+    g.blob = new ui::BlobBackground(theme::kAccent, 260);
     dr->addWidget(g.blob);
     g.profileFile = new ProfileFileWidget(QString());
     g.profileFile->setFixedWidth(ProfileWidget::kAvatarSize);

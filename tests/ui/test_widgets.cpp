@@ -6,8 +6,9 @@
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
 #include "widget/info_row.h"
-#include "widget/max_content_width.h"
+#include "ui/max_content_width.h"
 #include "widget/profile_widget.h"
+#include "ui/input_field.h"
 #include "widget/text_field_widget.h"
 #include "ui/image_loader.h"
 
@@ -229,7 +230,7 @@ private slots:
         testing::UiWindow w(width, 400);
         QWidget *p = page(w);
         auto *child = new QLabel(QStringLiteral("x"));
-        auto *box = new MaxContentWidth(child, 480);
+        auto *box = new ui::MaxContentWidth(child, 480);
         add(p, box);
         settle();
         QCOMPARE(box->width(), width);

@@ -4,10 +4,7 @@
 #include "platform/device_token.h"
 #include "platform/google_sign_in.h"
 #include "platform/web_auth_session.h"
-#include "screens/main/components/centered_page.h"
-#include "screens/main/components/is_screen_open.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/components/validated_field.h"
 #include "screens/main/main_screen_factory.h"
 #include "screens/main/otp_screen.h"
 #include "screens/main/register_screen.h"
@@ -16,14 +13,15 @@
 #include "settings.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/spinner.h"
+#include "ui/validated_field.h"
 
 #include <QCryptographicHash>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +30,8 @@
 #include <QVBoxLayout>
 
 const QString LoginScreen::kDiscordRedirect = QStringLiteral("tavrel://discord-callback");
+
+using ui::ValidatedField;
 
 namespace {
 
@@ -110,14 +110,11 @@ struct LoginScreen::State {
     platform::GoogleSignInClient googleClient{QString::fromUtf8(settings::kGoogleServerClientId)};
 };
 
-LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), d(std::make_unique<State>())
+LoginScreen::LoginScreen(QWidget *parent)
+    : ui::Page(Options{.titleBar = false, .centered = true, .blob = true}, parent), d(std::make_unique<State>())
 {
     setObjectName(QStringLiteral("loginScreen"));
-
-    auto *column = new QWidget;
-    auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout *v = content();
     v->addWidget(new LogoImage(248), 0, Qt::AlignHCenter);
     v->addSpacing(16);
 
@@ -202,10 +199,6 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent), d(std::make_unique<
     d->discordButton->setIconSize(QSize(22, 22));
     v->addWidget(d->discordButton);
 
-    auto *page = new CenteredPage(column, true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
 
     setTabOrder(d->identifier->edit(), d->password->edit());
     setTabOrder(d->password->edit(), d->loginButton);
@@ -295,7 +288,7 @@ std::optional<QString> LoginScreen::discordCodeFrom(const QUrl &redirect)
 
 void LoginScreen::_showProviderError(const QString &text, const QString &title, ui::AlertType type)
 {
-    if (!isScreenOpen(this))
+    if (!isOpen())
         return;
     ui::AlertOptions o;
     o.type = type;
@@ -306,10 +299,10 @@ void LoginScreen::_showProviderError(const QString &text, const QString &title, 
 
 QCoro::Task<void> LoginScreen::_login()
 {
-    if (!validateAll({d->identifier, d->password}))
+    if (!ui::validateAll({d->identifier, d->password}))
         co_return;
     QPointer<LoginScreen> self(this);
-    setLoginBusy(true);
+    auto busyScope = busy([this](bool on) { setLoginBusy(on); });
     const QString identifier = d->identifier->text(); // as typed, not trimmed
     const QString password = d->password->text();
 
@@ -318,11 +311,9 @@ QCoro::Task<void> LoginScreen::_login()
     const bool ok = t ? co_await t->login(identifier, password, token.value_or(QString())) : false;
     if (!ok) {
         // No autofill context to finish on the desktop.
-        if (self) {
+        if (self)
             _showProviderError(t && t->authError ? *t->authError
                                                  : QStringLiteral("Benutzername / E-Mail oder Passwort falsch"));
-            setLoginBusy(false);
-        }
         co_return;
     }
     if (t && t->twofactorEnabled.value() == QLatin1String("no")) {
@@ -331,8 +322,6 @@ QCoro::Task<void> LoginScreen::_login()
     } else {
         ui::Navigator::instance().pushScreen(new OTPScreen);
     }
-    if (self)
-        setLoginBusy(false);
 }
 
 QCoro::Task<void> LoginScreen::_googleSignIn()

@@ -1,22 +1,19 @@
 #pragma once
 
 #include "tavrel.h"
-
-#include <QWidget>
-
 #include "ui/overlays.h"
+#include "ui/page.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
 
 // Where a signed-out user starts: password sign-in, the ways to registration
 // and password reset, and the sign-in through Google and Discord.
-class LoginScreen : public QWidget {
+class LoginScreen : public ui::Page {
     Q_OBJECT
 public:
     explicit LoginScreen(QWidget *parent = nullptr);

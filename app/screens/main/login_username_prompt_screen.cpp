@@ -1,32 +1,29 @@
 #include "screens/main/login_username_prompt_screen.h"
 
 #include "main.h"
-#include "screens/main/components/flat_app_bar.h"
-#include "screens/main/components/is_screen_open.h"
-#include "screens/main/components/validated_field.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "ui/spinner.h"
+#include "ui/validated_field.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
-LoginUsernamePromptScreen::LoginUsernamePromptScreen(QWidget *parent) : QWidget(parent)
+using ui::ValidatedField;
+
+LoginUsernamePromptScreen::LoginUsernamePromptScreen(QWidget *parent)
+    : ui::Page(Options{.title = QStringLiteral("Benutzername wählen"), .maxWidth = 0, .margins = {16, 16, 16, 16}},
+               parent)
 {
     setObjectName(QStringLiteral("loginUsernamePromptScreen"));
-
-    auto *content = new QWidget;
-    auto *v = new QVBoxLayout(content);
-    v->setContentsMargins(16, 16, 16, 16);
-    v->setSpacing(0);
+    QVBoxLayout *v = content();
     auto *intro = new QLabel(QStringLiteral("Du kannst dir optional einen Benutzernamen aussuchen, mit dem du dich "
                                             "künftig statt mit deiner E-Mail einloggen kannst."));
     intro->setObjectName(QStringLiteral("promptIntro"));
@@ -35,43 +32,30 @@ LoginUsernamePromptScreen::LoginUsernamePromptScreen(QWidget *parent) : QWidget(
     v->addWidget(intro);
     v->addSpacing(24);
 
-    _username = new ValidatedField(QStringLiteral("Benutzername"), QStringLiteral("alternate_email"));
-    _username->setObjectName(QStringLiteral("usernameField"));
-    _username->setValidator(&LoginUsernamePromptScreen::validateName, ValidatedField::Mode::OnSubmit);
-    v->addWidget(_username);
+    m_username = new ValidatedField(QStringLiteral("Benutzername"), QStringLiteral("alternate_email"));
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_username->setValidator(&LoginUsernamePromptScreen::validateName, ValidatedField::Mode::OnSubmit);
+    v->addWidget(m_username);
     v->addSpacing(24);
 
-    _saveButton = new ui::BusyButton(QStringLiteral("Speichern"));
-    _saveButton->setObjectName(QStringLiteral("saveButton"));
-    _saveButton->setMinimumHeight(44);
-    _saveButton->setAutoDefault(false);
-    v->addWidget(_saveButton);
+    m_saveButton = new ui::BusyButton(QStringLiteral("Speichern"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_saveButton->setMinimumHeight(44);
+    m_saveButton->setAutoDefault(false);
+    v->addWidget(m_saveButton);
     v->addSpacing(8);
-    _skipButton = new QPushButton(QStringLiteral("Später / Überspringen"));
-    _skipButton->setObjectName(QStringLiteral("skipButton"));
-    _skipButton->setProperty("kind", QStringLiteral("text"));
-    _skipButton->setAutoDefault(false);
-    v->addWidget(_skipButton, 0, Qt::AlignHCenter);
-    v->addStretch(1);
+    m_skipButton = new QPushButton(QStringLiteral("Später / Überspringen"));
+    m_skipButton->setObjectName(QStringLiteral("skipButton"));
+    m_skipButton->setProperty("kind", QStringLiteral("text"));
+    m_skipButton->setAutoDefault(false);
+    v->addWidget(m_skipButton, 0, Qt::AlignHCenter);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // Going back counts as skipping.
-    layout->addWidget(new FlatAppBar(QStringLiteral("Benutzername wählen"), [this] { _dismiss(); }));
-    layout->addWidget(scroll, 1);
-
-    setFocusProxy(_username->edit());
-    setTabOrder(_username->edit(), _saveButton);
-    setTabOrder(_saveButton, _skipButton);
+    setFocusProxy(m_username->edit());
+    setTabOrder(m_username->edit(), m_saveButton);
+    setTabOrder(m_saveButton, m_skipButton);
     // Enter in the name field submits nothing; only the buttons do.
-    connect(_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-    connect(_skipButton, &QPushButton::clicked, this, [this] { _dismiss(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { _save(); });
+    connect(m_skipButton, &QPushButton::clicked, this, [this] { _dismiss(); });
 }
 
 QString LoginUsernamePromptScreen::validateName(const QString &name)
@@ -88,64 +72,63 @@ QString LoginUsernamePromptScreen::validateName(const QString &name)
 
 void LoginUsernamePromptScreen::setSaving(bool saving)
 {
-    _saving = saving;
-    _saveButton->setBusy(saving);
-    _skipButton->setEnabled(!saving);
+    m_saving = saving;
+    m_saveButton->setBusy(saving);
+    m_skipButton->setEnabled(!saving);
 }
 
 QCoro::Task<void> LoginUsernamePromptScreen::_save()
 {
-    if (!_username->validate())
+    if (!m_username->validate())
         co_return;
     QPointer<LoginUsernamePromptScreen> self(this);
-    setSaving(true);
-    const QString name = _username->text().trimmed();
+    auto saving = busy([this](bool on) { setSaving(on); });
+    const QString name = m_username->text().trimmed();
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->setLoginUsername(name) : false;
     if (!self)
         co_return;
-    setSaving(false);
+    saving.release();
     if (ok) {
         _dismiss();
         co_return;
     }
-    if (!isScreenOpen(self))
-        co_return;
-    ui::AlertOptions o;
-    o.type = ui::AlertType::Error;
-    o.title = QStringLiteral("Fehler");
-    o.text = t && t->lastError ? *t->lastError : QStringLiteral("Benutzername konnte nicht gespeichert werden.");
-    ui::showAlert(o);
+    showError(t ? t->lastError : std::nullopt, QStringLiteral("Benutzername konnte nicht gespeichert werden."));
 }
 
 void LoginUsernamePromptScreen::_dismiss()
 {
-    if (_dismissed)
+    if (m_dismissed)
         return;
-    _dismissed = true;
+    m_dismissed = true;
     if (::tavrel) {
         ::tavrel->loginUsernamePromptDismissed = true;
         ::tavrel->save();
     }
-    if (ui::Navigator::instance().current() == this)
-        ui::Navigator::instance().back();
+    ui::Page::goBack();
+}
+
+void LoginUsernamePromptScreen::goBack()
+{
+    if (!m_saving)
+        _dismiss();
 }
 
 void LoginUsernamePromptScreen::keyPressEvent(QKeyEvent *event)
 {
     // The platform's back action: refused as a pop, taken as skipping.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
+    if (event->key() == Qt::Key_Back
         || event->matches(QKeySequence::Back)) {
-        if (!_saving)
+        if (!m_saving)
             _dismiss();
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    ui::Page::keyPressEvent(event);
 }
 
 void LoginUsernamePromptScreen::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    _username->edit()->setFocus();
+    ui::Page::showEvent(event);
+    m_username->edit()->setFocus();
 }

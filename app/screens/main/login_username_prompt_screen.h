@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QWidget>
+#include "ui/page.h"
 
-class QLineEdit;
+#include <QCoroTask>
+
 class QPushButton;
-class ValidatedField;
 namespace ui {
 class BusyButton;
+class ValidatedField;
 }
 
 // Offers a signed-in user without a login name to choose one; choosing or
 // skipping ends the offer until the next sign-out.
-class LoginUsernamePromptScreen : public QWidget {
+class LoginUsernamePromptScreen : public ui::Page {
     Q_OBJECT
 public:
     explicit LoginUsernamePromptScreen(QWidget *parent = nullptr);
@@ -20,10 +20,12 @@ public:
     // On "Speichern", on the text as typed.
     static QString validateName(const QString &name);
 
-    bool isSaving() const { return _saving; }
+    bool isSaving() const { return m_saving; }
     QCoro::Task<void> _save();
     // Marks the prompt dismissed, saves, and closes it.
     void _dismiss();
+    // Going back counts as skipping (not while saving).
+    void goBack() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -32,9 +34,9 @@ protected:
 private:
     void setSaving(bool saving);
 
-    bool _saving = false;
-    bool _dismissed = false;
-    ValidatedField *_username;
-    ui::BusyButton *_saveButton;
-    QPushButton *_skipButton;
+    bool m_saving = false;
+    bool m_dismissed = false;
+    ui::ValidatedField *m_username;
+    ui::BusyButton *m_saveButton;
+    QPushButton *m_skipButton;
 };

@@ -19,7 +19,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
-MainScreen::MainScreen(QWidget *parent) : ui::ScreenFrame(parent)
+MainScreen::MainScreen(QWidget *parent)
+    : ui::Page(Options{.titleBar = false, .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("mainScreen"));
     m_body = new QWidget;
@@ -33,7 +34,7 @@ MainScreen::MainScreen(QWidget *parent) : ui::ScreenFrame(parent)
     row->addWidget(m_docked, 1);
     m_dashboard = new DashboardScreen;
     row->addWidget(m_dashboard, 5);
-    setBody(m_body);
+    content()->addWidget(m_body, 1);
     // In every width class the menu is also the screen's drawer.
     m_drawer = new SideMenu;
     m_drawer->setObjectName(QStringLiteral("sideMenuDrawer"));
@@ -63,7 +64,7 @@ bool MainScreen::event(QEvent *event)
         m_loadStarted = true;
         _load();
     }
-    return ui::ScreenFrame::event(event);
+    return ui::Page::event(event);
 }
 
 void MainScreen::mousePressEvent(QMouseEvent *event)
@@ -74,7 +75,7 @@ void MainScreen::mousePressEvent(QMouseEvent *event)
         && (qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused)
             || qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QAbstractSpinBox *>(focused)))
         focused->clearFocus();
-    ui::ScreenFrame::mousePressEvent(event);
+    ui::Page::mousePressEvent(event);
 }
 
 QCoro::Task<void> MainScreen::_load()

@@ -4,14 +4,14 @@
 // opens. Refreshes the account data when it opens and may offer the
 // login-name prompt.
 
-#include "ui/screen_frame.h"
+#include "ui/page.h"
 
 #include <QCoroTask>
 
 class DashboardScreen;
 class SideMenu;
 
-class MainScreen : public ui::ScreenFrame {
+class MainScreen : public ui::Page {
     Q_OBJECT
 public:
     explicit MainScreen(QWidget *parent = nullptr);

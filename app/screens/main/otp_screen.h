@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QWidget>
+#include "ui/page.h"
 
-class ValidatedField;
+#include <QCoroTask>
+
 class QPushButton;
+namespace ui {
+class ValidatedField;
+}
 
 // Takes the second-factor code; a confirmed code leads through a new start
 // screen to the main screen.
-class OTPScreen : public QWidget {
+class OTPScreen : public ui::Page {
     Q_OBJECT
 public:
     explicit OTPScreen(QWidget *parent = nullptr);
@@ -19,6 +22,6 @@ public:
     QCoro::Task<void> _submit();
 
 private:
-    ValidatedField *_code;
-    QPushButton *_button;
+    ui::ValidatedField *m_code;
+    QPushButton *m_button;
 };

@@ -2,22 +2,21 @@
 
 #include "main.h"
 #include "platform/device_token.h"
-#include "screens/main/components/centered_page.h"
-#include "screens/main/components/flat_app_bar.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/components/validated_field.h"
 #include "screens/main/main_screen_factory.h"
 #include "tavrel.h"
+#include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/validated_field.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+using ui::ValidatedField;
 
 void showTermsWarning()
 {
@@ -41,12 +40,11 @@ struct RegisterScreen::State {
     QPushButton *button;
 };
 
-RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent), d(std::make_unique<State>())
+RegisterScreen::RegisterScreen(QWidget *parent)
+    : ui::Page(Options{.centered = true}, parent), d(std::make_unique<State>())
 {
     setObjectName(QStringLiteral("registerScreen"));
-    auto *column = new QWidget;
-    auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *v = content();
     v->setSpacing(15);
     v->addWidget(new LogoImage(248), 0, Qt::AlignHCenter);
 
@@ -84,20 +82,6 @@ RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent), d(std::make_u
     d->button->setAutoDefault(false);
     v->addWidget(d->button);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The desktop has no system back gesture: a back button and Escape.
-    auto goBack = [this] {
-        if (ui::Navigator::instance().current() == this)
-            ui::Navigator::instance().back();
-    };
-    layout->addWidget(new FlatAppBar(QString(), goBack));
-    layout->addWidget(new CenteredPage(column, false), 1);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, goBack);
-
     // Enter moves through the fields; in the last one it submits.
     const QList<ValidatedField *> order{d->firstname, d->lastname, d->username, d->email, d->password, d->repeat};
     for (int i = 0; i + 1 < order.size(); ++i) {
@@ -128,7 +112,7 @@ QString RegisterScreen::validateLoginName(const QString &name)
 
 QCoro::Task<void> RegisterScreen::_submit()
 {
-    if (!validateAll({d->firstname, d->lastname, d->username, d->email, d->password, d->repeat}))
+    if (!ui::validateAll({d->firstname, d->lastname, d->username, d->email, d->password, d->repeat}))
         co_return;
     if (!d->terms->isChecked()) {
         showTermsWarning();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/page.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 #include <memory>
 
 // Creates an account with e-mail address and password.
-class RegisterScreen : public QWidget {
+class RegisterScreen : public ui::Page {
     Q_OBJECT
 public:
     explicit RegisterScreen(QWidget *parent = nullptr);

@@ -1,8 +1,6 @@
 #include "screens/main/registration_confirm_screen.h"
 
 #include "main.h"
-#include "screens/main/components/flat_app_bar.h"
-#include "screens/main/components/is_screen_open.h"
 #include "screens/main/components/logo_image.h"
 #include "screens/main/main_screen_factory.h"
 #include "screens/main/otp_screen.h"
@@ -11,23 +9,23 @@
 #include "theme/icons.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/input_field.h"
 #include "ui/spinner.h"
-#include "widget/max_content_width.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
 // Each field's hint and leading icon.
-QLineEdit *_fieldDecoration(QLineEdit *edit, const QString &hint, const QString &icon)
+ui::InputField *_fieldDecoration(const QString &text, const QString &hint, const QString &icon)
 {
-    edit->setPlaceholderText(hint);
+    auto *edit = new ui::InputField;
+    edit->setText(text);
+    edit->setHint(hint);
     edit->setAccessibleName(hint);
     edit->setMinimumHeight(52);
     edit->addAction(icons::icon(icon, theme::white(0.7), 22), QLineEdit::LeadingPosition);
@@ -37,24 +35,21 @@ QLineEdit *_fieldDecoration(QLineEdit *edit, const QString &hint, const QString 
 } // namespace
 
 struct RegistrationConfirmScreen::State {
-    QLineEdit *firstname = nullptr;
-    QLineEdit *lastname = nullptr;
-    QLineEdit *email = nullptr;
+    ui::InputField *firstname = nullptr;
+    ui::InputField *lastname = nullptr;
+    ui::InputField *email = nullptr;
     QCheckBox *terms = nullptr;
     ui::BusyButton *button = nullptr;
     bool submitting = false;
 };
 
 RegistrationConfirmScreen::RegistrationConfirmScreen(OnConfirm confirm, QWidget *parent)
-    : QWidget(parent), onConfirm(std::move(confirm)), d(std::make_unique<State>())
+    : ui::Page(Options{.centered = true, .margins = {16, 16, 16, 24}}, parent), onConfirm(std::move(confirm)),
+      d(std::make_unique<State>())
 {
     setObjectName(QStringLiteral("registrationConfirmScreen"));
     QPointer<Tavrel> t(::tavrel);
-
-    auto *column = new QWidget;
-    auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout *v = content();
     v->addWidget(new LogoImage(200), 0, Qt::AlignHCenter);
     auto *intro = new QLabel(QStringLiteral("Für dieses Konto wurde noch kein Tavrel-Account gefunden. "
                                             "Bitte bestätige die Angaben, um eins zu erstellen."));
@@ -65,17 +60,17 @@ RegistrationConfirmScreen::RegistrationConfirmScreen(OnConfirm confirm, QWidget 
     v->addWidget(intro);
     v->addSpacing(24);
 
-    d->firstname = _fieldDecoration(new QLineEdit(t ? t->providerFirstname : QString()), QStringLiteral("Vorname"),
+    d->firstname = _fieldDecoration(t ? t->providerFirstname : QString(), QStringLiteral("Vorname"),
                                     QStringLiteral("person"));
     d->firstname->setObjectName(QStringLiteral("confirmFirstname"));
     v->addWidget(d->firstname);
     v->addSpacing(15);
-    d->lastname = _fieldDecoration(new QLineEdit(t ? t->providerLastname : QString()), QStringLiteral("Nachname"),
+    d->lastname = _fieldDecoration(t ? t->providerLastname : QString(), QStringLiteral("Nachname"),
                                    QStringLiteral("person_outline"));
     d->lastname->setObjectName(QStringLiteral("confirmLastname"));
     v->addWidget(d->lastname);
     v->addSpacing(15);
-    d->email = _fieldDecoration(new QLineEdit(t ? t->providerEmail : QString()), QStringLiteral("E-Mail"),
+    d->email = _fieldDecoration(t ? t->providerEmail : QString(), QStringLiteral("E-Mail"),
                                 QStringLiteral("email"));
     d->email->setObjectName(QStringLiteral("confirmEmail"));
     d->email->setEnabled(false);
@@ -93,23 +88,6 @@ RegistrationConfirmScreen::RegistrationConfirmScreen(OnConfirm confirm, QWidget 
     d->button->setMinimumHeight(44);
     d->button->setAutoDefault(false);
     v->addWidget(d->button);
-
-    auto *content = new QWidget;
-    auto *cv = new QVBoxLayout(content);
-    cv->setContentsMargins(16, 16, 16, 24);
-    cv->addStretch(1);
-    cv->addWidget(new MaxContentWidth(column, 480));
-    cv->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new FlatAppBar(QString(), [] { ui::Navigator::instance().back(); }));
-    layout->addWidget(scroll, 1);
 
     setTabOrder(d->firstname, d->lastname);
     setTabOrder(d->lastname, d->terms);
@@ -129,16 +107,17 @@ QCoro::Task<void> RegistrationConfirmScreen::_submit()
         co_return;
     }
     QPointer<RegistrationConfirmScreen> self(this);
-    d->submitting = true;
-    d->button->setBusy(true);
+    auto submitting = busy([this](bool on) {
+        d->submitting = on;
+        d->button->setBusy(on);
+    });
     const OnConfirm confirm = onConfirm;
     const QString firstname = d->firstname->text().trimmed();
     const QString lastname = d->lastname->text().trimmed();
     const AuthResult result = confirm ? co_await confirm(firstname, lastname) : AuthResult::failure;
     if (!self)
         co_return;
-    d->submitting = false;
-    d->button->setBusy(false);
+    submitting.release();
 
     QPointer<Tavrel> t(::tavrel);
     if (result == AuthResult::success) {
@@ -152,11 +131,6 @@ QCoro::Task<void> RegistrationConfirmScreen::_submit()
         }
         co_return;
     }
-    if (!isScreenOpen(self))
-        co_return;
-    ui::AlertOptions o;
-    o.type = ui::AlertType::Error;
-    o.title = QStringLiteral("Fehler");
-    o.text = t && t->authError ? *t->authError : QStringLiteral("Registrierung fehlgeschlagen.");
-    ui::showAlert(o);
+    if (self)
+        self->showError(t ? t->authError : std::nullopt, QStringLiteral("Registrierung fehlgeschlagen."));
 }

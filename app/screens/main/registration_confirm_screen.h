@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tavrel.h"
+#include "ui/page.h"
 
 #include <QCoroTask>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 // Shown when a provider sign-in found no account yet: the user confirms the
 // suggested names and the terms, and onConfirm repeats the sign-in with the
 // registration confirmed.
-class RegistrationConfirmScreen : public QWidget {
+class RegistrationConfirmScreen : public ui::Page {
     Q_OBJECT
 public:
     using OnConfirm = std::function<QCoro::Task<AuthResult>(QString firstname, QString lastname)>;

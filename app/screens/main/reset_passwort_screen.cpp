@@ -1,80 +1,61 @@
 #include "screens/main/reset_passwort_screen.h"
 
 #include "main.h"
-#include "screens/main/components/centered_page.h"
-#include "screens/main/components/flat_app_bar.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/components/validated_field.h"
 #include "tavrel.h"
+#include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/validated_field.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
-ResetPasswortScreen::ResetPasswortScreen(QWidget *parent) : QWidget(parent)
+using ui::ValidatedField;
+
+ResetPasswortScreen::ResetPasswortScreen(QWidget *parent) : ui::Page(Options{.centered = true}, parent)
 {
     setObjectName(QStringLiteral("resetPasswortScreen"));
-    auto *column = new QWidget;
-    auto *v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    QVBoxLayout *v = content();
     v->addWidget(new LogoImage(248), 0, Qt::AlignHCenter);
     v->addSpacing(16);
 
-    _identifierInput = new ValidatedField(QStringLiteral("Benutzername / E-Mail"), QStringLiteral("person"));
-    _identifierInput->setObjectName(QStringLiteral("identifierField"));
-    _identifierInput->setAutofillHints({QStringLiteral("email")});
-    _identifierInput->setValidator(
+    m_identifierInput = new ValidatedField(QStringLiteral("Benutzername / E-Mail"), QStringLiteral("person"));
+    m_identifierInput->setObjectName(QStringLiteral("identifierField"));
+    m_identifierInput->setAutofillHints({QStringLiteral("email")});
+    m_identifierInput->setValidator(
         [](const QString &text) {
             return text.isEmpty() ? QStringLiteral("Bitte geben einen Benutzernamen / E-Mail ein") : QString();
         },
         ValidatedField::Mode::Live);
-    v->addWidget(_identifierInput);
+    v->addWidget(m_identifierInput);
     v->addSpacing(16);
 
-    _button = new QPushButton(QStringLiteral("Passwort zurücksetzen"));
-    _button->setObjectName(QStringLiteral("resetButton"));
-    _button->setMinimumHeight(44);
-    _button->setAutoDefault(false);
-    v->addWidget(_button);
+    m_button = new QPushButton(QStringLiteral("Passwort zurücksetzen"));
+    m_button->setObjectName(QStringLiteral("resetButton"));
+    m_button->setMinimumHeight(44);
+    m_button->setAutoDefault(false);
+    v->addWidget(m_button);
+    setFocusProxy(m_identifierInput->edit());
+    setTabOrder(m_identifierInput->edit(), m_button);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    // The desktop has no system back gesture: a back button and Escape.
-    auto goBack = [this] {
-        if (ui::Navigator::instance().current() == this)
-            ui::Navigator::instance().back();
-    };
-    layout->addWidget(new FlatAppBar(QString(), goBack));
-    layout->addWidget(new CenteredPage(column, false), 1);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, goBack);
-    setFocusProxy(_identifierInput->edit());
-    setTabOrder(_identifierInput->edit(), _button);
-
-    connect(_identifierInput, &ValidatedField::submitted, this, [this] { _submit(); });
-    connect(_button, &QPushButton::clicked, this, [this] { _submit(); });
+    connect(m_identifierInput, &ValidatedField::submitted, this, [this] { _submit(); });
+    connect(m_button, &QPushButton::clicked, this, [this] { _submit(); });
 }
 
 QCoro::Task<void> ResetPasswortScreen::_submit()
 {
-    if (!_identifierInput->validate())
+    if (!m_identifierInput->validate())
         co_return;
     QPointer<ResetPasswortScreen> self(this);
-    const QString identifier = _identifierInput->text(); // as typed
+    const QString identifier = m_identifierInput->text(); // as typed
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->resetpassword(identifier) : false;
     // A failure was told (or not) by the controller.
     if (!ok || !self)
         co_return;
-    if (ui::Navigator::instance().current() == self)
-        ui::Navigator::instance().back();
+    self->goBack();
     ui::AlertOptions o;
     o.type = ui::AlertType::Success;
     o.title = QStringLiteral("Erfolgreich");

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "ui/page.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 class QPushButton;
+namespace ui {
 class ValidatedField;
+}
 
 // Asks the backend to send a password-reset e-mail.
-class ResetPasswortScreen : public QWidget {
+class ResetPasswortScreen : public ui::Page {
     Q_OBJECT
 public:
     explicit ResetPasswortScreen(QWidget *parent = nullptr);
     QCoro::Task<void> _submit();
 
 private:
-    ValidatedField *_identifierInput;
-    QPushButton *_button;
+    ui::ValidatedField *m_identifierInput;
+    QPushButton *m_button;
 };

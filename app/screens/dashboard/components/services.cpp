@@ -28,10 +28,8 @@ namespace {
 // The screen in the navigator's stack that holds the widget.
 QWidget *enclosingScreen(QWidget *widget)
 {
-    const QList<QWidget *> screens = ui::Navigator::instance().screens();
-    for (QWidget *w = widget; w; w = w->parentWidget())
-        if (screens.contains(w))
-            return w;
+    if (QWidget *screen = ui::Navigator::instance().screenOf(widget))
+        return screen;
     return widget ? widget->window() : nullptr;
 }
 

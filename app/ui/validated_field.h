@@ -8,7 +8,10 @@
 
 class QAction;
 class QLabel;
-class QLineEdit;
+
+namespace ui {
+
+class InputField;
 
 // One text field of the sign-in forms: hint, leading icon, optional eye
 // toggle, and its validation message under it. Live fields validate on every
@@ -37,7 +40,7 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    QLineEdit *edit() const { return m_edit; }
+    InputField *edit() const { return m_edit; }
     QLabel *errorLabel() const { return m_error; }
     QAction *eyeAction() const { return m_eye; }
 
@@ -49,7 +52,7 @@ private:
     void showError(const QString &message);
     void updateEye();
 
-    QLineEdit *m_edit;
+    InputField *m_edit;
     QLabel *m_error;
     QAction *m_eye = nullptr;
     Validator m_validator;
@@ -59,3 +62,5 @@ private:
 
 // A form of fields validated together (every message shows at once).
 bool validateAll(const QList<ValidatedField *> &fields);
+
+} // namespace ui

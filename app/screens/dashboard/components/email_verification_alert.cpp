@@ -1,4 +1,4 @@
-#include "widget/email_verification_alert.h"
+#include "screens/dashboard/components/email_verification_alert.h"
 
 #include "main.h"
 #include "tavrel.h"

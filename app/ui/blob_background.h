@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+namespace ui {
+
 // A decorative blob in a size by size square; ignores the pointer.
 class BlobBackground : public QWidget {
     Q_OBJECT
@@ -29,3 +31,5 @@ public:
     static QPainterPath path(const QSizeF &size);
     QColor _color;
 };
+
+} // namespace ui

@@ -1,9 +1,11 @@
-#include "widget/blob_background.h"
+#include "ui/blob_background.h"
 
 #include "theme/app_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+namespace ui {
 
 QPainterPath BlobPainter::path(const QSizeF &size)
 {
@@ -41,3 +43,5 @@ void BlobBackground::paintEvent(QPaintEvent *)
     QPainter p(this);
     BlobPainter(m_color).paint(p, size());
 }
+
+} // namespace ui

@@ -1,4 +1,4 @@
-#include "widget/suspension_banner.h"
+#include "screens/dashboard/components/suspension_banner.h"
 
 #include "constants.h"
 #include "main.h"

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace ui {
+
 // Centres its child and limits its width; a narrower space gives the child
 // all of it.
 class MaxContentWidth : public QWidget {
@@ -24,3 +26,5 @@ private:
     QWidget *m_child;
     int m_maxWidth;
 };
+
+} // namespace ui

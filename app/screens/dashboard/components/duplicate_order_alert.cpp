@@ -1,4 +1,4 @@
-#include "widget/duplicate_order_alert.h"
+#include "screens/dashboard/components/duplicate_order_alert.h"
 
 #include "main.h"
 #include "tavrel.h"
@@ -8,20 +8,6 @@
 
 #include "ui/overlays.h"
 
-namespace {
-
-// The screen of the stack that holds the widget.
-QPointer<QWidget> screenOf(QWidget *widget)
-{
-    const QList<QWidget *> screens = ui::Navigator::instance().screens();
-    for (QWidget *w = widget; w; w = w->parentWidget())
-        if (screens.contains(w))
-            return w;
-    return nullptr;
-}
-
-} // namespace
-
 QCoro::Task<void> showDuplicateOrderAlert(QPointer<QWidget> context)
 {
     QPointer<Tavrel> controller(tavrel);
@@ -30,7 +16,7 @@ QCoro::Task<void> showDuplicateOrderAlert(QPointer<QWidget> context)
         co_await controller->getProducts();
     if (!context)
         co_return;
-    const QPointer<QWidget> screen = screenOf(context);
+    const QPointer<QWidget> screen = ui::Navigator::instance().screenOf(context);
     ui::AlertOptions options;
     options.type = ui::AlertType::Info;
     options.title = QStringLiteral("Bereits unterwegs");

@@ -1,4 +1,4 @@
-#include "widget/renew_button.h"
+#include "screens/dashboard/components/renew_button.h"
 
 #include "screens/destinations.h"
 #include "theme/app_theme.h"

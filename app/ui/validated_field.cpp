@@ -1,12 +1,15 @@
-#include "screens/main/components/validated_field.h"
+#include "ui/validated_field.h"
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/input_field.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+namespace ui {
 
 ValidatedField::ValidatedField(const QString &hint, const QString &icon, QWidget *parent) : QWidget(parent)
 {
@@ -14,8 +17,9 @@ ValidatedField::ValidatedField(const QString &hint, const QString &icon, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
 
-    m_edit = new QLineEdit;
-    m_edit->setPlaceholderText(hint);
+    m_edit = new InputField;
+    m_edit->setObjectName(QString());
+    m_edit->setHint(hint);
     m_edit->setAccessibleName(hint);
     m_edit->setMinimumHeight(52);
     if (!icon.isEmpty())
@@ -92,8 +96,7 @@ void ValidatedField::showError(const QString &message)
 {
     m_error->setText(message);
     m_error->setVisible(!message.isEmpty());
-    m_edit->setProperty("error", !message.isEmpty());
-    theme::repolish(m_edit);
+    m_edit->setError(!message.isEmpty());
 }
 
 QString ValidatedField::text() const { return m_edit->text(); }
@@ -107,3 +110,5 @@ bool validateAll(const QList<ValidatedField *> &fields)
         ok = f->validate() && ok;
     return ok;
 }
+
+} // namespace ui

@@ -1,13 +1,15 @@
-#include "screens/main/components/centered_page.h"
+#include "ui/centered_page.h"
 
 #include "theme/app_theme.h"
-#include "widget/blob_background.h"
-#include "widget/max_content_width.h"
+#include "ui/blob_background.h"
+#include "ui/max_content_width.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CenteredPage::CenteredPage(QWidget *column, bool withBlob, int maxWidth, QWidget *parent)
+namespace ui {
+
+CenteredPage::CenteredPage(QWidget *column, bool withBlob, int maxWidth, QMargins margins, QWidget *parent)
     : QWidget(parent), m_column(column)
 {
     if (withBlob) {
@@ -28,7 +30,7 @@ CenteredPage::CenteredPage(QWidget *column, bool withBlob, int maxWidth, QWidget
     content->setObjectName(QStringLiteral("pageContent"));
     content->setAutoFillBackground(false);
     auto *v = new QVBoxLayout(content);
-    v->setContentsMargins(24, 32, 24, 32);
+    v->setContentsMargins(margins);
     v->addStretch(1);
     v->addWidget(new MaxContentWidth(column, maxWidth));
     v->addStretch(1);
@@ -47,3 +49,5 @@ void CenteredPage::resizeEvent(QResizeEvent *event)
         m_blob->lower();
     }
 }
+
+} // namespace ui

@@ -1,4 +1,4 @@
-#include "screens/main/components/flat_app_bar.h"
+#include "ui/flat_app_bar.h"
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+namespace ui {
 
 FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidget *parent) : QWidget(parent)
 {
@@ -30,8 +32,15 @@ FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidg
             onBack();
     });
     row->addWidget(m_back);
-    auto *label = new QLabel(title);
-    label->setObjectName(QStringLiteral("appBarTitle"));
-    label->setProperty("textStyle", QStringLiteral("titleLarge"));
-    row->addWidget(label, 1);
+    m_title = new QLabel(title);
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setProperty("textStyle", QStringLiteral("titleLarge"));
+    row->addWidget(m_title, 1);
 }
+
+void FlatAppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+} // namespace ui

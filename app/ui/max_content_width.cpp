@@ -1,6 +1,8 @@
-#include "widget/max_content_width.h"
+#include "ui/max_content_width.h"
 
 #include <QEvent>
+
+namespace ui {
 
 MaxContentWidth::MaxContentWidth(QWidget *child, int maxWidth, QWidget *parent)
     : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
@@ -56,3 +58,5 @@ bool MaxContentWidth::event(QEvent *event)
         updateGeometry();
     return QWidget::event(event);
 }
+
+} // namespace ui

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
-class BlobBackground;
 class QScrollArea;
+
+namespace ui {
+
+class BlobBackground;
 
 // The page of the sign-in screens: the column centred, at most maxWidth wide,
 // scrollable when the window is too low; optionally the accent blob behind it
@@ -11,7 +15,8 @@ class QScrollArea;
 class CenteredPage : public QWidget {
     Q_OBJECT
 public:
-    CenteredPage(QWidget *column, bool withBlob, int maxWidth = 480, QWidget *parent = nullptr);
+    CenteredPage(QWidget *column, bool withBlob, int maxWidth = 480, QMargins margins = {24, 32, 24, 32},
+                 QWidget *parent = nullptr);
     QScrollArea *scrollArea() const { return m_scroll; }
     BlobBackground *blob() const { return m_blob; }
     QWidget *column() const { return m_column; }
@@ -27,3 +32,5 @@ private:
     QScrollArea *m_scroll;
     BlobBackground *m_blob = nullptr;
 };
+
+} // namespace ui

@@ -1,0 +1,185 @@
+#include "ui/page.h"
+
+#include "ui/centered_page.h"
+#include "ui/flat_app_bar.h"
+#include "ui/max_content_width.h"
+#include "ui/navigator.h"
+#include "ui/overlays.h"
+#include "ui/spinner.h"
+
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace ui {
+
+struct Page::Private {
+    FlatAppBar *titleBar = nullptr;
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr;
+    QVBoxLayout *contentLayout = nullptr;
+};
+
+namespace {
+
+QScrollArea *newScrollArea(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace
+
+Page::Page(const Options &options, QWidget *parent) : ScreenFrame(parent), d(new Private)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("pageBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (options.titleBar) {
+        d->titleBar = new FlatAppBar(options.title, [this] { goBack(); });
+        column->addWidget(d->titleBar);
+        // The desktop has no system back gesture: Escape goes back too.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { goBack(); });
+    }
+
+    d->content = new QWidget;
+    d->content->setObjectName(QStringLiteral("pageColumn"));
+    d->contentLayout = new QVBoxLayout(d->content);
+    d->contentLayout->setContentsMargins(0, 0, 0, 0);
+    d->contentLayout->setSpacing(0);
+
+    if (options.centered) {
+        auto *page = new CenteredPage(d->content, options.blob, options.maxWidth > 0 ? options.maxWidth : QWIDGETSIZE_MAX,
+                                      options.margins);
+        d->scroll = page->scrollArea();
+        column->addWidget(page, 1);
+    } else if (options.scrolls) {
+        auto *inner = new QWidget;
+        inner->setObjectName(QStringLiteral("pageContent"));
+        auto *v = new QVBoxLayout(inner);
+        v->setContentsMargins(options.margins);
+        v->setSpacing(0);
+        if (options.maxWidth > 0)
+            v->addWidget(new MaxContentWidth(d->content, options.maxWidth));
+        else
+            v->addWidget(d->content);
+        v->addStretch(1);
+        d->scroll = newScrollArea(inner);
+        column->addWidget(d->scroll, 1);
+    } else {
+        d->contentLayout->setContentsMargins(options.margins);
+        column->addWidget(d->content, 1);
+    }
+    setBody(body);
+}
+
+Page::Page(const QString &title, QWidget *parent) : Page(Options{.title = title}, parent) {}
+
+Page::~Page()
+{
+    delete d;
+}
+
+QVBoxLayout *Page::content() const
+{
+    return d->contentLayout;
+}
+
+QWidget *Page::contentWidget() const
+{
+    return d->content;
+}
+
+QScrollArea *Page::scrollArea() const
+{
+    return d->scroll;
+}
+
+FlatAppBar *Page::titleBar() const
+{
+    return d->titleBar;
+}
+
+void Page::setTitle(const QString &title)
+{
+    if (d->titleBar)
+        d->titleBar->setTitle(title);
+}
+
+bool Page::isOpen() const
+{
+    return Navigator::instance().isOpen(this);
+}
+
+void Page::goBack()
+{
+    if (Navigator::instance().current() == this)
+        Navigator::instance().back();
+}
+
+void Page::showError(const std::optional<QString> &serverText, const QString &fallback)
+{
+    if (!isOpen())
+        return;
+    AlertOptions o;
+    o.type = AlertType::Error;
+    o.title = QStringLiteral("Fehler");
+    o.text = serverText && !serverText->isEmpty() ? *serverText : fallback;
+    showAlert(o);
+}
+
+Page::BusyScope::BusyScope(Page *page, std::function<void(bool)> apply) : m_page(page), m_apply(std::move(apply))
+{
+    if (m_apply)
+        m_apply(true);
+}
+
+Page::BusyScope::BusyScope(BusyScope &&other) noexcept
+    : m_page(std::move(other.m_page)), m_apply(std::exchange(other.m_apply, {}))
+{
+}
+
+Page::BusyScope::~BusyScope()
+{
+    release();
+}
+
+void Page::BusyScope::release()
+{
+    auto apply = std::exchange(m_apply, {});
+    if (apply && m_page)
+        apply(false);
+}
+
+Page::BusyScope Page::busy(BusyButton *button)
+{
+    QPointer<BusyButton> guarded(button);
+    return BusyScope(this, [guarded](bool on) {
+        if (guarded)
+            guarded->setBusy(on);
+    });
+}
+
+Page::BusyScope Page::busy(std::function<void(bool)> apply)
+{
+    return BusyScope(this, std::move(apply));
+}
+
+Page *Page::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *page = qobject_cast<Page *>(const_cast<QWidget *>(w)))
+            return page;
+    return nullptr;
+}
+
+} // namespace ui

@@ -1,0 +1,89 @@
+#pragma once
+// The frame every screen is built with: an optional title bar with a back
+// button (and Escape), a body that scrolls and keeps its content at most
+// maxWidth wide, and the routines all screens share.
+
+#include "ui/screen_frame.h"
+
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ui {
+
+class BusyButton;
+class FlatAppBar;
+
+class Page : public ScreenFrame {
+    Q_OBJECT
+public:
+    struct Options {
+        // The title bar with back button; off for the roots of a flow
+        // (start, login, main screen).
+        bool titleBar = true;
+        QString title;
+        // The content column's width limit; 0 for the whole width.
+        int maxWidth = 480;
+        // The body scrolls; off for screens that lay out the window themselves.
+        bool scrolls = true;
+        // Content centred vertically (the sign-in forms), with the accent blob
+        // at the top right when blob is set.
+        bool centered = false;
+        bool blob = false;
+        QMargins margins{24, 32, 24, 32};
+    };
+
+    explicit Page(const Options &options, QWidget *parent = nullptr);
+    explicit Page(const QString &title, QWidget *parent = nullptr);
+    ~Page() override;
+
+    // The screen's content goes here, top to bottom.
+    QVBoxLayout *content() const;
+    QWidget *contentWidget() const;
+    QScrollArea *scrollArea() const;
+    FlatAppBar *titleBar() const;
+    void setTitle(const QString &title);
+
+    // In the navigator's stack: replies arriving later update only open pages.
+    bool isOpen() const;
+    // Back, when this page is the top one (the back button and Escape).
+    virtual void goBack();
+
+    // The error alert "Fehler" with the server's text, or the fallback when it
+    // gave none; only while the page is open.
+    void showError(const std::optional<QString> &serverText, const QString &fallback = {});
+
+    // Marks an action as running for its lifetime; the end is applied only
+    // while the page still exists (it may close during the action).
+    class BusyScope {
+    public:
+        BusyScope(Page *page, std::function<void(bool)> apply);
+        BusyScope(BusyScope &&other) noexcept;
+        BusyScope &operator=(BusyScope &&) = delete;
+        BusyScope(const BusyScope &) = delete;
+        ~BusyScope();
+        // Ends it early.
+        void release();
+
+    private:
+        QPointer<Page> m_page;
+        std::function<void(bool)> m_apply;
+    };
+    [[nodiscard]] BusyScope busy(BusyButton *button);
+    [[nodiscard]] BusyScope busy(std::function<void(bool)> apply);
+
+    // The page that holds the widget, or nullptr.
+    static Page *of(const QWidget *widget);
+
+private:
+    struct Private;
+    Private *d;
+};
+
+} // namespace ui
