@@ -2,7 +2,7 @@
 
 #include "main.h"
 #include "platform/platform.h"
-#include "screens/splash_screen.h"
+#include "screens/destinations.h"
 #include "settings.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
@@ -20,7 +20,7 @@ QPointer<MyApp> g_app;
 
 QWidget *startScreen()
 {
-    return new SplashScreen;
+    return createScreen(Destination::start);
 }
 } // namespace
 

@@ -7,8 +7,7 @@
 #include "main.h"
 #include "platform/device_token.h"
 #include "platform/platform.h"
-#include "screens/dashboard/admin_ticket_detail_factory.h"
-#include "screens/main/main_screen_factory.h"
+#include "screens/destinations.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
@@ -90,13 +89,15 @@ void showPushDialog(const QString &title, const QString &text, const QString &co
 
 std::function<QWidget *()> &MyApp::mainScreenFactory()
 {
-    static std::function<QWidget *()> factory = createMainScreen;
+    static std::function<QWidget *()> factory = [] { return createScreen(Destination::main); };
     return factory;
 }
 
 std::function<QWidget *(const QString &)> &MyApp::adminTicketScreenFactory()
 {
-    static std::function<QWidget *(const QString &)> factory = createAdminTicketDetailScreen;
+    static std::function<QWidget *(const QString &)> factory = [](const QString &id) {
+        return createScreen(Destination::adminTicketDetail, id);
+    };
     return factory;
 }
 

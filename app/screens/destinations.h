@@ -1,10 +1,13 @@
 #pragma once
-// The screens that menus, banners and the product list open by name. A
-// destination whose screen has not been built yet opens nothing.
+// The one way to create a screen from outside its area: menus, banners, the
+// product list, push handling and deep links open screens by destination.
+// A destination whose screen has not been built yet opens nothing.
 
-class QWidget;
+#include <QString>
 
 #include <functional>
+
+class QWidget;
 
 enum class Destination {
     profile,
@@ -24,12 +27,20 @@ enum class Destination {
     productGameserver,
     productDomain,
     productMatrix,
+    start,
+    login,
+    main,
+    // Takes the ticket id.
+    adminTicketDetail,
 };
 
 // A new instance of the destination's screen; nullptr while there is none.
-QWidget *createScreen(Destination destination);
+// id: the object the screen shows, for destinations that take one.
+QWidget *createScreen(Destination destination, const QString &id = {});
 // Pushes it on top of the stack; false (and nothing shown) without a screen.
-bool pushDestination(Destination destination);
+bool pushDestination(Destination destination, const QString &id = {});
 
-// Tests put their own screens in place (an empty function restores the real ones).
-void setScreenFactoryForTests(std::function<QWidget *(Destination)> factory);
+// Tests put their own screens in place (an empty function restores the real
+// ones). A factory that returns nullptr leaves that destination to the real one.
+using ScreenFactory = std::function<QWidget *(Destination, const QString &id)>;
+void setScreenFactoryForTests(ScreenFactory factory);

@@ -3,8 +3,7 @@
 #include "main.h"
 #include "models/auth.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/login_screen.h"
-#include "screens/main/main_screen_factory.h"
+#include "screens/destinations.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
@@ -67,7 +66,7 @@ QCoro::Task<void> runStartSequence(QPointer<SplashScreen> screen)
             if (!owner) {
                 if (t)
                     co_await t->reset();
-                ui::Navigator::instance().replaceAll(new LoginScreen);
+                ui::Navigator::instance().replaceAll(createScreen(Destination::login));
                 SplashScreen::_markSplashNavigationDone();
                 co_return;
             }
@@ -79,9 +78,9 @@ QCoro::Task<void> runStartSequence(QPointer<SplashScreen> screen)
             co_await t->getProducts();
         if (t)
             co_await t->getAffiliateData();
-        ui::Navigator::instance().replaceAll(createMainScreen());
+        ui::Navigator::instance().replaceAll(createScreen(Destination::main));
     } else {
-        ui::Navigator::instance().replaceAll(new LoginScreen);
+        ui::Navigator::instance().replaceAll(createScreen(Destination::login));
     }
     SplashScreen::_markSplashNavigationDone();
 }

@@ -83,7 +83,7 @@ inline QString currentName() { return current() ? current()->objectName() : QStr
 // Screens of the destinations, named "dest<N>", for tests of what opens.
 inline void labelledDestinations()
 {
-    setScreenFactoryForTests([](Destination d) -> QWidget * {
+    setScreenFactoryForTests([](Destination d, const QString &) -> QWidget * {
         auto *w = new QLabel(QStringLiteral("dest%1").arg(int(d)));
         w->setObjectName(QStringLiteral("dest%1").arg(int(d)));
         return w;

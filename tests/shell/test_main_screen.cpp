@@ -11,7 +11,7 @@
 #include "screens/main/login_screen.h"
 #include "screens/main/login_username_prompt_screen.h"
 #include "screens/main/main_screen.h"
-#include "screens/main/main_screen_factory.h"
+
 #include "ui/elided_label.h"
 #include "ui/list_view.h"
 #include "widget/tap_area.h"
@@ -26,7 +26,7 @@ namespace {
 
 MainScreen *openMain()
 {
-    auto *screen = static_cast<MainScreen *>(createMainScreen());
+    auto *screen = new MainScreen;
     ui::Navigator::instance().replaceAll(screen);
     Fixture::settle();
     return screen;

@@ -5,7 +5,7 @@
 #include "platform/google_sign_in.h"
 #include "platform/web_auth_session.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/main_screen_factory.h"
+#include "screens/destinations.h"
 #include "screens/main/otp_screen.h"
 #include "screens/main/register_screen.h"
 #include "screens/main/registration_confirm_screen.h"
@@ -90,7 +90,7 @@ QCoro::Task<void> loadAccountAndPushMain()
         co_await t->getProfileData();
     if (t)
         co_await t->getProducts();
-    ui::Navigator::instance().pushScreen(createMainScreen());
+    ui::Navigator::instance().pushScreen(createScreen(Destination::main));
 }
 
 } // namespace

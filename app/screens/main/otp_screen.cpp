@@ -2,7 +2,7 @@
 
 #include "main.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/splash_screen.h"
+#include "screens/destinations.h"
 #include "tavrel.h"
 #include "ui/input_field.h"
 #include "ui/navigator.h"
@@ -61,7 +61,7 @@ QCoro::Task<void> OTPScreen::_submit()
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->twofactorLogin(code) : false;
     if (ok) {
-        ui::Navigator::instance().pushScreen(new SplashScreen);
+        ui::Navigator::instance().pushScreen(createScreen(Destination::start));
         ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
         co_return;
     }

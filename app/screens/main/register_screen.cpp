@@ -3,7 +3,7 @@
 #include "main.h"
 #include "platform/device_token.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/main_screen_factory.h"
+#include "screens/destinations.h"
 #include "tavrel.h"
 #include "ui/input_field.h"
 #include "ui/navigator.h"
@@ -139,7 +139,7 @@ QCoro::Task<void> RegisterScreen::_submit()
     co_await t->getProfileData();
     if (t)
         co_await t->getProducts();
-    ui::Navigator::instance().replaceAll(createMainScreen());
+    ui::Navigator::instance().replaceAll(createScreen(Destination::main));
     ui::AlertOptions o;
     o.type = ui::AlertType::Success;
     o.title = QStringLiteral("Erfolgreich");

@@ -2,7 +2,7 @@
 
 #include "main.h"
 #include "screens/main/components/logo_image.h"
-#include "screens/main/main_screen_factory.h"
+#include "screens/destinations.h"
 #include "screens/main/otp_screen.h"
 #include "screens/main/register_screen.h"
 #include "theme/app_theme.h"
@@ -125,7 +125,7 @@ QCoro::Task<void> RegistrationConfirmScreen::_submit()
             co_await t->getProfileData();
             if (t)
                 co_await t->getProducts();
-            ui::Navigator::instance().replaceAll(createMainScreen());
+            ui::Navigator::instance().replaceAll(createScreen(Destination::main));
         } else {
             ui::Navigator::instance().pushScreen(new OTPScreen);
         }
