@@ -25,7 +25,7 @@ void BlobPainter::paint(QPainter &painter, const QSizeF &size) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::withOpacity(_color, 0.16));
+    painter.setBrush(theme::withOpacity(color, 0.16));
     painter.drawPath(path(size));
     painter.restore();
 }

@@ -25,11 +25,11 @@ private:
 // The blob's outline for a canvas of the size; filled at 16 % by BlobBackground.
 class BlobPainter {
 public:
-    explicit BlobPainter(const QColor &color) : _color(color) {}
+    explicit BlobPainter(const QColor &color) : color(color) {}
     void paint(QPainter &painter, const QSizeF &size) const;
-    bool shouldRepaint(const BlobPainter &old) const { return old._color != _color; }
+    bool shouldRepaint(const BlobPainter &old) const { return old.color != color; }
     static QPainterPath path(const QSizeF &size);
-    QColor _color;
+    QColor color;
 };
 
 } // namespace ui

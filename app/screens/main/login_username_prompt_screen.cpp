@@ -72,7 +72,7 @@ QString LoginUsernamePromptScreen::validateName(const QString &name)
 
 void LoginUsernamePromptScreen::setSaving(bool saving)
 {
-    m_saving = saving;
+    _saving = saving;
     m_saveButton->setBusy(saving);
     m_skipButton->setEnabled(!saving);
 }
@@ -110,7 +110,7 @@ void LoginUsernamePromptScreen::_dismiss()
 
 void LoginUsernamePromptScreen::goBack()
 {
-    if (!m_saving)
+    if (!_saving)
         _dismiss();
 }
 
@@ -119,7 +119,7 @@ void LoginUsernamePromptScreen::keyPressEvent(QKeyEvent *event)
     // The platform's back action: refused as a pop, taken as skipping.
     if (event->key() == Qt::Key_Back
         || event->matches(QKeySequence::Back)) {
-        if (!m_saving)
+        if (!_saving)
             _dismiss();
         event->accept();
         return;

@@ -20,7 +20,7 @@ public:
     // On "Speichern", on the text as typed.
     static QString validateName(const QString &name);
 
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const { return _saving; }
     QCoro::Task<void> _save();
     // Marks the prompt dismissed, saves, and closes it.
     void _dismiss();
@@ -34,7 +34,7 @@ protected:
 private:
     void setSaving(bool saving);
 
-    bool m_saving = false;
+    bool _saving = false;
     bool m_dismissed = false;
     ui::ValidatedField *m_username;
     ui::BusyButton *m_saveButton;

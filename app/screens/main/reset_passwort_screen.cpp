@@ -21,15 +21,15 @@ ResetPasswortScreen::ResetPasswortScreen(QWidget *parent) : ui::Page(Options{.ce
     v->addWidget(new LogoImage(248), 0, Qt::AlignHCenter);
     v->addSpacing(16);
 
-    m_identifierInput = new ValidatedField(QStringLiteral("Benutzername / E-Mail"), QStringLiteral("person"));
-    m_identifierInput->setObjectName(QStringLiteral("identifierField"));
-    m_identifierInput->setAutofillHints({QStringLiteral("email")});
-    m_identifierInput->setValidator(
+    _identifierInput = new ValidatedField(QStringLiteral("Benutzername / E-Mail"), QStringLiteral("person"));
+    _identifierInput->setObjectName(QStringLiteral("identifierField"));
+    _identifierInput->setAutofillHints({QStringLiteral("email")});
+    _identifierInput->setValidator(
         [](const QString &text) {
             return text.isEmpty() ? QStringLiteral("Bitte geben einen Benutzernamen / E-Mail ein") : QString();
         },
         ValidatedField::Mode::Live);
-    v->addWidget(m_identifierInput);
+    v->addWidget(_identifierInput);
     v->addSpacing(16);
 
     m_button = new QPushButton(QStringLiteral("Passwort zurücksetzen"));
@@ -37,19 +37,19 @@ ResetPasswortScreen::ResetPasswortScreen(QWidget *parent) : ui::Page(Options{.ce
     m_button->setMinimumHeight(44);
     m_button->setAutoDefault(false);
     v->addWidget(m_button);
-    setFocusProxy(m_identifierInput->edit());
-    setTabOrder(m_identifierInput->edit(), m_button);
+    setFocusProxy(_identifierInput->edit());
+    setTabOrder(_identifierInput->edit(), m_button);
 
-    connect(m_identifierInput, &ValidatedField::submitted, this, [this] { _submit(); });
+    connect(_identifierInput, &ValidatedField::submitted, this, [this] { _submit(); });
     connect(m_button, &QPushButton::clicked, this, [this] { _submit(); });
 }
 
 QCoro::Task<void> ResetPasswortScreen::_submit()
 {
-    if (!m_identifierInput->validate())
+    if (!_identifierInput->validate())
         co_return;
     QPointer<ResetPasswortScreen> self(this);
-    const QString identifier = m_identifierInput->text(); // as typed
+    const QString identifier = _identifierInput->text(); // as typed
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->resetpassword(identifier) : false;
     // A failure was told (or not) by the controller.

@@ -17,6 +17,6 @@ public:
     QCoro::Task<void> _submit();
 
 private:
-    ui::ValidatedField *m_identifierInput;
+    ui::ValidatedField *_identifierInput;
     QPushButton *m_button;
 };
