@@ -23,10 +23,8 @@ set(TAVREL_FIREBASE_ANDROID_CLIENT_ID "" CACHE STRING "Firebase Android client i
 set(TAVREL_FIREBASE_IOS_CLIENT_ID "" CACHE STRING "Firebase iOS client id")
 set(TAVREL_FIREBASE_IOS_BUNDLE_ID "" CACHE STRING "Firebase iOS bundle id")
 set(TAVREL_PACKAGE_ID "de.tavrel.client" CACHE STRING "Package identifier")
-set(TAVREL_FONT_DIRS "/usr/share/fonts/truetype/manrope;/usr/share/fonts/truetype/material-design-icons-iconfont;${CMAKE_SOURCE_DIR}/third_party/node_modules/@fontsource/baloo-2/files" CACHE STRING "Folders the fonts are loaded from")
 
 string(REPLACE ";" "\", \"" TAVREL_REACHABILITY_PROBES_LIST "${TAVREL_REACHABILITY_PROBES}")
-string(REPLACE ";" "\", \"" TAVREL_FONT_DIRS_LIST "${TAVREL_FONT_DIRS}")
 if(NOT TAVREL_API_BASE_URL MATCHES "/api/$")
   message(FATAL_ERROR "TAVREL_API_BASE_URL must end in /api/")
 endif()

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-translations-l10n
   qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev libvterm-dev libcpp-httplib-dev
   libgl-dev
-  fonts-manrope fonts-material-design-icons-iconfont fonts-noto-color-emoji
+  fonts-manrope fonts-material-design-icons-iconfont fonts-noto-color-emoji woff2
   xvfb xauth libxcb1-dev
   xdg-utils
 )
@@ -36,7 +36,8 @@ if ! command -v npm >/dev/null 2>&1; then
 fi
 command -v npm >/dev/null 2>&1 || { echo "install-deps: npm is missing" >&2; exit 1; }
 
-# Baloo 2 is not packaged by Debian; the fontsource package ships its TTF/WOFF files.
+# Baloo 2 is not packaged by Debian; the fontsource package ships WOFF2/WOFF files,
+# which the build turns into TTF (woff2_decompress) and embeds.
 if [ ! -d third_party/node_modules/@fontsource/baloo-2 ]; then
   mkdir -p third_party
   ( cd third_party && npm install --silent --no-audit --no-fund --prefix . @fontsource/baloo-2@5 )

@@ -1,15 +1,15 @@
 #include "theme/app_theme.h"
 
-#include "settings.h"
-
 #include <QApplication>
-#include <QDir>
+#include <QDirIterator>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QResource>
+#include <QSet>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTranslator>
@@ -40,6 +40,14 @@ QString css(const QColor &color)
 
 namespace {
 
+// The families our own font files registered. familyFor() looks here: asking
+// the font database costs a fontconfig query on every call.
+QSet<QString> &appFamilies()
+{
+    static QSet<QString> families;
+    return families;
+}
+
 const char *weightName(int weight)
 {
     switch (weight) {
@@ -63,7 +71,7 @@ QString familyFor(const QString &family, int weight)
     // "<Family> <Weight>" next to "<Family>" (Regular and Bold only).
     if (weight != 400 && weight != 700) {
         const QString own = family + QLatin1Char(' ') + QLatin1String(weightName(weight));
-        if (QFontDatabase::hasFamily(own))
+        if (appFamilies().contains(own))
             return own;
     }
     return family;
@@ -431,20 +439,27 @@ bool AppTheme::loadFonts()
     static bool loaded = false;
     if (!loaded) {
         loaded = true;
-        for (const char *dirName : settings::kFontDirs) {
-            QDir dir(QString::fromUtf8(dirName));
-            // Baloo 2 comes per script subset; Latin and Latin Extended cover
-            // German. WOFF2 and WOFF load through FreeType directly.
-            const QStringList files = dir.entryList(
-                {QStringLiteral("Manrope-*.ttf"), QStringLiteral("MaterialIcons-Regular.ttf"),
-                 QStringLiteral("baloo-2-latin-*-normal.woff2")},
-                QDir::Files, QDir::Name);
-            for (const QString &file : files)
-                QFontDatabase::addApplicationFont(dir.filePath(file));
+        // The build embeds exactly the faces the theme uses, as TTF
+        // (cmake/Fonts.cmake); nothing is read from disk or decoded here.
+        // The system fonts must be in the database first: whatever registers
+        // later wins, and the system's copies of Manrope and Material Icons
+        // (the latter as WOFF2) would otherwise replace ours. The first text
+        // needs this lookup anyway.
+        QFontDatabase::families();
+        QDirIterator it(QStringLiteral(":/tavrel/fonts"), QDir::Files);
+        while (it.hasNext()) {
+            // Stored uncompressed, so this wraps the bytes without a copy.
+            const QByteArray data = QResource(it.next()).uncompressedData();
+            const int id = QFontDatabase::addApplicationFontFromData(data);
+            if (id < 0)
+                qWarning("Font %s could not be registered", qUtf8Printable(it.filePath()));
+            for (const QString &family : QFontDatabase::applicationFontFamilies(id))
+                theme::appFamilies().insert(family);
         }
     }
-    return QFontDatabase::hasFamily(theme::kHeadingFamily) && QFontDatabase::hasFamily(theme::kBodyFamily)
-           && QFontDatabase::hasFamily(theme::kIconFamily);
+    const QSet<QString> &families = theme::appFamilies();
+    return families.contains(theme::kHeadingFamily) && families.contains(theme::kBodyFamily)
+           && families.contains(theme::kIconFamily);
 }
 
 namespace theme {

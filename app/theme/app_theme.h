@@ -88,7 +88,7 @@ public:
     static Theme dark();
     // Every style keeps its size and gets family, weight and white.
     static TextTheme _buildTextTheme(const TextTheme &base);
-    // The application fonts from the build's font folders; true when Baloo 2,
+    // Registers the fonts built into the program (once); true when Baloo 2,
     // Manrope and Material Icons are all available afterwards.
     static bool loadFonts();
     // The text theme installed last (or dark()'s).

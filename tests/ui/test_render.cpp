@@ -26,10 +26,13 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -274,6 +277,57 @@ private slots:
         QCOMPARE(t.bodyMedium.pixelSize(), 14);
         // German texts of the toolkit's own controls.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    }
+
+    // Each text style, and the other weights widgets ask for, is drawn with
+    // its own face: no glyph falls back to another font or a synthetic weight.
+    void textStylesRenderInTheirFaces_data()
+    {
+        testing::installLookOnce();
+        const TextTheme &t = AppTheme::textTheme();
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("face");
+        const QString heading = theme::kHeadingFamily, body = theme::kBodyFamily;
+        const struct {
+            const char *style;
+            QString family;
+            const char *face;
+        } styles[] = {{"displayLarge", heading, "ExtraBold"}, {"displayMedium", heading, "ExtraBold"},
+                      {"displaySmall", heading, "Bold"},      {"headlineLarge", heading, "Bold"},
+                      {"headlineMedium", heading, "Bold"},    {"headlineSmall", heading, "SemiBold"},
+                      {"titleLarge", heading, "SemiBold"},    {"titleMedium", body, "SemiBold"},
+                      {"labelLarge", body, "SemiBold"},       {"bodyMedium", body, "Regular"},
+                      {"labelSmall", body, "Medium"}};
+        for (const auto &s : styles)
+            QTest::newRow(s.style) << t.byName(QLatin1String(s.style)) << s.family << QString::fromLatin1(s.face);
+        const struct {
+            int weight;
+            const char *face;
+        } bodyWeights[] = {{300, "Light"}, {700, "Bold"}, {800, "ExtraBold"}};
+        for (const auto &w : bodyWeights)
+            QTest::addRow("body %d", w.weight) << theme::font(body, w.weight, 14) << body << QString::fromLatin1(w.face);
+    }
+    void textStylesRenderInTheirFaces()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QString, family);
+        QFETCH(QString, face);
+        QTextLayout layout(QStringLiteral("Aa Grüße aus Köln – 12,50 €"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        // A fallback font would show up as a run of its own.
+        for (const QGlyphRun &run : runs) {
+            const QRawFont raw = run.rawFont();
+            QVERIFY2(raw.familyName().startsWith(family), qPrintable(raw.familyName()));
+            QCOMPARE(raw.styleName(), face);
+        }
+        const QList<quint32> glyphs = QRawFont::fromFont(font).glyphIndexesForString(QStringLiteral("Aa"));
+        QCOMPARE(glyphs.size(), 2);
+        QVERIFY(glyphs[0] != 0 && glyphs[1] != 0);
     }
 
     void typography()
