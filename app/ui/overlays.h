@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+#include <QWidget>
 
 namespace ui {
 
