@@ -78,6 +78,32 @@ QCoro::Task<void> preloadAccount(Tavrel *controller, QString baseUrl)
     co_await t->getAffiliateData();
 }
 
+const QString kBackgroundMethod = QStringLiteral("onBackgroundMessage");
+
+// One message the platform delivered outside the UI; answered once the
+// handler is done, so the platform knows when it may suspend again.
+QCoro::Task<void> runBackgroundHandler(QVariant message, engine::ReplyFn reply)
+{
+    co_await firebaseMessagingBackgroundHandler(std::move(message));
+    reply(engine::MethodResult::success(true));
+}
+
+// The entry the messaging plug-in invokes with each background message.
+void attachBackgroundEntry(engine::BinaryMessenger *messenger)
+{
+    if (!messenger)
+        return;
+    messenger->setMethodHandler(engine::channels::FirebaseMessagingBackground,
+                                [](const engine::MethodCall &call, engine::ReplyFn reply) {
+                                    if (call.method != kBackgroundMethod) {
+                                        reply(engine::MethodResult::notImplementedResult());
+                                        return;
+                                    }
+                                    runBackgroundHandler(call.arguments.toMap().value(QStringLiteral("message")),
+                                                         std::move(reply));
+                                });
+}
+
 } // namespace
 
 QCoro::Task<void> firebaseMessagingBackgroundHandler(QVariant)
@@ -88,8 +114,10 @@ QCoro::Task<void> firebaseMessagingBackgroundHandler(QVariant)
 
 QCoro::Task<void> appMain(QString baseUrl)
 {
-    // Steps 1 and 2 (bindings, portrait orientations) have nothing to do on
-    // the desktop: the host created the application object and the window.
+    // 1 and 2 (bindings, portrait orientations): the host created the
+    // application object and the window, and may already paint it. So the
+    // look goes in now, before the first await lets a frame through.
+    MyApp::installLook();
 
     // 3 and 4: Firebase, and the background handler only when that worked.
     // (Arguments are built outside the co_await expressions: GCC 12
@@ -98,8 +126,12 @@ QCoro::Task<void> appMain(QString baseUrl)
     const QVariantMap options{{QStringLiteral("options"), firebaseOptions()}};
     const engine::MethodResult core = co_await platform::channel(engine::channels::FirebaseCore).invoke(initialize, options);
     if (core.ok()) {
+        // The plug-in gets the entry to call, not just the wish for one.
+        attachBackgroundEntry(platform::messenger());
         const QString registerHandler = QStringLiteral("registerBackgroundHandler");
-        co_await platform::channel(engine::channels::FirebaseMessaging).invoke(registerHandler);
+        const QVariantMap entry{{QStringLiteral("channel"), engine::channels::FirebaseMessagingBackground},
+                                {QStringLiteral("method"), kBackgroundMethod}};
+        co_await platform::channel(engine::channels::FirebaseMessaging).invoke(registerHandler, entry);
     }
 
     // 5 and 6.

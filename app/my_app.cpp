@@ -17,6 +17,7 @@
 
 namespace {
 QPointer<MyApp> g_app;
+bool g_lookInstalled = false;
 
 QWidget *startScreen()
 {
@@ -38,13 +39,21 @@ MyApp::MyApp(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // German is the only locale; the theme also installs the toolkit's German texts.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        theme::installApplicationLook(*app);
+    if (!g_lookInstalled)
+        installLook();
 
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(gui, &QGuiApplication::applicationStateChanged, this, &MyApp::onApplicationStateChanged);
+}
+
+void MyApp::installLook()
+{
+    // German is the only locale; the theme also installs the toolkit's German texts.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        theme::installApplicationLook(*app);
+        g_lookInstalled = true;
+    }
 }
 
 MyApp::~MyApp()

@@ -22,6 +22,11 @@ public:
     static MyApp *run();
     static MyApp *instance();
 
+    // The dark theme, the toolkit's German texts and the German locale for the
+    // whole application. The entry installs it before anything is painted;
+    // a root view created without the entry installs it itself.
+    static void installLook();
+
     // Creates the home screen (the start screen). Tests may replace it.
     static std::function<QWidget *()> &homeFactory();
 

@@ -85,6 +85,27 @@ void showPushDialog(const QString &title, const QString &text, const QString &co
     ok->setFocus();
 }
 
+// The outcome of a top-up: the new balance, or that the payment is still
+// being processed.
+void showTopUpAlert(bool changed, double money)
+{
+    if (!ui::Navigator::instance().hasView())
+        return;
+    ui::AlertOptions o;
+    if (changed) {
+        o.type = ui::AlertType::Success;
+        o.title = QStringLiteral("Erfolgreich");
+        o.text = QStringLiteral("Dein Guthaben wurde aufgeladen. Neuer Kontostand: ") + QString::number(money, 'f', 2)
+                 + QStringLiteral("€");
+    } else {
+        o.type = ui::AlertType::Warning;
+        o.title = QStringLiteral("Wird noch verarbeitet");
+        o.text = QStringLiteral("Deine Zahlung wird noch verarbeitet. Dein Guthaben aktualisiert sich in Kürze "
+                                "automatisch.");
+    }
+    ui::showAlert(o);
+}
+
 } // namespace
 
 std::function<QWidget *()> &MyApp::mainScreenFactory()
@@ -261,7 +282,16 @@ QCoro::Task<void> MyApp::_openTopUp()
     if (!self || !t)
         co_return;
     const std::optional<bool> signedIn = co_await t->isLoggedIn();
-    if (!self || !t || !signedIn.value_or(false))
+    if (!self || !t)
+        co_return;
+    if (!signedIn) {
+        // The check failed (network, maintenance): whether anyone is signed in
+        // is unknown, so nothing opens, but after a payment the user still
+        // hears that it is on its way.
+        showTopUpAlert(false, t->money.value());
+        co_return;
+    }
+    if (!*signedIn)
         co_return;
     ui::Navigator::instance().replaceAll(mainScreenFactory()());
     _confirmTopUp();
@@ -288,19 +318,7 @@ QCoro::Task<void> MyApp::_confirmTopUp()
             break;
         }
     }
-    if (!self || !ui::Navigator::instance().hasView())
+    if (!self)
         co_return;
-    ui::AlertOptions o;
-    if (changed) {
-        o.type = ui::AlertType::Success;
-        o.title = QStringLiteral("Erfolgreich");
-        o.text = QStringLiteral("Dein Guthaben wurde aufgeladen. Neuer Kontostand: ")
-                 + QString::number(t->money.value(), 'f', 2) + QStringLiteral("€");
-    } else {
-        o.type = ui::AlertType::Warning;
-        o.title = QStringLiteral("Wird noch verarbeitet");
-        o.text = QStringLiteral("Deine Zahlung wird noch verarbeitet. Dein Guthaben aktualisiert sich in Kürze "
-                                "automatisch.");
-    }
-    ui::showAlert(o);
+    showTopUpAlert(changed, t->money.value());
 }

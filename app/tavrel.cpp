@@ -17,6 +17,9 @@
 #include <QNetworkAccessManager>
 #include <QWidget>
 
+#include <cstdint>
+#include <limits>
+
 using api::Json;
 
 const QString Tavrel::kStoreKey = QStringLiteral("tavrel");
@@ -58,14 +61,21 @@ bool readText(const Json &entry, const char *key, QString &out)
     return true;
 }
 
-bool readInt(const Json &entry, const char *key, int &out)
+// Whole 64-bit integers; anything wider was never written by us.
+bool readInt(const Json &entry, const char *key, qint64 &out)
 {
     const Json *v = member(entry, key);
     if (!v)
         return true;
+    if (v->is_number_unsigned()) {
+        if (v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return false;
+        out = qint64(v->get<std::uint64_t>());
+        return true;
+    }
     if (!v->is_number_integer())
         return false;
-    out = v->get<int>();
+    out = v->get<std::int64_t>();
     return true;
 }
 
@@ -96,16 +106,16 @@ struct Entry {
     double money = 0.0;
     QString gender;
     QString company, firstname, lastname, email, avatarUrl, monthlyCosts, supportPin;
-    int tickets = 0;
+    qint64 tickets = 0;
     QString affiliateLink;
-    int affiliateLinkClicks = 0;
+    qint64 affiliateLinkClicks = 0;
     double affiliateLinkMoney = 0.0;
     QString productId;
     ProductType productType = ProductType::unknown;
     QString productName, domainName, expire;
     ProductStatus status = ProductStatus::unknown;
     QString statusRaw, cores;
-    int memory = 0;
+    qint64 memory = 0;
     QString disc;
     double price = 0.0;
     QString manageUrl;
@@ -135,19 +145,20 @@ std::optional<Entry> parseEntry(const QString &text)
         && readFlag(json, "biometricsOn", e.biometricsOn) && readFlag(json, "newsOn", e.newsOn)
         && readFlag(json, "discountOn", e.discountOn)
         && readFlag(json, "loginUsernamePromptDismissed", e.loginUsernamePromptDismissed);
+    // Mapped or not read below, but of a fixed kind all the same.
+    QString storedGender, storedType, storedStatus, legacyToken;
+    bool storedVerified = false;
+    ok = ok && readText(json, "gender", storedGender) && readText(json, "producttype", storedType)
+        && readText(json, "status", storedStatus) && readFlag(json, "twofactorAuthenticated", storedVerified)
+        && readText(json, "accessToken", legacyToken);
     if (!ok)
         return std::nullopt;
 
-    QString storedGender, storedType, storedStatus;
-    if (const Json *v = member(json, "gender"); v && v->is_string())
-        storedGender = api::toQString(v->get<std::string>());
     e.gender = gender::displayForm(storedGender);
-    if (const Json *v = member(json, "producttype"); v && v->is_string())
-        e.productType = product_type::parse(api::toQString(v->get<std::string>()));
-    if (const Json *v = member(json, "status"); v && v->is_string())
-        e.status = product_status::parse(api::toQString(v->get<std::string>()));
-    if (const Json *v = member(json, "accessToken"); v && v->is_string())
-        e.legacyToken = api::toQString(v->get<std::string>());
+    e.productType = product_type::parse(storedType);
+    e.status = product_status::parse(storedStatus);
+    if (member(json, "accessToken"))
+        e.legacyToken = legacyToken;
     return e;
 }
 

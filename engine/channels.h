@@ -48,12 +48,17 @@ inline const QString FirebaseCore = QStringLiteral("tavrel/firebase_core");
 //   getInitialMessage() -> message or none
 //   subscribeToTopic({topic}), unsubscribeFromTopic({topic}) -> true;
 //     error "invalid-argument" for a name outside [a-zA-Z0-9-_.~%]{1,900}
-//   registerBackgroundHandler() -> true
+//   registerBackgroundHandler({channel, method}) -> true: the entry App listens on;
+//     the platform invokes method on channel with {message} for each message that
+//     arrives in the background, and App answers true once it is handled;
+//     error "invalid-argument" without an entry
 //   message: {data: QVariantMap, notification: {title, body}} (notification may be absent)
 //   events: foreground messages, and messages of tapped notifications
 inline const QString FirebaseMessaging = QStringLiteral("tavrel/firebase_messaging");
 inline const QString FirebaseMessagingForeground = QStringLiteral("tavrel/firebase_messaging/foreground");
 inline const QString FirebaseMessagingOpened = QStringLiteral("tavrel/firebase_messaging/opened");
+// App's side: the background handler's entry (onBackgroundMessage({message}) -> true).
+inline const QString FirebaseMessagingBackground = QStringLiteral("tavrel/firebase_messaging/background");
 
 // web_auth_session
 //   authenticate({url, callbackUrlScheme, timeoutSeconds, preferEphemeral}) -> QString redirect address;

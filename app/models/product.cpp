@@ -2,6 +2,8 @@
 
 #include "api/reply.h"
 
+#include <cmath>
+
 Produkt Produkt::fromJson(const nlohmann::ordered_json &json)
 {
     Produkt p;
@@ -13,7 +15,8 @@ Produkt Produkt::fromJson(const nlohmann::ordered_json &json)
     p.expireAt = api::textOf(json, "expire_at");
     bool ok = false;
     const double price = api::textOf(json, "price").trimmed().toDouble(&ok);
-    p.price = ok ? price : 0.0;
+    // "nan" and "inf" parse, but are no price.
+    p.price = ok && std::isfinite(price) ? price : 0.0;
     p.suspension = api::optionalTextOf(json, "suspension");
     return p;
 }

@@ -10,7 +10,8 @@
 
 namespace plugins {
 
-FirebaseMessagingPlugin::FirebaseMessagingPlugin(engine::BinaryMessenger *messenger, QObject *parent) : QObject(parent)
+FirebaseMessagingPlugin::FirebaseMessagingPlugin(engine::BinaryMessenger *messenger, QObject *parent)
+    : QObject(parent), m_messenger(messenger)
 {
     bindChannel(messenger, engine::channels::FirebaseMessaging, this);
     if (!messenger)
@@ -42,10 +43,29 @@ void FirebaseMessagingPlugin::handleCall(const engine::MethodCall &call, engine:
         else
             reply(engine::MethodResult::error(QStringLiteral("invalid-argument"), QStringLiteral("Invalid topic name")));
     } else if (method == QLatin1String("registerBackgroundHandler")) {
+        const QVariantMap entry = argumentsOf(call);
+        const QString channel = entry.value(QStringLiteral("channel")).toString();
+        const QString entryMethod = entry.value(QStringLiteral("method")).toString();
+        if (channel.isEmpty() || entryMethod.isEmpty()) {
+            reply(engine::MethodResult::error(QStringLiteral("invalid-argument"),
+                                              QStringLiteral("No background handler to call")));
+            return;
+        }
+        m_backgroundChannel = channel;
+        m_backgroundMethod = entryMethod;
         reply(engine::MethodResult::success(true));
     } else {
         reply(engine::MethodResult::notImplementedResult());
     }
+}
+
+bool FirebaseMessagingPlugin::deliverBackgroundMessage(const QVariantMap &message)
+{
+    if (!m_messenger || m_backgroundChannel.isEmpty())
+        return false;
+    const engine::MethodCall call{m_backgroundMethod, QVariantMap{{QStringLiteral("message"), message}}};
+    m_messenger->invokeMethod(m_backgroundChannel, call, [](engine::MethodResult) {});
+    return true;
 }
 
 void registerFirebaseMessaging(engine::PluginRegistrar *registrar)

@@ -3,6 +3,8 @@
 #include "engine/messenger.h"
 
 #include <QObject>
+#include <QString>
+#include <QVariantMap>
 
 namespace plugins {
 
@@ -15,6 +17,16 @@ public:
     void handleCall(const engine::MethodCall &call, engine::ReplyFn reply);
 
     static bool isValidTopic(const QString &topic);
+
+    // Hands a message that arrived in the background to the handler App
+    // registered; false when none is registered. (No push service delivers
+    // any here, but this is the way in for one.)
+    bool deliverBackgroundMessage(const QVariantMap &message);
+
+private:
+    engine::BinaryMessenger *m_messenger;
+    QString m_backgroundChannel;
+    QString m_backgroundMethod;
 };
 
 } // namespace plugins

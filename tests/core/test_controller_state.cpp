@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using api::Json;
@@ -123,6 +124,13 @@ private slots:
         QTest::newRow("fraction where an integer belongs") << R"({"tickets":1.5,"email":"a@b"})";
         QTest::newRow("number where a text belongs") << R"({"firstname":7,"email":"a@b"})";
         QTest::newRow("text where a flag belongs") << R"({"newsOn":"true","email":"a@b"})";
+        QTest::newRow("number for gender") << R"({"gender":1,"email":"a@b"})";
+        QTest::newRow("number for the product type") << R"({"producttype":2,"email":"a@b"})";
+        QTest::newRow("flag for the status") << R"({"status":true,"email":"a@b"})";
+        QTest::newRow("text for the unread verified flag") << R"({"twofactorAuthenticated":"yes","email":"a@b"})";
+        QTest::newRow("number for the old token key") << R"({"accessToken":5,"email":"a@b"})";
+        QTest::newRow("integer beyond 64 bits") << R"({"tickets":18446744073709551615,"email":"a@b"})";
+        QTest::newRow("negative integer beyond 64 bits") << R"({"memory":-9223372036854775809,"email":"a@b"})";
     }
     void unreadableEntryCountsAsAbsent()
     {
@@ -171,6 +179,32 @@ private slots:
         QCOMPARE(t->gender.value(), gender);
         QCOMPARE(t->twofactorAuthenticated.value(), verified);
         QCOMPARE(t->money.value(), money);
+    }
+
+    void wideIntegersAreReadWhole_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("tickets past 32 bits") << "tickets" << qint64(2147483648LL);
+        QTest::newRow("clicks at 2^40") << "affiliate_link_clicks" << qint64(1099511627776LL);
+        QTest::newRow("negative memory past 32 bits") << "memory" << qint64(-8589934593LL);
+        QTest::newRow("largest 64-bit memory") << "memory" << std::numeric_limits<qint64>::max();
+    }
+    void wideIntegersAreReadWhole()
+    {
+        QFETCH(QString, key);
+        QFETCH(qint64, value);
+        const QString field = QStringLiteral("\"%1\":%2").arg(key).arg(value);
+        testing::CoreFixture f;
+        f.plugins.keyValueStore->values["tavrel"] = "{\"email\":\"a@b\"," + field + "}";
+        auto t = loadFrom(f);
+        QVERIFY(t);
+        QCOMPARE(t->email.value(), QStringLiteral("a@b"));
+        const qint64 read = key == "tickets"               ? t->tickets.value()
+                            : key == "affiliate_link_clicks" ? t->affiliateLinkClicks.value()
+                                                             : t->memory.value();
+        QCOMPARE(read, value);
+        QVERIFY(t->toJson().contains(field)); // and written back whole
     }
 
     void pendingSecondFactorDoesNotSurviveARestart()
@@ -451,6 +485,18 @@ private slots:
                                             << "<none>";
         QTest::newRow("type in capitals") << R"({"id":"1","type":"KVM"})" << "1" << "" << int(ProductStatus::unknown)
                                           << int(ProductType::unknown) << 0.0 << "<none>";
+        QTest::newRow("price nan") << R"({"id":"1","price":"nan"})" << "1" << "" << int(ProductStatus::unknown)
+                                   << int(ProductType::unknown) << 0.0 << "<none>";
+        QTest::newRow("price NaN") << R"({"id":"1","price":"NaN"})" << "1" << "" << int(ProductStatus::unknown)
+                                   << int(ProductType::unknown) << 0.0 << "<none>";
+        QTest::newRow("price inf") << R"({"id":"1","price":"inf"})" << "1" << "" << int(ProductStatus::unknown)
+                                   << int(ProductType::unknown) << 0.0 << "<none>";
+        QTest::newRow("price -Infinity") << R"({"id":"1","price":"-Infinity"})" << "1" << ""
+                                         << int(ProductStatus::unknown) << int(ProductType::unknown) << 0.0
+                                         << "<none>";
+        QTest::newRow("price past the double range") << R"({"id":"1","price":"1e999"})" << "1" << ""
+                                                     << int(ProductStatus::unknown) << int(ProductType::unknown)
+                                                     << 0.0 << "<none>";
         QTest::newRow("suspension as number") << R"({"id":"1","type":"domain","suspension":3})" << "1" << ""
                                               << int(ProductStatus::unknown) << int(ProductType::domain) << 0.0 << "3";
     }

@@ -7,9 +7,20 @@
 #include "models/auth.h"
 #include "my_app.h"
 #include "tavrel.h"
+#include "theme/app_theme.h"
 #include "ui/navigator.h"
+#include "ui/overlays.h"
 
+#include "engine/messenger.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <chrono>
+#include <future>
+#include <optional>
 
 using testing::FakeReply;
 
@@ -94,6 +105,88 @@ private slots:
         QCOMPARE(ui::Navigator::instance().depth(), 1);
         QCOMPARE(ui::Navigator::instance().current()->objectName(), QStringLiteral("startScreen"));
         QCOMPARE(QLocale().language(), QLocale::German);
+        tearDownApp();
+    }
+
+    void themeIsInPlaceBeforeThePreload()
+    {
+        testing::CoreFixture f;
+        f.tavrel.reset();
+        f.plugins.keyValueStore->values["tavrel"] = R"({"email":"eva@example.org","twofactor_enabled":"no"})";
+        f.credentials->secret = "stored-token";
+        // The window as the host hands it over, before App styled it.
+        qApp->setStyleSheet(QString());
+        qApp->setPalette(QPalette());
+        // The session check is held until the test has looked at the window.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto releaseOnce = qScopeGuard([&] { release.set_value(); });
+        f.backend.handle("GET", "auth/check", [released](const testing::RecordedRequest &) {
+            released.wait_for(std::chrono::seconds(30));
+            return FakeReply::success();
+        });
+        const auto realHome = MyApp::homeFactory();
+        MyApp::homeFactory() = [] { return new QWidget; };
+        auto restoreHome = qScopeGuard([&] { MyApp::homeFactory() = realHome; });
+
+        bool done = false;
+        auto running = testing::detail::awaitVoid(appMain(f.backend.baseUrl()), &done);
+        QVERIFY(f.backend.waitForRequests(1, 10000));
+        QCOMPARE(f.backend.last().path, QStringLiteral("auth/check"));
+        QVERIFY(!MyApp::instance());
+        const AppTheme::Theme dark = AppTheme::dark();
+        QCOMPARE(qApp->styleSheet(), dark.styleSheet);
+        QCOMPARE(qApp->palette().color(QPalette::Window), dark.palette.color(QPalette::Window));
+        QCOMPARE(qApp->palette().color(QPalette::Window), QColor(0x17, 0x18, 0x1C));
+
+        releaseOnce.dismiss();
+        release.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(MyApp::instance());
+        tearDownApp();
+    }
+
+    void backgroundHandlerIsAttached_data()
+    {
+        QTest::addColumn<bool>("firebaseOk");
+        QTest::newRow("firebase initialised") << true;
+        QTest::newRow("firebase refused: nothing attached") << false;
+    }
+    void backgroundHandlerIsAttached()
+    {
+        QFETCH(bool, firebaseOk);
+        testing::CoreFixture f;
+        f.tavrel.reset();
+        f.plugins.firebaseCore->succeed = firebaseOk;
+        f.plugins.messaging->token = QVariant(); // the root view's push set-up ends at the token
+        const auto realHome = MyApp::homeFactory();
+        MyApp::homeFactory() = [] { return new QWidget; };
+        QVERIFY(testing::runTask(appMain(f.backend.baseUrl())));
+        MyApp::homeFactory() = realHome;
+        QCOMPARE(!f.plugins.messaging->backgroundEntry.isEmpty(), firebaseOk);
+        QTRY_VERIFY(f.plugins.messaging->calls.contains("getToken"));
+
+        // The platform calls the entry it was given, outside any screen.
+        const int initialised = f.plugins.firebaseCore->calls.size();
+        const int messagingCalls = f.plugins.messaging->calls.size();
+        std::optional<engine::MethodResult> answer;
+        f.plugins.messaging->sendBackground(fakes::FakeMessaging::message({{"type", "new_ticket"}, {"ticket_id", "7"}},
+                                                                          "Neues Ticket", "Ticket eingegangen"),
+                                            [&answer](engine::MethodResult r) { answer = std::move(r); });
+        QTRY_VERIFY(answer.has_value());
+        if (firebaseOk) {
+            QVERIFY(answer->ok());
+            // It only initialised Firebase again, with the default options.
+            QCOMPARE(f.plugins.firebaseCore->calls.mid(initialised), QStringList{"initializeCore"});
+            QVERIFY(!f.plugins.firebaseCore->arguments.last().toMap().contains("options"));
+        } else {
+            QVERIFY(answer->notImplemented());
+            QCOMPARE(f.plugins.firebaseCore->calls.size(), initialised);
+        }
+        QCOMPARE(f.plugins.messaging->calls.size(), messagingCalls);
+        QCOMPARE(f.backend.count(), 0);
+        QCOMPARE(ui::Navigator::instance().depth(), 1);
+        QVERIFY(ui::openDialogs().isEmpty());
         tearDownApp();
     }
 

@@ -257,6 +257,29 @@ private slots:
         QCOMPARE(events, 0);
     }
 
+    void messagingCallsTheRegisteredBackgroundEntry()
+    {
+        engine::LocalMessenger messenger;
+        plugins::FirebaseMessagingPlugin plugin(&messenger);
+        const QVariantMap message{{"data", QVariantMap{{"type", "new_ticket"}}}};
+        QVERIFY(!plugin.deliverBackgroundMessage(message));
+        QCOMPARE(invoke(&messenger, ch::FirebaseMessaging, "registerBackgroundHandler").errorCode,
+                 QStringLiteral("invalid-argument"));
+
+        QList<engine::MethodCall> received;
+        messenger.setMethodHandler("app/background", [&](const engine::MethodCall &call, engine::ReplyFn reply) {
+            received << call;
+            reply(engine::MethodResult::success(true));
+        });
+        QVERIFY(invoke(&messenger, ch::FirebaseMessaging, "registerBackgroundHandler",
+                       QVariantMap{{"channel", "app/background"}, {"method", "onBackgroundMessage"}})
+                    .ok());
+        QVERIFY(plugin.deliverBackgroundMessage(message));
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.first().method, QStringLiteral("onBackgroundMessage"));
+        QCOMPARE(received.first().arguments.toMap().value("message").toMap(), message);
+    }
+
     void webViewWindowIsUnavailable()
     {
         engine::LocalMessenger messenger;

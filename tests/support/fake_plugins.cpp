@@ -65,6 +65,13 @@ void FakeMessaging::handleCall(const engine::MethodCall &call, engine::ReplyFn r
         unsubscribedTopics << topic;
         reply(MethodResult::success(true));
     } else if (call.method == QLatin1String("registerBackgroundHandler")) {
+        const QVariantMap entry = call.arguments.toMap();
+        if (entry.value(QStringLiteral("channel")).toString().isEmpty()
+            || entry.value(QStringLiteral("method")).toString().isEmpty()) {
+            reply(MethodResult::error(QStringLiteral("invalid-argument")));
+            return;
+        }
+        backgroundEntry = entry;
         reply(MethodResult::success(true));
     } else {
         reply(MethodResult::notImplementedResult());
@@ -81,6 +88,20 @@ void FakeMessaging::sendOpened(const QVariantMap &message)
 {
     if (*m_opened)
         (*m_opened)(message);
+}
+
+void FakeMessaging::sendBackground(const QVariantMap &message, engine::ReplyFn reply)
+{
+    if (!reply)
+        reply = [](MethodResult) {};
+    const QString channel = backgroundEntry.value(QStringLiteral("channel")).toString();
+    if (channel.isEmpty()) {
+        reply(MethodResult::notImplementedResult());
+        return;
+    }
+    const engine::MethodCall call{backgroundEntry.value(QStringLiteral("method")).toString(),
+                                  QVariantMap{{QStringLiteral("message"), message}}};
+    m_messenger->invokeMethod(channel, call, std::move(reply));
 }
 
 QVariantMap FakeMessaging::message(const QVariantMap &data, const QString &title, const QString &body)

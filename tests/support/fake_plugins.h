@@ -46,8 +46,14 @@ public:
     QStringList subscribedTopics, unsubscribedTopics;
     int permissionRequests = 0;
 
+    // The entry App gave registerBackgroundHandler ({channel, method}).
+    QVariantMap backgroundEntry;
+
     void sendForeground(const QVariantMap &message);
     void sendOpened(const QVariantMap &message);
+    // Calls the registered background entry as the platform would; reply gets
+    // App's answer ("not implemented" when nothing is registered).
+    void sendBackground(const QVariantMap &message, engine::ReplyFn reply = {});
     static QVariantMap message(const QVariantMap &data, const QString &title = {}, const QString &body = {});
 
 private:
