@@ -32,7 +32,7 @@ std::function<QWidget *()> &MyApp::homeFactory()
 }
 
 MyApp::MyApp(QWidget *parent)
-    : QWidget(parent), _appLinks(platform::channel(engine::channels::DeepLinks))
+    : QWidget(parent), m_appLinks(platform::channel(engine::channels::DeepLinks))
 {
     setObjectName(QStringLiteral("myApp"));
     auto *layout = new QVBoxLayout(this);
@@ -58,7 +58,7 @@ void MyApp::installLook()
 
 MyApp::~MyApp()
 {
-    _deepLinkSubscription.cancel();
+    m_deepLinkSubscription.cancel();
     if (ui::Navigator::instance().host() == this)
         ui::Navigator::instance().setHost(nullptr);
 }

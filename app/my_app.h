@@ -38,8 +38,8 @@ public:
     void _checkPendingStaffLoginApprovals() {}
 
     // The deep-link source and its subscription (inactive until subscribed).
-    engine::MethodChannel _appLinks;
-    engine::EventSubscription _deepLinkSubscription;
+    engine::MethodChannel m_appLinks;
+    engine::EventSubscription m_deepLinkSubscription;
 
     // Push messages and deep links (my_app_push.cpp).
     // What a "topup" link and a new ticket open; tests may replace them.
@@ -51,8 +51,8 @@ public:
     void _handleDeepLink(const QUrl &link);
     QCoro::Task<void> _confirmTopUp();
     // Tapped notifications and foreground messages (inactive without a token).
-    engine::EventSubscription _openedMessageSubscription;
-    engine::EventSubscription _foregroundMessageSubscription;
+    engine::EventSubscription m_openedMessageSubscription;
+    engine::EventSubscription m_foregroundMessageSubscription;
 
 private:
     void onApplicationStateChanged(Qt::ApplicationState state);

@@ -143,7 +143,7 @@ QCoro::Task<void> MyApp::loadFirebase()
         co_return;
 
     engine::BinaryMessenger *messenger = platform::messenger();
-    _openedMessageSubscription = engine::EventSubscription(messenger, ch::FirebaseMessagingOpened,
+    m_openedMessageSubscription = engine::EventSubscription(messenger, ch::FirebaseMessagingOpened,
                                                            [self](const QVariant &message) {
                                                                if (self)
                                                                    self->_openTicketFromPush(message.toMap());
@@ -162,7 +162,7 @@ QCoro::Task<void> MyApp::loadFirebase()
     }
 
     // Only now: foreground messages before this point are not handled.
-    _foregroundMessageSubscription = engine::EventSubscription(messenger, ch::FirebaseMessagingForeground,
+    m_foregroundMessageSubscription = engine::EventSubscription(messenger, ch::FirebaseMessagingForeground,
                                                                [self](const QVariant &message) {
                                                                    if (self)
                                                                        self->_handleForegroundMessage(message.toMap());
@@ -244,13 +244,13 @@ QCoro::Task<void> MyApp::_pushAdminTicket(QString ticketId)
 QCoro::Task<void> MyApp::_initDeepLinks()
 {
     QPointer<MyApp> self(this);
-    const engine::MethodResult initial = co_await _appLinks.invoke(QStringLiteral("getInitialLink"));
+    const engine::MethodResult initial = co_await m_appLinks.invoke(QStringLiteral("getInitialLink"));
     if (!self)
         co_return;
     if (initial.ok() && initial.value.typeId() == QMetaType::QString)
         _handleDeepLink(QUrl(initial.value.toString()));
 
-    _deepLinkSubscription = engine::EventSubscription(_appLinks.messenger(), ch::DeepLinkEvents,
+    m_deepLinkSubscription = engine::EventSubscription(m_appLinks.messenger(), ch::DeepLinkEvents,
                                                       [self](const QVariant &link) {
                                                           if (self && link.typeId() == QMetaType::QString)
                                                               self->_handleDeepLink(QUrl(link.toString()));

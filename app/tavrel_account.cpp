@@ -93,7 +93,7 @@ QCoro::Task<bool> Tavrel::getProfileData()
     if (const Json *count = member(d, "tickets")) {
         if (!count->is_number_integer())
             co_return false;
-        tickets = count->get<int>();
+        tickets = count->get<qint64>();
     } else {
         tickets = 0;
     }
@@ -279,7 +279,7 @@ QCoro::Task<bool> Tavrel::getAffiliateData()
     if (const Json *clicks = member(*data, "clicks")) {
         if (!clicks->is_number_integer())
             co_return false;
-        affiliateLinkClicks = clicks->get<int>();
+        affiliateLinkClicks = clicks->get<qint64>();
     } else {
         affiliateLinkClicks = 0;
     }
