@@ -173,7 +173,8 @@ private slots:
         QTest::mouseClick(main->dashboard()->header()->menuButton(), Qt::LeftButton);
         QVERIFY(main->isDrawerOpen());
         QTRY_VERIFY(main->drawerMenu()->isVisible());
-        QTest::qWait(60);
+        // Slid in completely before the picture.
+        QTRY_COMPARE_WITH_TIMEOUT(main->drawerMenu()->pos(), QPoint(0, 0), testing::kWaitMs);
         f.shoot(QStringLiteral("main_1000_drawer"));
         // Widening again: the docked menu takes over from the drawer.
         f.resize(1280);

@@ -48,6 +48,8 @@ public:
 
     void sendForeground(const QVariantMap &message);
     void sendOpened(const QVariantMap &message);
+    bool hasForegroundListener() const { return bool(*m_foreground); }
+    bool hasOpenedListener() const { return bool(*m_opened); }
     static QVariantMap message(const QVariantMap &data, const QString &title = {}, const QString &body = {});
 
 private:
@@ -109,6 +111,7 @@ public:
 
     QVariant initialLink;
     void push(const QString &link);
+    bool hasListener() const { return bool(*m_events); }
 
 private:
     engine::EventSink *m_events;
