@@ -68,8 +68,13 @@ struct Fixture {
         const QVariant token = messaging().token;
         const bool hasToken = token.typeId() == QMetaType::QString && !token.toString().isEmpty();
         const bool launching = messaging().initialMessage.typeId() == QMetaType::QVariantMap;
+        // The set-up waits for the device token under a time-out (5 s, scaled
+        // like every delay): at test speed a busy machine outruns it and the
+        // set-up ends without a token. Set up at the product's own pace.
+        const double scale = ui::clock::scale();
+        ui::clock::setScale(1.0);
         MyApp::run();
-        return QTest::qWaitFor(
+        const bool ok = QTest::qWaitFor(
             [&] {
                 if (!links().hasListener())
                     return false;
@@ -80,6 +85,8 @@ struct Fixture {
                 return messaging().hasForegroundListener();
             },
             testing::kWaitMs);
+        ui::clock::setScale(scale);
+        return ok;
     }
 
     static QString current()
