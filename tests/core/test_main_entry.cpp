@@ -200,7 +200,7 @@ private slots:
             co_await splashNavigationDone().wait();
             *flag = true;
         }(&resumed);
-        QTest::qWait(10);
+        QTest::qWait(10); // not before it completes
         QVERIFY(!resumed);
         done.complete();
         done.complete();

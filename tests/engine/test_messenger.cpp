@@ -77,7 +77,7 @@ private slots:
         }
         QCOMPARE(cancels, 1);
         pluginSink(QString("after"));
-        QTest::qWait(20);
+        QTest::qWait(20); // no listener left: nothing arrives
         QCOMPARE(first.size(), 1);
 
         engine::EventSubscription none(&messenger, "unknown", [](const QVariant &) {});

@@ -201,7 +201,7 @@ private slots:
         std::optional<MethodResult> first;
         engine::MethodChannel channel(&messenger, engine::channels::GoogleSignIn);
         channel.invoke("signIn", {}, [&](MethodResult r) { first = r; });
-        QTest::qWait(20);
+        QTest::qWait(20); // still waiting for the browser
         QVERIFY(!first);
         channel.invoke("signIn", {}, [](MethodResult) {});
         QTRY_VERIFY(first);

@@ -253,7 +253,7 @@ private slots:
         engine::EventSubscription foreground(&messenger, ch::FirebaseMessagingForeground, [&](const QVariant &) { ++events; });
         engine::EventSubscription opened(&messenger, ch::FirebaseMessagingOpened, [&](const QVariant &) { ++events; });
         QVERIFY(foreground.isActive() && opened.isActive());
-        QTest::qWait(20);
+        QTest::qWait(20); // no token: no message ever arrives
         QCOMPARE(events, 0);
     }
 

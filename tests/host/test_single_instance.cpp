@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -144,7 +145,9 @@ private slots:
 
     void theRunningProgramKeepsRunningAndTakesLaterStarts()
     {
-        QTemporaryDir dir;
+        // A folder of its own, short: a socket's path has at most 107 bytes.
+        const QDir dir(m_tmp.filePath(QStringLiteral("later")));
+        QVERIFY(dir.mkpath(QStringLiteral(".")));
         const QString serverName = dir.filePath(QStringLiteral("tavrel-%1").arg(::getuid()));
         QVERIFY(leaveStaleSocket(serverName));
 
@@ -154,7 +157,7 @@ private slots:
         first.start(TAVREL_EXECUTABLE, {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(answers(serverName), 15000);
-        QTest::qWait(1000);
+        QTest::qWait(1000); // it keeps running on its own
         QCOMPARE(first.state(), QProcess::Running);
 
         QProcess second;
@@ -164,7 +167,7 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
-        QTest::qWait(300);
+        QTest::qWait(300); // the link must not end it
         QCOMPARE(first.state(), QProcess::Running); // took the link and goes on
         first.terminate();
         QVERIFY(first.waitForFinished(5000));

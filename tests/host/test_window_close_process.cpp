@@ -129,7 +129,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = findTavrelWindow(connection)) != XCB_WINDOW_NONE, 20000);
         // The window has the frame of its description, with App inside.
         QCOMPARE(windowSize(connection, window), QSize(1280, 800));
-        QTest::qWait(500);
+        QTest::qWait(500); // it stays open on its own
         QCOMPARE(tavrel.state(), QProcess::Running);
 
         askToClose(connection, window);

@@ -1,11 +1,11 @@
 // Profile, login name, avatar, e-mail change, sessions, affiliate link,
 // transactions, top-up and vouchers against the fake backend.
 
-#include "op_table.h"
+#include "support/op_table.h"
 
 #include "platform/key_value_store.h"
 
-using namespace opstest;
+using namespace optable;
 using api::Json;
 
 namespace {
@@ -31,165 +31,168 @@ const Json kProfile{{"money", "12.5"},
                     {"role", "customer"},
                     {"is_staff", false}};
 
-QCoro::Task<bool> isTrueResult(QCoro::Task<std::optional<bool>> task)
-{
-    const std::optional<bool> result = co_await std::move(task);
-    co_return result.value_or(false);
-}
 
 } // namespace
 
 class TestAccountOps : public QObject {
     Q_OBJECT
 
-    void table()
+    static const std::vector<OpCase> &cases()
     {
-        QTest::addColumn<OpCase>("op");
-        QTest::newRow("getProfileData") << OpCase{
-            .verb = "GET", .path = "profile", .reply = FakeReply::success(kProfile),
-            .run = [](Tavrel *t) { return t->getProfileData(); },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->money.value(), 12.5);
-                QCOMPARE(t->gender.value(), QStringLiteral("Frau"));
-                QCOMPARE(t->firstname.value(), QStringLiteral("Eva"));
-                QCOMPARE(t->lastname.value(), QStringLiteral("Muster"));
-                QCOMPARE(t->telephone.value(), QStringLiteral("0301234"));
-                QCOMPARE(t->birthdate.value(), QStringLiteral("1990-01-02"));
-                QCOMPARE(t->company.value(), QStringLiteral("Muster GmbH"));
-                QCOMPARE(t->loginUsername.value(), QStringLiteral("evi"));
-                QCOMPARE(t->userId.value(), QStringLiteral("77"));
-                QCOMPARE(t->email.value(), QStringLiteral("eva@example.org"));
-                QVERIFY(t->avatarUrl.value().startsWith(QStringLiteral("https://cdn.example.org/a.png?_v=")));
-                QCOMPARE(t->supportPin.value(), QStringLiteral("4711"));
-                QCOMPARE(t->tickets.value(), 3);
-                QCOMPARE(t->street.value(), QStringLiteral("Hauptstraße"));
-                QCOMPARE(t->houseNumber.value(), QStringLiteral("5a"));
-                QCOMPARE(t->city.value(), QStringLiteral("Berlin"));
-                QCOMPARE(t->country.value(), QStringLiteral("DE"));
-                QCOMPARE(t->postalCode.value(), QStringLiteral("10115"));
-                QCOMPARE(t->role.value(), QStringLiteral("customer"));
-                QVERIFY(!t->staffFlag.value());
-            }};
-        QTest::newRow("changeProfileData") << OpCase{
-            .verb = "POST", .path = "profile",
-            .form = {{"gender", "MALE"}, {"telephone", "030"}, {"birthdate", "1980-05-06"}, {"company", "ACME"},
-                     {"street", "Weg"}, {"house_number", "1"}, {"postal_code", "12345"}, {"city", "Köln"},
-                     {"country", "DE"}, {"firstname", "Max"}, {"lastname", "M"}},
-            .reply = FakeReply::success(),
-            .run = [](Tavrel *t) {
-                return t->changeProfileData("Herr", "ACME", "Max", "M", "DE", "Köln", "1", "Weg", "12345", "030",
-                                            "1980-05-06");
-            }};
-        QTest::newRow("uploadAvatar") << OpCase{
-            .verb = "POST", .path = "profile/avatar", .form = {{"avatar", "QUJD"}},
-            .reply = FakeReply::success({{"avatar_url", "https://cdn.example.org/b.png?s=1"}}),
-            .run = [](Tavrel *t) { return t->uploadAvatar("data:image/png;base64,QUJD"); },
-            .check = [](Tavrel *t) {
-                QVERIFY(t->avatarUrl.value().startsWith(QStringLiteral("https://cdn.example.org/b.png?s=1&_v=")));
-            }};
-        QTest::newRow("setLoginUsername") << OpCase{
-            .verb = "POST", .path = "profile", .form = {{"login_username", "neu name"}},
-            .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->setLoginUsername("neu name"); },
-            .check = [](Tavrel *t) { QCOMPARE(t->loginUsername.value(), QStringLiteral("neu name")); },
-            .errorField = ErrorField::lastError};
-        QTest::newRow("getEmailChangeStatus") << OpCase{
-            .verb = "GET", .path = "profile/email", .reply = FakeReply::success({{"pending", "neu@x.de"}}),
-            .run = [](Tavrel *t) { return has(t->getEmailChangeStatus()); }};
-        QTest::newRow("startEmailChange") << OpCase{
-            .verb = "POST", .path = "profile/email", .form = {{"email", "neu@x.de"}},
-            .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->startEmailChange("neu@x.de"); },
-            .errorField = ErrorField::lastError};
-        QTest::newRow("confirmEmailChangeCode") << OpCase{
-            .verb = "POST", .path = "profile/email/confirm", .form = {{"code", "9876"}},
-            .reply = FakeReply::success({{"step", "done"}, {"email", "neu@x.de"}}),
-            .run = [](Tavrel *t) { return has(t->confirmEmailChangeCode("9876")); },
-            .check = [](Tavrel *t) { QCOMPARE(t->email.value(), QStringLiteral("neu@x.de")); },
-            .errorField = ErrorField::lastError};
-        QTest::newRow("cancelEmailChange") << OpCase{
-            .verb = "DELETE", .path = "profile/email", .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->cancelEmailChange(); }, .errorField = ErrorField::lastError};
-        QTest::newRow("resendVerificationEmail") << OpCase{
-            .verb = "POST", .path = "email/verification-notification",
-            .reply = FakeReply::success({{"verified", true}}),
-            .run = [](Tavrel *t) { return isTrueResult(t->resendVerificationEmail()); },
-            .errorField = ErrorField::lastError};
-        QTest::newRow("getSecuritySessions") << OpCase{
-            .verb = "GET", .path = "security/sessions",
-            .reply = FakeReply::success({{"web_sessions", Json::array()}}),
-            .run = [](Tavrel *t) { return has(t->getSecuritySessions()); }};
-        QTest::newRow("revokeSession") << OpCase{
-            .verb = "DELETE", .path = "security/sessions/s-1", .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->revokeSession("s-1"); }};
-        QTest::newRow("revokeAllSessions") << OpCase{
-            .verb = "POST", .path = "security/sessions/revoke-others", .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->revokeAllSessions(); }};
-        QTest::newRow("revokeAppSession") << OpCase{
-            .verb = "DELETE", .path = "security/app-sessions/42", .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->revokeAppSession("42"); }};
-        QTest::newRow("revokeOtherAppSessions") << OpCase{
-            .verb = "POST", .path = "security/app-sessions/revoke-others", .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->revokeOtherAppSessions(); }};
-        QTest::newRow("getAffiliateData") << OpCase{
-            .verb = "GET", .path = "affiliate",
-            .reply = FakeReply::success({{"link", "https://x.de/r/evi"}, {"clicks", 12}, {"money", "3.75"}}),
-            .run = [](Tavrel *t) { return t->getAffiliateData(); },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->affiliateLink.value(), QStringLiteral("https://x.de/r/evi"));
-                QCOMPARE(t->affiliateLinkClicks.value(), 12);
-                QCOMPARE(t->affiliateLinkMoney.value(), 3.75);
-            }};
-        QTest::newRow("changeAffiliateData") << OpCase{
-            .verb = "POST", .path = "affiliate/link", .form = {{"slug", "evi"}}, .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->changeAffiliateData("evi"); }, .errorField = ErrorField::lastError};
-        QTest::newRow("getTransactions") << OpCase{
-            .verb = "GET", .path = "transactions",
-            .reply = FakeReply::success({{"transactions", Json::array({Json{{"id", 1}}})}}),
-            .run = [](Tavrel *t) { return has(t->getTransactions()); }};
-        QTest::newRow("topUp") << OpCase{
-            .verb = "POST", .path = "billing/topup",
-            .form = {{"amount", "25,00"}, {"method", "paypal"}, {"withdrawal_consent", "true"}},
-            .reply = FakeReply::success({{"checkout_url", "https://pay.example.org/c/1"}}),
-            .run = [](Tavrel *t) { return has(t->topUp("25,00", "paypal", true)); },
-            .errorField = ErrorField::orderError};
-        QTest::newRow("redeemVoucher") << OpCase{
-            .verb = "POST", .path = "billing/voucher/redeem", .form = {{"code", "GUT-10"}},
-            .reply = FakeReply::success({{"balance", "22.50"}}),
-            .run = [](Tavrel *t) { return has(t->redeemVoucher("GUT-10")); },
-            .errorField = ErrorField::orderError};
+        static const std::vector<OpCase> all = {
+            {.name = "getProfileData",
+                .method = "GET",
+                .path = "profile",
+                .data = kProfile,
+                .call = [](Tavrel *t) { return outcomeOf(t->getProfileData()); },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->money.value(), 12.5);
+                        QCOMPARE(t->gender.value(), QStringLiteral("Frau"));
+                        QCOMPARE(t->firstname.value(), QStringLiteral("Eva"));
+                        QCOMPARE(t->lastname.value(), QStringLiteral("Muster"));
+                        QCOMPARE(t->telephone.value(), QStringLiteral("0301234"));
+                        QCOMPARE(t->birthdate.value(), QStringLiteral("1990-01-02"));
+                        QCOMPARE(t->company.value(), QStringLiteral("Muster GmbH"));
+                        QCOMPARE(t->loginUsername.value(), QStringLiteral("evi"));
+                        QCOMPARE(t->userId.value(), QStringLiteral("77"));
+                        QCOMPARE(t->email.value(), QStringLiteral("eva@example.org"));
+                        QVERIFY(t->avatarUrl.value().startsWith(QStringLiteral("https://cdn.example.org/a.png?_v=")));
+                        QCOMPARE(t->supportPin.value(), QStringLiteral("4711"));
+                        QCOMPARE(t->tickets.value(), 3);
+                        QCOMPARE(t->street.value(), QStringLiteral("Hauptstraße"));
+                        QCOMPARE(t->houseNumber.value(), QStringLiteral("5a"));
+                        QCOMPARE(t->city.value(), QStringLiteral("Berlin"));
+                        QCOMPARE(t->country.value(), QStringLiteral("DE"));
+                        QCOMPARE(t->postalCode.value(), QStringLiteral("10115"));
+                        QCOMPARE(t->role.value(), QStringLiteral("customer"));
+                        QVERIFY(!t->staffFlag.value());
+                    }},
+            {.name = "changeProfileData",
+                .method = "POST",
+                .path = "profile",
+                .form = {{"gender", "MALE"}, {"telephone", "030"}, {"birthdate", "1980-05-06"}, {"company", "ACME"},
+                    {"street", "Weg"}, {"house_number", "1"}, {"postal_code", "12345"}, {"city", "Köln"},
+                    {"country", "DE"}, {"firstname", "Max"}, {"lastname", "M"}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(t->changeProfileData(
+                            "Herr", "ACME", "Max", "M", "DE", "Köln", "1", "Weg", "12345", "030", "1980-05-06"));
+                    }},
+            {.name = "uploadAvatar",
+                .method = "POST",
+                .path = "profile/avatar",
+                .form = {{"avatar", "QUJD"}},
+                .data = {{"avatar_url", "https://cdn.example.org/b.png?s=1"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->uploadAvatar("data:image/png;base64,QUJD")); },
+                .check =
+                    [](Tavrel *t) {
+                        QVERIFY(
+                            t->avatarUrl.value().startsWith(QStringLiteral("https://cdn.example.org/b.png?s=1&_v=")));
+                    }},
+            {.name = "setLoginUsername",
+                .method = "POST",
+                .path = "profile",
+                .form = {{"login_username", "neu name"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->setLoginUsername("neu name")); },
+                .check = [](Tavrel *t) { QCOMPARE(t->loginUsername.value(), QStringLiteral("neu name")); },
+                .errorField = ErrorField::lastError},
+            {.name = "getEmailChangeStatus",
+                .method = "GET",
+                .path = "profile/email",
+                .data = {{"pending", "neu@x.de"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getEmailChangeStatus()); }},
+            {.name = "startEmailChange",
+                .method = "POST",
+                .path = "profile/email",
+                .form = {{"email", "neu@x.de"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->startEmailChange("neu@x.de")); },
+                .errorField = ErrorField::lastError},
+            {.name = "confirmEmailChangeCode",
+                .method = "POST",
+                .path = "profile/email/confirm",
+                .form = {{"code", "9876"}},
+                .data = {{"step", "done"}, {"email", "neu@x.de"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->confirmEmailChangeCode("9876")); },
+                .check = [](Tavrel *t) { QCOMPARE(t->email.value(), QStringLiteral("neu@x.de")); },
+                .errorField = ErrorField::lastError},
+            {.name = "cancelEmailChange",
+                .method = "DELETE",
+                .path = "profile/email",
+                .call = [](Tavrel *t) { return outcomeOf(t->cancelEmailChange()); },
+                .errorField = ErrorField::lastError},
+            {.name = "resendVerificationEmail",
+                .method = "POST",
+                .path = "email/verification-notification",
+                .data = {{"verified", true}},
+                .call = [](Tavrel *t) { return outcomeOf(t->resendVerificationEmail()); },
+                .errorField = ErrorField::lastError},
+            {.name = "getSecuritySessions",
+                .method = "GET",
+                .path = "security/sessions",
+                .data = {{"web_sessions", Json::array()}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getSecuritySessions()); }},
+            {.name = "revokeSession",
+                .method = "DELETE",
+                .path = "security/sessions/s-1",
+                .call = [](Tavrel *t) { return outcomeOf(t->revokeSession("s-1")); }},
+            {.name = "revokeAllSessions",
+                .method = "POST",
+                .path = "security/sessions/revoke-others",
+                .call = [](Tavrel *t) { return outcomeOf(t->revokeAllSessions()); }},
+            {.name = "revokeAppSession",
+                .method = "DELETE",
+                .path = "security/app-sessions/42",
+                .call = [](Tavrel *t) { return outcomeOf(t->revokeAppSession("42")); }},
+            {.name = "revokeOtherAppSessions",
+                .method = "POST",
+                .path = "security/app-sessions/revoke-others",
+                .call = [](Tavrel *t) { return outcomeOf(t->revokeOtherAppSessions()); }},
+            {.name = "getAffiliateData",
+                .method = "GET",
+                .path = "affiliate",
+                .data = {{"link", "https://x.de/r/evi"}, {"clicks", 12}, {"money", "3.75"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getAffiliateData()); },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->affiliateLink.value(), QStringLiteral("https://x.de/r/evi"));
+                        QCOMPARE(t->affiliateLinkClicks.value(), 12);
+                        QCOMPARE(t->affiliateLinkMoney.value(), 3.75);
+                    }},
+            {.name = "changeAffiliateData",
+                .method = "POST",
+                .path = "affiliate/link",
+                .form = {{"slug", "evi"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->changeAffiliateData("evi")); },
+                .errorField = ErrorField::lastError},
+            {.name = "getTransactions",
+                .method = "GET",
+                .path = "transactions",
+                .data = {{"transactions", Json::array({Json{{"id", 1}}})}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getTransactions()); }},
+            {.name = "topUp",
+                .method = "POST",
+                .path = "billing/topup",
+                .form = {{"amount", "25,00"}, {"method", "paypal"}, {"withdrawal_consent", "true"}},
+                .data = {{"checkout_url", "https://pay.example.org/c/1"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->topUp("25,00", "paypal", true)); },
+                .errorField = ErrorField::orderError},
+            {.name = "redeemVoucher",
+                .method = "POST",
+                .path = "billing/voucher/redeem",
+                .form = {{"code", "GUT-10"}},
+                .data = {{"balance", "22.50"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->redeemVoucher("GUT-10")); },
+                .errorField = ErrorField::orderError}};
+        return all;
     }
 
 private slots:
-    void success_data() { table(); }
-    void success()
+    void operations_data() { addRows(cases()); }
+    void operations()
     {
         QFETCH(OpCase, op);
-        verifySuccess(op);
-    }
-    void failureReply_data() { table(); }
-    void failureReply()
-    {
-        QFETCH(OpCase, op);
-        verifyFailureReply(op);
-    }
-    void transportFailure_data() { table(); }
-    void transportFailure()
-    {
-        QFETCH(OpCase, op);
-        verifyTransportFailure(op);
-    }
-    void sessionRefused_data() { table(); }
-    void sessionRefused()
-    {
-        QFETCH(OpCase, op);
-        verifySessionRefused(op);
-    }
-    void sessionCheckFails_data() { table(); }
-    void sessionCheckFails()
-    {
-        QFETCH(OpCase, op);
-        verifySessionCheckFails(op);
+        verifyAll(op);
     }
 
     void profileMoney_data()
@@ -259,8 +262,10 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("data address") << "data:image/jpeg;base64,AAAA,BB" << "AAAA,BB";
-        QTest::newRow("bare Base64") << "QUJDRA==" << "QUJDRA==";
+        QTest::newRow("data address") << "data:image/jpeg;base64,AAAA,BB"
+                                      << "AAAA,BB";
+        QTest::newRow("bare Base64") << "QUJDRA=="
+                                     << "QUJDRA==";
     }
     void profileChangeWithAvatar()
     {
@@ -277,8 +282,9 @@ private slots:
         // No avatar_url in the reply: the address stays.
         QCOMPARE(f.tavrel->avatarUrl.value(), QStringLiteral("https://keep.example.org/a.png"));
         const auto req = f.backend.last("POST", "profile");
-        QCOMPARE(req.formNames(), (QStringList{"gender", "telephone", "birthdate", "company", "street",
-                                               "house_number", "postal_code", "city", "country"}));
+        QCOMPARE(req.formNames(),
+            (QStringList{"gender", "telephone", "birthdate", "company", "street", "house_number", "postal_code", "city",
+                "country"}));
         QCOMPARE(req.formValue("gender"), QStringLiteral("FEMALE"));
         QCOMPARE(f.backend.requests().last().path, QStringLiteral("profile"));
     }
@@ -290,7 +296,7 @@ private slots:
         f.backend.on("POST", "profile/avatar", FakeReply::error("Zu groß", 413));
         f.backend.on("POST", "profile", FakeReply::success());
         QVERIFY(!testing::runTask(
-                     f.tavrel->changeProfileData("Ohne Anrede", "", "A", "B", "", "", "", "", "", "", "", "QUJD"))
+            f.tavrel->changeProfileData("Ohne Anrede", "", "A", "B", "", "", "", "", "", "", "", "QUJD"))
                      .value_or(true));
         QCOMPARE(f.backend.count("POST", "profile"), 0);
         QCOMPARE(f.tavrel->lastError, std::optional<QString>());
@@ -315,7 +321,7 @@ private slots:
         f.signIn();
         f.tavrel->email = QStringLiteral("alt@x.de");
         f.backend.on("POST", "profile/email/confirm",
-                     FakeReply::json({{"state", "success"}, {"message", "Hm"}, {"data", data}}));
+            FakeReply::json({{"state", "success"}, {"message", "Hm"}, {"data", data}}));
         const auto result = testing::runTask(f.tavrel->confirmEmailChangeCode("1"));
         QVERIFY(result);
         QCOMPARE(result->has_value(), ok);
@@ -344,8 +350,7 @@ private slots:
         QTest::addColumn<int>("result"); // -1: none
         QTest::newRow("already verified") << FakeReply::success({{"verified", true}}) << 1;
         QTest::newRow("mail sent") << FakeReply::success({{"verified", false}}) << 0;
-        QTest::newRow("failure") << FakeReply::error("Zu oft", 429, {{"email", Json::array({"Bitte warte."})}})
-                                 << -1;
+        QTest::newRow("failure") << FakeReply::error("Zu oft", 429, {{"email", Json::array({"Bitte warte."})}}) << -1;
     }
     void verificationMail()
     {
@@ -359,7 +364,7 @@ private slots:
         QVERIFY(got);
         QCOMPARE(*got, result < 0 ? std::optional<bool>() : std::optional<bool>(result == 1));
         QCOMPARE(f.tavrel->lastError,
-                 result >= 0 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Bitte warte.")));
+            result >= 0 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Bitte warte.")));
     }
 
     void topUpEmailUnverified_data()
@@ -368,8 +373,8 @@ private slots:
         QTest::addColumn<bool>("unverified");
         QTest::newRow("403 email_unverified")
             << FakeReply::error("Bitte E-Mail bestätigen", 403, {{"reason", "email_unverified"}}) << true;
-        QTest::newRow("403 other reason") << FakeReply::error("Bitte E-Mail bestätigen", 403, {{"reason", "x"}})
-                                          << false;
+        QTest::newRow("403 other reason")
+            << FakeReply::error("Bitte E-Mail bestätigen", 403, {{"reason", "x"}}) << false;
         QTest::newRow("422 email_unverified")
             << FakeReply::error("Bitte E-Mail bestätigen", 422, {{"reason", "email_unverified"}}) << false;
     }

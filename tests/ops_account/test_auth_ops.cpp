@@ -1,9 +1,9 @@
 // Sign-in, second factor, registration, password reset, provider sign-ins and
 // sign-out against the fake backend.
 
-#include "op_table.h"
+#include "support/op_table.h"
 
-using namespace opstest;
+using namespace optable;
 using api::Json;
 
 namespace {
@@ -21,144 +21,146 @@ Pairs operator+(Pairs a, const Pairs &b)
 class TestAuthOps : public QObject {
     Q_OBJECT
 
-    void table()
+    static const std::vector<OpCase> &cases()
     {
-        QTest::addColumn<OpCase>("op");
-        QTest::newRow("login") << OpCase{
-            .verb = "POST", .path = "auth/login",
-            .form = Pairs{{"email", "evi"}, {"password", "geheim 1&2"}} + kDevice,
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "neu-token"}}),
-            .run = [](Tavrel *t) { return t->login("evi", "geheim 1&2", "dev-1"); },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->accessToken.value(), QStringLiteral("neu-token"));
-                QCOMPARE(t->twofactorEnabled.value(), QStringLiteral("no"));
-                QCOMPARE(t->email.value(), QStringLiteral("evi"));
-            },
-            .errorField = ErrorField::authError};
-        QTest::newRow("twofactorLogin") << OpCase{
-            .verb = "POST", .path = "auth/2fa-verify",
-            .form = {{"code", "123456"}, {"email", "eva@example.org"}},
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "2fa-token"}}),
-            .run = [](Tavrel *t) {
-                t->email = QStringLiteral("eva@example.org");
-                return t->twofactorLogin("123456");
-            },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->accessToken.value(), QStringLiteral("2fa-token"));
-                QVERIFY(t->twofactorAuthenticated.value());
-            },
-            .errorField = ErrorField::authError};
-        QTest::newRow("registerUser") << OpCase{
-            .verb = "POST", .path = "auth/register",
-            .form = Pairs{{"firstname", "Eva"}, {"lastname", "Muster"}, {"email", "eva@example.org"},
-                          {"password", "pw"}, {"password_confirmation", "pw"}} + kDevice
-                    + Pairs{{"terms_accepted", "true"}, {"login_username", "evi"}, {"referral_code", "FREUND"}},
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "reg-token"}}),
-            .run = [](Tavrel *t) {
-                t->referralCode = QStringLiteral("FREUND");
-                return t->registerUser("Eva", "Muster", "eva@example.org", "pw", "pw", "dev-1", true, "evi");
-            },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->accessToken.value(), QStringLiteral("reg-token"));
-                QCOMPARE(t->email.value(), QStringLiteral("eva@example.org"));
-            }};
-        QTest::newRow("registerUser minimal") << OpCase{
-            .verb = "POST", .path = "auth/register",
-            .form = Pairs{{"firstname", "Eva"}, {"lastname", "Muster"}, {"email", "eva@example.org"},
-                          {"password", "pw"}, {"password_confirmation", "pw2"}} + kDevice
-                    + Pairs{{"terms_accepted", "false"}},
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "reg-token"}}),
-            .run = [](Tavrel *t) {
-                return t->registerUser("Eva", "Muster", "eva@example.org", "pw", "pw2", "dev-1", false, "");
-            }};
-        QTest::newRow("resetpassword") << OpCase{
-            .verb = "POST", .path = "auth/password/reset", .form = {{"email", "eva@example.org"}},
-            .guarded = false, .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->resetpassword("eva@example.org"); }};
-        QTest::newRow("googleSignIn") << OpCase{
-            .verb = "POST", .path = "auth/google", .form = Pairs{{"id_token", "idt"}} + kDevice,
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "g-token"}}),
-            .run = [](Tavrel *t) { return isSuccess(t->googleSignIn("idt", "g@example.org", "dev-1")); },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->accessToken.value(), QStringLiteral("g-token"));
-                QCOMPARE(t->email.value(), QStringLiteral("g@example.org"));
-                QCOMPARE(t->twofactorEnabled.value(), QStringLiteral("no"));
-            },
-            .errorField = ErrorField::authError};
-        QTest::newRow("googleSignIn confirmed") << OpCase{
-            .verb = "POST", .path = "auth/google",
-            .form = Pairs{{"id_token", "idt"}} + kDevice
-                    + Pairs{{"confirm_registration", "1"}, {"terms_accepted", "1"}, {"firstname", "Eva"},
-                            {"lastname", "Muster"}, {"referral_code", "FREUND"}},
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "g-token"}}),
-            .run = [](Tavrel *t) {
-                t->referralCode = QStringLiteral("FREUND");
-                return isSuccess(t->googleSignIn("idt", "g@example.org", "dev-1", true, "Eva", "Muster", true));
-            },
-            .errorField = ErrorField::authError};
-        QTest::newRow("discordSignIn") << OpCase{
-            .verb = "POST", .path = "auth/discord",
-            .form = Pairs{{"code", "c0de"}, {"redirect_uri", "tavrel://discord-callback"}, {"code_verifier", "ver"}}
-                    + kDevice,
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "d-token"}}),
-            .run = [](Tavrel *t) { return isSuccess(t->discordSignIn("c0de", "ver", "dev-1")); },
-            .check = [](Tavrel *t) { QCOMPARE(t->accessToken.value(), QStringLiteral("d-token")); },
-            .errorField = ErrorField::authError};
-        QTest::newRow("discordSignIn confirmed") << OpCase{
-            .verb = "POST", .path = "auth/discord",
-            .form = Pairs{{"code", "c0de"}, {"redirect_uri", "tavrel://discord-callback"}, {"code_verifier", "ver"}}
-                    + kDevice
-                    + Pairs{{"confirm_registration", "1"}, {"terms_accepted", "0"}, {"firstname", "Eva"},
-                            {"lastname", ""}},
-            .guarded = false,
-            .reply = FakeReply::success({{"access_token", "d-token"}}),
-            .run = [](Tavrel *t) {
-                return isSuccess(t->discordSignIn("c0de", "ver", "dev-1", true, "Eva", "", false));
-            },
-            .errorField = ErrorField::authError};
-        QTest::newRow("logout") << OpCase{
-            .verb = "POST", .path = "auth/logout", .bearer = "Bearer other-token",
-            .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->logout("other-token"); }};
+        static const std::vector<OpCase> all = {
+            {.name = "login",
+                .method = "POST",
+                .path = "auth/login",
+                .form = Pairs{{"email", "evi"}, {"password", "geheim 1&2"}} + kDevice,
+                .guarded = false,
+                .data = {{"access_token", "neu-token"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->login("evi", "geheim 1&2", "dev-1")); },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->accessToken.value(), QStringLiteral("neu-token"));
+                        QCOMPARE(t->twofactorEnabled.value(), QStringLiteral("no"));
+                        QCOMPARE(t->email.value(), QStringLiteral("evi"));
+                    },
+                .errorField = ErrorField::authError},
+            {.name = "twofactorLogin",
+                .method = "POST",
+                .path = "auth/2fa-verify",
+                .form = {{"code", "123456"}, {"email", "eva@example.org"}},
+                .guarded = false,
+                .data = {{"access_token", "2fa-token"}},
+                .call =
+                    [](Tavrel *t) {
+                        t->email = QStringLiteral("eva@example.org");
+                        return outcomeOf(t->twofactorLogin("123456"));
+                    },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->accessToken.value(), QStringLiteral("2fa-token"));
+                        QVERIFY(t->twofactorAuthenticated.value());
+                    },
+                .errorField = ErrorField::authError},
+            {.name = "registerUser",
+                .method = "POST",
+                .path = "auth/register",
+                .form = Pairs{{"firstname", "Eva"}, {"lastname", "Muster"}, {"email", "eva@example.org"},
+                            {"password", "pw"}, {"password_confirmation", "pw"}} +
+                    kDevice + Pairs{{"terms_accepted", "true"}, {"login_username", "evi"}, {"referral_code", "FREUND"}},
+                .guarded = false,
+                .data = {{"access_token", "reg-token"}},
+                .call =
+                    [](Tavrel *t) {
+                        t->referralCode = QStringLiteral("FREUND");
+                        return outcomeOf(
+                            t->registerUser("Eva", "Muster", "eva@example.org", "pw", "pw", "dev-1", true, "evi"));
+                    },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->accessToken.value(), QStringLiteral("reg-token"));
+                        QCOMPARE(t->email.value(), QStringLiteral("eva@example.org"));
+                    }},
+            {.name = "registerUser minimal",
+                .method = "POST",
+                .path = "auth/register",
+                .form = Pairs{{"firstname", "Eva"}, {"lastname", "Muster"}, {"email", "eva@example.org"},
+                            {"password", "pw"}, {"password_confirmation", "pw2"}} +
+                    kDevice + Pairs{{"terms_accepted", "false"}},
+                .guarded = false,
+                .data = {{"access_token", "reg-token"}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(
+                            t->registerUser("Eva", "Muster", "eva@example.org", "pw", "pw2", "dev-1", false, ""));
+                    }},
+            {.name = "resetpassword",
+                .method = "POST",
+                .path = "auth/password/reset",
+                .form = {{"email", "eva@example.org"}},
+                .guarded = false,
+                .call = [](Tavrel *t) { return outcomeOf(t->resetpassword("eva@example.org")); }},
+            {.name = "googleSignIn",
+                .method = "POST",
+                .path = "auth/google",
+                .form = Pairs{{"id_token", "idt"}} + kDevice,
+                .guarded = false,
+                .data = {{"access_token", "g-token"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->googleSignIn("idt", "g@example.org", "dev-1")); },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->accessToken.value(), QStringLiteral("g-token"));
+                        QCOMPARE(t->email.value(), QStringLiteral("g@example.org"));
+                        QCOMPARE(t->twofactorEnabled.value(), QStringLiteral("no"));
+                    },
+                .errorField = ErrorField::authError},
+            {.name = "googleSignIn confirmed",
+                .method = "POST",
+                .path = "auth/google",
+                .form = Pairs{{"id_token", "idt"}} + kDevice +
+                    Pairs{{"confirm_registration", "1"}, {"terms_accepted", "1"}, {"firstname", "Eva"},
+                        {"lastname", "Muster"}, {"referral_code", "FREUND"}},
+                .guarded = false,
+                .data = {{"access_token", "g-token"}},
+                .call =
+                    [](Tavrel *t) {
+                        t->referralCode = QStringLiteral("FREUND");
+                        return outcomeOf(t->googleSignIn("idt", "g@example.org", "dev-1", true, "Eva", "Muster", true));
+                    },
+                .errorField = ErrorField::authError},
+            {.name = "discordSignIn",
+                .method = "POST",
+                .path = "auth/discord",
+                .form =
+                    Pairs{{"code", "c0de"}, {"redirect_uri", "tavrel://discord-callback"}, {"code_verifier", "ver"}} +
+                    kDevice,
+                .guarded = false,
+                .data = {{"access_token", "d-token"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->discordSignIn("c0de", "ver", "dev-1")); },
+                .check = [](Tavrel *t) { QCOMPARE(t->accessToken.value(), QStringLiteral("d-token")); },
+                .errorField = ErrorField::authError},
+            {.name = "discordSignIn confirmed",
+                .method = "POST",
+                .path = "auth/discord",
+                .form =
+                    Pairs{{"code", "c0de"}, {"redirect_uri", "tavrel://discord-callback"}, {"code_verifier", "ver"}} +
+                    kDevice +
+                    Pairs{
+                        {"confirm_registration", "1"}, {"terms_accepted", "0"}, {"firstname", "Eva"}, {"lastname", ""}},
+                .guarded = false,
+                .data = {{"access_token", "d-token"}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(t->discordSignIn("c0de", "ver", "dev-1", true, "Eva", "", false));
+                    },
+                .errorField = ErrorField::authError},
+            {.name = "logout",
+                .method = "POST",
+                .path = "auth/logout",
+                .bearer = "Bearer other-token",
+                .call = [](Tavrel *t) { return outcomeOf(t->logout("other-token")); }}};
+        return all;
     }
 
 private slots:
-    void success_data() { table(); }
-    void success()
+    void operations_data() { addRows(cases()); }
+    void operations()
     {
         QFETCH(OpCase, op);
-        verifySuccess(op);
-    }
-    void failureReply_data() { table(); }
-    void failureReply()
-    {
-        QFETCH(OpCase, op);
-        verifyFailureReply(op);
-    }
-    void transportFailure_data() { table(); }
-    void transportFailure()
-    {
-        QFETCH(OpCase, op);
-        verifyTransportFailure(op);
-    }
-    void sessionRefused_data() { table(); }
-    void sessionRefused()
-    {
-        QFETCH(OpCase, op);
-        verifySessionRefused(op);
-    }
-    void sessionCheckFails_data() { table(); }
-    void sessionCheckFails()
-    {
-        QFETCH(OpCase, op);
-        verifySessionCheckFails(op);
+        verifyAll(op);
     }
 
     void secondFactorFlow()
@@ -220,11 +222,21 @@ private slots:
         Tavrel *t = f.tavrel.get();
         bool ok = true;
         switch (which) {
-        case 0: ok = testing::runTask(t->login("evi", "pw", "")).value_or(true); break;
-        case 1: ok = testing::runTask(t->twofactorLogin("1")).value_or(true); break;
-        case 2: ok = testing::runTask(t->registerUser("E", "M", "e@x.de", "p", "p", "", true, "")).value_or(true); break;
-        case 3: ok = testing::runTask(isSuccess(t->googleSignIn("idt", "g@x.de", ""))).value_or(true); break;
-        case 4: ok = testing::runTask(isSuccess(t->discordSignIn("c", "v", ""))).value_or(true); break;
+        case 0:
+            ok = testing::runTask(t->login("evi", "pw", "")).value_or(true);
+            break;
+        case 1:
+            ok = testing::runTask(t->twofactorLogin("1")).value_or(true);
+            break;
+        case 2:
+            ok = testing::runTask(t->registerUser("E", "M", "e@x.de", "p", "p", "", true, "")).value_or(true);
+            break;
+        case 3:
+            ok = testing::runTask(succeeded(t->googleSignIn("idt", "g@x.de", ""))).value_or(true);
+            break;
+        case 4:
+            ok = testing::runTask(succeeded(t->discordSignIn("c", "v", ""))).value_or(true);
+            break;
         }
         QVERIFY(!ok);
         QCOMPARE(t->accessToken.value(), QStringLiteral("old-token"));
@@ -250,8 +262,9 @@ private slots:
                                                << "Die Registrierung ist fehlgeschlagen. Bitte versuche es erneut.";
         QTest::newRow("verification with message")
             << FakeReply::json({{"state", "success"}, {"message", "Schau ins Postfach"},
-                                {"data", {{"verification_required", true}}}})
-            << "Fast geschafft" << "Schau ins Postfach";
+                   {"data", {{"verification_required", true}}}})
+            << "Fast geschafft"
+            << "Schau ins Postfach";
         QTest::newRow("verification without message")
             << FakeReply::success({{"verification_required", true}, {"access_token", "nie"}}) << "Fast geschafft"
             << "Bitte bestätige deine E-Mail-Adresse, der Link ist unterwegs.";
@@ -378,11 +391,21 @@ private slots:
         const Json names{{"needs_registration", true}, {"suggested_firstname", "Eva"}, {"suggested_lastname", "M"}};
         Json withMail = names;
         withMail["email"] = "antwort@x.de";
-        QTest::newRow("google, no data.email") << true << names << "Eva" << "M" << "g@x.de";
-        QTest::newRow("google, data.email") << true << withMail << "Eva" << "M" << "antwort@x.de";
-        QTest::newRow("discord, no data.email") << false << names << "Eva" << "M" << "";
-        QTest::newRow("discord, data.email") << false << withMail << "Eva" << "M" << "antwort@x.de";
-        QTest::newRow("no suggestions") << false << Json{{"needs_registration", true}} << "" << "" << "";
+        QTest::newRow("google, no data.email") << true << names << "Eva"
+                                               << "M"
+                                               << "g@x.de";
+        QTest::newRow("google, data.email") << true << withMail << "Eva"
+                                            << "M"
+                                            << "antwort@x.de";
+        QTest::newRow("discord, no data.email") << false << names << "Eva"
+                                                << "M"
+                                                << "";
+        QTest::newRow("discord, data.email") << false << withMail << "Eva"
+                                             << "M"
+                                             << "antwort@x.de";
+        QTest::newRow("no suggestions") << false << Json{{"needs_registration", true}} << ""
+                                        << ""
+                                        << "";
     }
     void needsRegistration()
     {
@@ -411,8 +434,8 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<Json>("data");
         QTest::addColumn<QString>("mail");
-        QTest::newRow("reply carries the e-mail") << "" << false
-                                                  << Json{{"requires_2fa", true}, {"email", "d@x.de"}} << "d@x.de";
+        QTest::newRow("reply carries the e-mail")
+            << "" << false << Json{{"requires_2fa", true}, {"email", "d@x.de"}} << "d@x.de";
         QTest::newRow("stale suggestion cleared") << "alt@x.de" << false << Json{{"requires_2fa", true}} << "";
         QTest::newRow("confirmation keeps the suggestion")
             << "neu@x.de" << true << Json{{"access_token", "d-token"}} << "neu@x.de";
@@ -428,7 +451,7 @@ private slots:
         f.tavrel->providerFirstname = QStringLiteral("Alt");
         f.backend.on("POST", "auth/discord", FakeReply::success(data));
         QCOMPARE(testing::runTask(f.tavrel->discordSignIn("c", "v", "", confirm, "Eva", "M", true)),
-                 std::optional(AuthResult::success));
+            std::optional(AuthResult::success));
         QCOMPARE(f.tavrel->email.value(), mail);
         if (!confirm)
             QCOMPARE(f.tavrel->providerFirstname, QString());
@@ -447,7 +470,7 @@ private slots:
         f.backend.on("POST", "auth/discord", FakeReply::success({{"access_token", "d-token"}}));
         QCOMPARE(testing::runTask(f.tavrel->discordSignIn("c", "v", "")), std::optional(AuthResult::needsRegistration));
         QCOMPARE(testing::runTask(f.tavrel->discordSignIn("c", "v", "", true, "Eva", "M", true)),
-                 std::optional(AuthResult::success));
+            std::optional(AuthResult::success));
         QCOMPARE(f.tavrel->email.value(), QString());
         QCOMPARE(f.tavrel->accessToken.value(), QStringLiteral("d-token"));
     }

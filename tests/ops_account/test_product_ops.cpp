@@ -1,11 +1,11 @@
 // Product list, current product, renewal, package catalogues and the three
 // orders against the fake backend.
 
-#include "op_table.h"
+#include "support/op_table.h"
 
 #include "platform/key_value_store.h"
 
-using namespace opstest;
+using namespace optable;
 using api::Json;
 
 namespace {
@@ -31,115 +31,115 @@ const Json kListItem{{"id", 1}, {"name", "A"}, {"type", "gameserver"}, {"status"
 class TestProductOps : public QObject {
     Q_OBJECT
 
-    void table()
+    static const std::vector<OpCase> &cases()
     {
-        QTest::addColumn<OpCase>("op");
-        QTest::newRow("getProducts") << OpCase{
-            .verb = "GET", .path = "products", .reply = FakeReply::success(Json::array({kListItem})),
-            .run = [](Tavrel *t) { return finished(t->getProducts()); },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->products.value().size(), 1);
-                QCOMPARE(t->products.value().first().id, QStringLiteral("1"));
-                QCOMPARE(t->products.value().first().type, ProductType::gameserver);
-            },
-            .hasResult = false};
-        QTest::newRow("getProductData") << OpCase{
-            .verb = "GET", .path = "products/kvm/12", .reply = FakeReply::success(kProduct),
-            .run = [](Tavrel *t) { return t->getProductData("12", "kvm"); },
-            .check = [](Tavrel *t) {
-                QCOMPARE(t->productId.value(), QStringLiteral("12"));
-                QCOMPARE(t->productName.value(), QStringLiteral("Mein Server"));
-                QCOMPARE(t->domainName.value(), QStringLiteral("Mein Server"));
-                QCOMPARE(t->expire.value(), QStringLiteral("2027-01-31"));
-                QCOMPARE(t->statusRaw.value(), QStringLiteral("ACTIVE"));
-                QCOMPARE(t->status.value(), ProductStatus::active);
-                QCOMPARE(t->price.value(), 12.5);
-                QCOMPARE(t->manageUrl.value(), QStringLiteral("https://manage.example.org/12"));
-                QCOMPARE(t->productType.value(), ProductType::kvm);
-                QCOMPARE(t->url.value(), QStringLiteral("https://srv.example.org"));
-                QCOMPARE(t->ip.value(), QStringLiteral("192.0.2.7"));
-                QCOMPARE(t->adminUser.value(), QStringLiteral("root"));
-                QCOMPARE(t->adminPassword.value(), QStringLiteral("s3cret"));
-                QCOMPARE(t->kvmRootPassword.value(), QStringLiteral("s3cret"));
-                QCOMPARE(t->suspensionReason.value(), std::optional<QString>(QStringLiteral("Unbezahlt")));
-                QCOMPARE(t->suspensionLastDay.value(), std::optional<QString>(QStringLiteral("2027-02-01")));
-                QCOMPARE(t->suspensionDaysLeft.value(), std::optional<int>(5));
-                QCOMPARE(t->suspensionProviderPending.value(), std::optional<QString>());
-            }};
-        QTest::newRow("renewService") << OpCase{
-            .verb = "POST", .path = "products/gameserver/7/renew", .form = {{"days", "30"}},
-            .reply = FakeReply::success(),
-            .run = [](Tavrel *t) { return t->renewService("7", "gameserver", 30); },
-            .errorField = ErrorField::orderError};
-        QTest::newRow("getGameServerPackages") << OpCase{
-            .verb = "GET", .path = "products/gameserver/packages",
-            .reply = FakeReply::success({{"packages", Json::array()}}),
-            .run = [](Tavrel *t) { return has(t->getGameServerPackages()); },
-            .errorField = ErrorField::orderError};
-        QTest::newRow("getKvmPackages") << OpCase{
-            .verb = "GET", .path = "products/kvm/packages", .reply = FakeReply::success({{"packages", Json::array()}}),
-            .run = [](Tavrel *t) { return has(t->getKvmPackages()); }, .errorField = ErrorField::orderError};
-        QTest::newRow("getPaperlessPackages") << OpCase{
-            .verb = "GET", .path = "products/paperless/packages",
-            .reply = FakeReply::success({{"packages", Json::array()}}),
-            .run = [](Tavrel *t) { return has(t->getPaperlessPackages()); }, .errorField = ErrorField::orderError};
-        QTest::newRow("orderGameServer") << OpCase{
-            .verb = "POST", .path = "products/gameserver/order",
-            .form = {{"game_server_package_id", "p1"}, {"name", "Mein MC"}, {"withdrawal_consent", "true"},
-                     {"voucher_code", "V1"}, {"environment[Z_VERSION]", "1.20"}, {"environment[A_MODE]", "x y"}},
-            .reply = FakeReply::success({{"id", 99}}),
-            .run = [](Tavrel *t) {
-                return has(t->orderGameServer("p1", "Mein MC", {{"Z_VERSION", "1.20"}, {"A_MODE", "x y"}}, "V1", true));
-            },
-            .errorField = ErrorField::orderError};
-        QTest::newRow("orderKvm") << OpCase{
-            .verb = "POST", .path = "products/kvm/order",
-            .form = {{"kvm_package_id", "k1"}, {"hostsystem", "h1"}, {"os", "debian"}, {"password", "pw"},
-                     {"withdrawal_consent", "true"}, {"voucher_code", "V"}},
-            .reply = FakeReply::success({{"id", "k-5"}}),
-            .run = [](Tavrel *t) { return has(t->orderKvm("k1", "h1", "debian", QStringLiteral("pw"), "V", true)); },
-            .errorField = ErrorField::orderError};
-        QTest::newRow("orderPaperless") << OpCase{
-            .verb = "POST", .path = "products/paperless/order",
-            .form = {{"paperless_package_id", "pp"}, {"subdomain", "firma"}, {"withdrawal_consent", "true"},
-                     {"custom_domain", "docs.firma.de"}, {"accept_surcharge", "true"}},
-            .reply = FakeReply::success({{"id", 3}, {"custom_domain", "docs.firma.de"}}),
-            .run = [](Tavrel *t) {
-                return has(t->orderPaperless("pp", "firma", QStringLiteral("docs.firma.de"), true, "", true));
-            },
-            .errorField = ErrorField::orderError};
+        static const std::vector<OpCase> all = {
+            {.name = "getProducts",
+                .method = "GET",
+                .path = "products",
+                .data = Json::array({kListItem}),
+                .call = [](Tavrel *t) { return outcomeOf(t->getProducts()); },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->products.value().size(), 1);
+                        QCOMPARE(t->products.value().first().id, QStringLiteral("1"));
+                        QCOMPARE(t->products.value().first().type, ProductType::gameserver);
+                    },
+                .hasResult = false},
+            {.name = "getProductData",
+                .method = "GET",
+                .path = "products/kvm/12",
+                .data = kProduct,
+                .call = [](Tavrel *t) { return outcomeOf(t->getProductData("12", "kvm")); },
+                .check =
+                    [](Tavrel *t) {
+                        QCOMPARE(t->productId.value(), QStringLiteral("12"));
+                        QCOMPARE(t->productName.value(), QStringLiteral("Mein Server"));
+                        QCOMPARE(t->domainName.value(), QStringLiteral("Mein Server"));
+                        QCOMPARE(t->expire.value(), QStringLiteral("2027-01-31"));
+                        QCOMPARE(t->statusRaw.value(), QStringLiteral("ACTIVE"));
+                        QCOMPARE(t->status.value(), ProductStatus::active);
+                        QCOMPARE(t->price.value(), 12.5);
+                        QCOMPARE(t->manageUrl.value(), QStringLiteral("https://manage.example.org/12"));
+                        QCOMPARE(t->productType.value(), ProductType::kvm);
+                        QCOMPARE(t->url.value(), QStringLiteral("https://srv.example.org"));
+                        QCOMPARE(t->ip.value(), QStringLiteral("192.0.2.7"));
+                        QCOMPARE(t->adminUser.value(), QStringLiteral("root"));
+                        QCOMPARE(t->adminPassword.value(), QStringLiteral("s3cret"));
+                        QCOMPARE(t->kvmRootPassword.value(), QStringLiteral("s3cret"));
+                        QCOMPARE(t->suspensionReason.value(), std::optional<QString>(QStringLiteral("Unbezahlt")));
+                        QCOMPARE(t->suspensionLastDay.value(), std::optional<QString>(QStringLiteral("2027-02-01")));
+                        QCOMPARE(t->suspensionDaysLeft.value(), std::optional<int>(5));
+                        QCOMPARE(t->suspensionProviderPending.value(), std::optional<QString>());
+                    }},
+            {.name = "renewService",
+                .method = "POST",
+                .path = "products/gameserver/7/renew",
+                .form = {{"days", "30"}},
+                .call = [](Tavrel *t) { return outcomeOf(t->renewService("7", "gameserver", 30)); },
+                .errorField = ErrorField::orderError},
+            {.name = "getGameServerPackages",
+                .method = "GET",
+                .path = "products/gameserver/packages",
+                .data = {{"packages", Json::array()}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getGameServerPackages()); },
+                .errorField = ErrorField::orderError},
+            {.name = "getKvmPackages",
+                .method = "GET",
+                .path = "products/kvm/packages",
+                .data = {{"packages", Json::array()}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getKvmPackages()); },
+                .errorField = ErrorField::orderError},
+            {.name = "getPaperlessPackages",
+                .method = "GET",
+                .path = "products/paperless/packages",
+                .data = {{"packages", Json::array()}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getPaperlessPackages()); },
+                .errorField = ErrorField::orderError},
+            {.name = "orderGameServer",
+                .method = "POST",
+                .path = "products/gameserver/order",
+                .form = {{"game_server_package_id", "p1"}, {"name", "Mein MC"}, {"withdrawal_consent", "true"},
+                    {"voucher_code", "V1"}, {"environment[Z_VERSION]", "1.20"}, {"environment[A_MODE]", "x y"}},
+                .data = {{"id", 99}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(t->orderGameServer(
+                            "p1", "Mein MC", {{"Z_VERSION", "1.20"}, {"A_MODE", "x y"}}, "V1", true));
+                    },
+                .errorField = ErrorField::orderError},
+            {.name = "orderKvm",
+                .method = "POST",
+                .path = "products/kvm/order",
+                .form = {{"kvm_package_id", "k1"}, {"hostsystem", "h1"}, {"os", "debian"}, {"password", "pw"},
+                    {"withdrawal_consent", "true"}, {"voucher_code", "V"}},
+                .data = {{"id", "k-5"}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(t->orderKvm("k1", "h1", "debian", QStringLiteral("pw"), "V", true));
+                    },
+                .errorField = ErrorField::orderError},
+            {.name = "orderPaperless",
+                .method = "POST",
+                .path = "products/paperless/order",
+                .form = {{"paperless_package_id", "pp"}, {"subdomain", "firma"}, {"withdrawal_consent", "true"},
+                    {"custom_domain", "docs.firma.de"}, {"accept_surcharge", "true"}},
+                .data = {{"id", 3}, {"custom_domain", "docs.firma.de"}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(
+                            t->orderPaperless("pp", "firma", QStringLiteral("docs.firma.de"), true, "", true));
+                    },
+                .errorField = ErrorField::orderError}};
+        return all;
     }
 
 private slots:
-    void success_data() { table(); }
-    void success()
+    void operations_data() { addRows(cases()); }
+    void operations()
     {
         QFETCH(OpCase, op);
-        verifySuccess(op);
-    }
-    void failureReply_data() { table(); }
-    void failureReply()
-    {
-        QFETCH(OpCase, op);
-        verifyFailureReply(op);
-    }
-    void transportFailure_data() { table(); }
-    void transportFailure()
-    {
-        QFETCH(OpCase, op);
-        verifyTransportFailure(op);
-    }
-    void sessionRefused_data() { table(); }
-    void sessionRefused()
-    {
-        QFETCH(OpCase, op);
-        verifySessionRefused(op);
-    }
-    void sessionCheckFails_data() { table(); }
-    void sessionCheckFails()
-    {
-        QFETCH(OpCase, op);
-        verifySessionCheckFails(op);
+        verifyAll(op);
     }
 
     void productList_data()
@@ -151,8 +151,8 @@ private slots:
         QTest::newRow("empty list") << FakeReply::success(Json::array()) << 0 << true;
         QTest::newRow("two products") << FakeReply::success(Json::array({kListItem, kListItem})) << 2 << true;
         QTest::newRow("element not an object") << FakeReply::success(Json::array({kListItem, 5})) << -1 << false;
-        QTest::newRow("name not a text")
-            << FakeReply::success(Json::array({kListItem, Json{{"id", 2}, {"name", 7}}})) << -1 << false;
+        QTest::newRow("name not a text") << FakeReply::success(Json::array({kListItem, Json{{"id", 2}, {"name", 7}}}))
+                                         << -1 << false;
         QTest::newRow("data an object") << FakeReply::success({{"id", 1}}) << -1 << false;
         QTest::newRow("failure") << FakeReply::error("Nein") << -1 << false;
     }
@@ -177,7 +177,7 @@ private slots:
         if (saved) {
             QTRY_VERIFY(f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
         } else {
-            QTest::qWait(50);
+            QTest::qWait(50); // nothing is saved
             QVERIFY(!f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
         }
     }
@@ -212,9 +212,10 @@ private slots:
         QCOMPARE(f.tavrel->productId.value(), QStringLiteral("12"));
         QCOMPARE(f.tavrel->productName.value(), QStringLiteral("Mein Server"));
         QCOMPARE(f.tavrel->status.value(), ProductStatus::active);
-        QCOMPARE(f.tavrel->manageUrl.value(), ok ? QStringLiteral("https://manage.example.org/12") : QStringLiteral("alt"));
+        QCOMPARE(
+            f.tavrel->manageUrl.value(), ok ? QStringLiteral("https://manage.example.org/12") : QStringLiteral("alt"));
         if (!ok) {
-            QTest::qWait(50);
+            QTest::qWait(50); // nothing is saved
             QVERIFY(!f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
         } else {
             QTRY_VERIFY(f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
@@ -249,7 +250,8 @@ private slots:
             data["suspension"] = suspension;
         f.backend.on("GET", "products/kvm/12", FakeReply::success(data));
         QCOMPARE(testing::runTask(f.tavrel->getProductData("12", "kvm")), std::optional<bool>(ok));
-        QCOMPARE(f.tavrel->suspensionDaysLeft.value(), daysLeft < 0 ? std::optional<int>() : std::optional<int>(daysLeft));
+        QCOMPARE(
+            f.tavrel->suspensionDaysLeft.value(), daysLeft < 0 ? std::optional<int>() : std::optional<int>(daysLeft));
         if (ok && suspension.is_null())
             QCOMPARE(f.tavrel->suspensionReason.value(), std::optional<QString>());
         if (!ok)
@@ -263,11 +265,21 @@ private slots:
         QTest::addColumn<bool>("withPassword");
         QTest::addColumn<QString>("rootPassword");
         QTest::addColumn<QString>("adminPassword");
-        QTest::newRow("kvm sets both") << "12" << "kvm" << true << "s3cret" << "s3cret";
-        QTest::newRow("gameserver only the admin password") << "12" << "gameserver" << true << "alt-root" << "s3cret";
-        QTest::newRow("same id, no password: kept") << "12" << "kvm" << false << "alt-root" << "";
-        QTest::newRow("other id, no password: cleared") << "11" << "kvm" << false << "" << "";
-        QTest::newRow("other id, gameserver: cleared") << "11" << "gameserver" << true << "" << "s3cret";
+        QTest::newRow("kvm sets both") << "12"
+                                       << "kvm" << true << "s3cret"
+                                       << "s3cret";
+        QTest::newRow("gameserver only the admin password") << "12"
+                                                            << "gameserver" << true << "alt-root"
+                                                            << "s3cret";
+        QTest::newRow("same id, no password: kept") << "12"
+                                                    << "kvm" << false << "alt-root"
+                                                    << "";
+        QTest::newRow("other id, no password: cleared") << "11"
+                                                        << "kvm" << false << ""
+                                                        << "";
+        QTest::newRow("other id, gameserver: cleared") << "11"
+                                                       << "gameserver" << true << ""
+                                                       << "s3cret";
     }
     void kvmRootPassword()
     {
@@ -340,9 +352,10 @@ private slots:
             << "E-Mail bestätigen";
         QTest::newRow("403 other") << FakeReply::error("Verboten", 403, {{"reason", "banned"}}) << false << false
                                    << "Verboten";
-        QTest::newRow("field errors")
-            << FakeReply::error("Ungültig", 422, {{"name", Json::array()}, {"voucher_code", Json::array({"Code abgelaufen"})}})
-            << false << false << "Code abgelaufen";
+        QTest::newRow("field errors") << FakeReply::error("Ungültig", 422,
+                                             {{"name", Json::array()},
+                                                 {"voucher_code", Json::array({"Code abgelaufen"})}})
+                                      << false << false << "Code abgelaufen";
         QTest::newRow("not JSON") << FakeReply::html() << false << false << "";
     }
     void orderFailures()
@@ -361,14 +374,14 @@ private slots:
             bool placed = true;
             if (which == 0) {
                 f.backend.on("POST", "products/gameserver/order", reply);
-                placed = testing::runTask(has(t->orderGameServer("p", "n", {}, "", false))).value_or(true);
+                placed = testing::runTask(succeeded(t->orderGameServer("p", "n", {}, "", false))).value_or(true);
             } else if (which == 1) {
                 f.backend.on("POST", "products/kvm/order", reply);
-                placed = testing::runTask(has(t->orderKvm("p", "h", "o", std::nullopt, "", false))).value_or(true);
+                placed = testing::runTask(succeeded(t->orderKvm("p", "h", "o", std::nullopt, "", false))).value_or(true);
             } else {
                 f.backend.on("POST", "products/paperless/order", reply);
-                placed = testing::runTask(has(t->orderPaperless("p", "s", std::nullopt, false, "", false)))
-                             .value_or(true);
+                placed =
+                    testing::runTask(succeeded(t->orderPaperless("p", "s", std::nullopt, false, "", false))).value_or(true);
             }
             QVERIFY(!placed);
             QCOMPARE(t->duplicateOrder, duplicate);
@@ -401,12 +414,13 @@ private slots:
         testing::CoreFixture f;
         f.signIn();
         f.backend.on("POST", "products/paperless/order",
-                     FakeReply::success({{"id", 31}, {"custom_domain", "d.de"}, {"custom_domain_error", nullptr}}));
-        const auto paperless = testing::runTask(f.tavrel->orderPaperless("p", "s", QStringLiteral("d.de"), false, "", false));
+            FakeReply::success({{"id", 31}, {"custom_domain", "d.de"}, {"custom_domain_error", nullptr}}));
+        const auto paperless =
+            testing::runTask(f.tavrel->orderPaperless("p", "s", QStringLiteral("d.de"), false, "", false));
         QVERIFY(paperless && *paperless);
         QVERIFY(**paperless == (Json{{"id", "31"}, {"custom_domain", "d.de"}, {"custom_domain_error", nullptr}}));
-        QCOMPARE(f.backend.last("POST", "products/paperless/order").formValue("accept_surcharge"),
-                 QStringLiteral("false"));
+        QCOMPARE(
+            f.backend.last("POST", "products/paperless/order").formValue("accept_surcharge"), QStringLiteral("false"));
     }
 
     void optionalOrderFields()
@@ -416,17 +430,18 @@ private slots:
         f.backend.on("POST", "products/kvm/order", FakeReply::success({{"id", 1}}));
         f.backend.on("POST", "products/paperless/order", FakeReply::success({{"id", 2}}));
         f.backend.on("POST", "products/gameserver/order", FakeReply::success({{"id", 3}}));
-        QVERIFY(testing::runTask(has(f.tavrel->orderKvm("k", "h", "o", QStringLiteral(""), " ", false))).value_or(false));
+        QVERIFY(
+            testing::runTask(succeeded(f.tavrel->orderKvm("k", "h", "o", QStringLiteral(""), " ", false))).value_or(false));
         // The voucher code goes out as given: the screens trim it.
         QCOMPARE(f.backend.last("POST", "products/kvm/order").form,
-                 (Pairs{{"kvm_package_id", "k"}, {"hostsystem", "h"}, {"os", "o"}, {"voucher_code", " "}}));
-        QVERIFY(testing::runTask(has(f.tavrel->orderPaperless("p", "s", QStringLiteral(""), true, "", false)))
+            (Pairs{{"kvm_package_id", "k"}, {"hostsystem", "h"}, {"os", "o"}, {"voucher_code", " "}}));
+        QVERIFY(testing::runTask(succeeded(f.tavrel->orderPaperless("p", "s", QStringLiteral(""), true, "", false)))
                     .value_or(false));
         QCOMPARE(f.backend.last("POST", "products/paperless/order").form,
-                 (Pairs{{"paperless_package_id", "p"}, {"subdomain", "s"}}));
-        QVERIFY(testing::runTask(has(f.tavrel->orderGameServer("g", "n", {}, "", false))).value_or(false));
+            (Pairs{{"paperless_package_id", "p"}, {"subdomain", "s"}}));
+        QVERIFY(testing::runTask(succeeded(f.tavrel->orderGameServer("g", "n", {}, "", false))).value_or(false));
         QCOMPARE(f.backend.last("POST", "products/gameserver/order").form,
-                 (Pairs{{"game_server_package_id", "g"}, {"name", "n"}}));
+            (Pairs{{"game_server_package_id", "g"}, {"name", "n"}}));
     }
 
     void packagesKeepTheLastError()
@@ -454,7 +469,7 @@ private slots:
         testing::CoreFixture f;
         f.signIn();
         f.backend.on("POST", "products/kvm/3/renew",
-                     FakeReply::error("Fehler", 422, {{"days", Json::array({"Zu viele Tage"})}}));
+            FakeReply::error("Fehler", 422, {{"days", Json::array({"Zu viele Tage"})}}));
         QVERIFY(!testing::runTask(f.tavrel->renewService("3", "kvm", 999)).value_or(true));
         QCOMPARE(f.tavrel->orderError, std::optional<QString>(QStringLiteral("Zu viele Tage")));
     }

@@ -1,12 +1,12 @@
 // The game-server operations against the fake backend.
 
-#include "op_table.h"
+#include "support/op_table.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-using namespace ops;
+using namespace optable;
 
 namespace {
 
@@ -18,99 +18,253 @@ QString gUploadFile; // a small local file for the upload row
 const std::vector<OpCase> &cases()
 {
     static const std::vector<OpCase> all = {
-        {"getGameServerConsole", "GET", kBase + "/console", "", {}, Json{{"socket", "wss://c.example/ws"}, {"token", "t1"}},
-         jsonOk(Json{{"socket", "wss://c.example/ws"}, {"token", "t1"}}), false,
-         [](Tavrel *t) { return wrap(t->getGameServerConsole(kId)); }},
-        {"gameServerPower", "POST", kBase + "/power", "", {{"action", "restart"}}, nullptr, flagOk(), false,
-         [](Tavrel *t) { return wrap(t->gameServerPower(kId, "restart")); }},
-        {"acceptGameServerEula", "POST", kBase + "/eula/accept", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->acceptGameServerEula(kId)); }},
-        {"updateGameServerDisplayName", "PUT", kBase + "/display-name", "", {{"display_name", "Mein Server & Co"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->updateGameServerDisplayName(kId, "Mein Server & Co")); }},
+        {
+            .name = "getGameServerConsole",
+            .method = "GET",
+            .path = kBase + "/console",
+            .data = Json{{"socket", "wss://c.example/ws"}, {"token", "t1"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerConsole(kId)); },
+            .expected = jsonOk(Json{{"socket", "wss://c.example/ws"}, {"token", "t1"}}),
+        },
+        {.name = "gameServerPower",
+            .method = "POST",
+            .path = kBase + "/power",
+            .form = {{"action", "restart"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->gameServerPower(kId, "restart")); },
+            .expected = flagOk()},
+        {.name = "acceptGameServerEula",
+            .method = "POST",
+            .path = kBase + "/eula/accept",
+            .call = [](Tavrel *t) { return outcomeOf(t->acceptGameServerEula(kId)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "updateGameServerDisplayName",
+            .method = "PUT",
+            .path = kBase + "/display-name",
+            .form = {{"display_name", "Mein Server & Co"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->updateGameServerDisplayName(kId, "Mein Server & Co")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
 
-        {"getGameServerBackups", "GET", kBase + "/backups", "", {}, Json{{"backups", {{{"id", "b1"}}}}},
-         jsonOk(Json::array({{{"id", "b1"}}})), false, [](Tavrel *t) { return wrap(t->getGameServerBackups(kId)); }},
-        {"createGameServerBackup", "POST", kBase + "/backups", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->createGameServerBackup(kId)); }},
-        {"restoreGameServerBackup", "POST", kBase + "/backups/b%3F1%2F2/restore", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->restoreGameServerBackup(kId, "b?1/2")); }},
-        {"deleteGameServerBackup", "DELETE", kBase + "/backups/b%3F1%2F2", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteGameServerBackup(kId, "b?1/2")); }},
+        {.name = "getGameServerBackups",
+            .method = "GET",
+            .path = kBase + "/backups",
+            .data = Json{{"backups", {{{"id", "b1"}}}}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerBackups(kId)); },
+            .expected = jsonOk(Json::array({{{"id", "b1"}}}))},
+        {.name = "createGameServerBackup",
+            .method = "POST",
+            .path = kBase + "/backups",
+            .call = [](Tavrel *t) { return outcomeOf(t->createGameServerBackup(kId)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "restoreGameServerBackup",
+            .method = "POST",
+            .path = kBase + "/backups/b%3F1%2F2/restore",
+            .call = [](Tavrel *t) { return outcomeOf(t->restoreGameServerBackup(kId, "b?1/2")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteGameServerBackup",
+            .method = "DELETE",
+            .path = kBase + "/backups/b%3F1%2F2",
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteGameServerBackup(kId, "b?1/2")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
 
-        {"getGameServerFiles", "GET", kBase + "/files", "directory=%2Fmy+dir", {}, Json{{"files", {"a", "b"}}},
-         jsonOk(Json::array({"a", "b"})), false, [](Tavrel *t) { return wrap(t->getGameServerFiles(kId, "/my dir")); }},
-        {"getGameServerFileContent", "GET", kBase + "/files/content", "path=%2Fcfg%2Fserver+1.properties%26x", {},
-         Json{{"contents", "motd=Hallo\n"}}, textOk("motd=Hallo\n"), true,
-         [](Tavrel *t) { return wrap(t->getGameServerFileContent(kId, "/cfg/server 1.properties&x")); }},
-        {"writeGameServerFile", "PUT", kBase + "/files", "", {{"path", "/a.txt"}, {"contents", "x=1\ny=ä&z"}}, nullptr,
-         flagOk(), true, [](Tavrel *t) { return wrap(t->writeGameServerFile(kId, "/a.txt", "x=1\ny=ä&z")); }},
-        {"createGameServerDirectory", "POST", kBase + "/files/directory", "", {{"directory", "/"}, {"name", "plugins"}},
-         nullptr, flagOk(), true, [](Tavrel *t) { return wrap(t->createGameServerDirectory(kId, "/", "plugins")); }},
-        {"renameGameServerFile", "POST", kBase + "/files/rename", "", {{"path", "/a.txt"}, {"name", "b.txt"}}, nullptr,
-         flagOk(), true, [](Tavrel *t) { return wrap(t->renameGameServerFile(kId, "/a.txt", "b.txt")); }},
-        {"decompressGameServerFile", "POST", kBase + "/files/decompress", "", {{"directory", "/w"}, {"name", "a.zip"}},
-         nullptr, flagOk(), true, [](Tavrel *t) { return wrap(t->decompressGameServerFile(kId, "/w", "a.zip")); }},
-        {"deleteGameServerFile", "DELETE", kBase + "/files", "", {{"path", "/a b.txt"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteGameServerFile(kId, "/a b.txt")); }},
-        {"bulkDeleteGameServerFiles", "DELETE", kBase + "/files/bulk", "",
-         {{"directory", "/logs"}, {"names[0]", "z.log"}, {"names[1]", "a.log"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->bulkDeleteGameServerFiles(kId, "/logs", {"z.log", "a.log"})); }},
-        {"bulkDeleteGameServerFiles no names", "DELETE", kBase + "/files/bulk", "", {{"directory", "/logs"}}, nullptr,
-         flagOk(), true, [](Tavrel *t) { return wrap(t->bulkDeleteGameServerFiles(kId, "/logs", {})); }},
-        {"compressGameServerFiles", "POST", kBase + "/files/compress", "",
-         {{"directory", "/"}, {"names[0]", "world"}, {"names[1]", "server.properties"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->compressGameServerFiles(kId, "/", {"world", "server.properties"})); }},
-        {"uploadGameServerFile", "POST", kBase + "/files/upload", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->uploadGameServerFile(kId, "/plugins", gUploadFile, "p.jar")); }, true},
+        {.name = "getGameServerFiles",
+            .method = "GET",
+            .path = kBase + "/files",
+            .query = "directory=%2Fmy+dir",
+            .data = Json{{"files", {"a", "b"}}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerFiles(kId, "/my dir")); },
+            .expected = jsonOk(Json::array({"a", "b"}))},
+        {.name = "getGameServerFileContent",
+            .method = "GET",
+            .path = kBase + "/files/content",
+            .query = "path=%2Fcfg%2Fserver+1.properties%26x",
+            .data = Json{{"contents", "motd=Hallo\n"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerFileContent(kId, "/cfg/server 1.properties&x")); },
+            .expected = textOk("motd=Hallo\n"),
+            .errorField = ErrorField::lastError},
+        {.name = "writeGameServerFile",
+            .method = "PUT",
+            .path = kBase + "/files",
+            .form = {{"path", "/a.txt"}, {"contents", "x=1\ny=ä&z"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->writeGameServerFile(kId, "/a.txt", "x=1\ny=ä&z")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "createGameServerDirectory",
+            .method = "POST",
+            .path = kBase + "/files/directory",
+            .form = {{"directory", "/"}, {"name", "plugins"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->createGameServerDirectory(kId, "/", "plugins")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "renameGameServerFile",
+            .method = "POST",
+            .path = kBase + "/files/rename",
+            .form = {{"path", "/a.txt"}, {"name", "b.txt"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->renameGameServerFile(kId, "/a.txt", "b.txt")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "decompressGameServerFile",
+            .method = "POST",
+            .path = kBase + "/files/decompress",
+            .form = {{"directory", "/w"}, {"name", "a.zip"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->decompressGameServerFile(kId, "/w", "a.zip")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteGameServerFile",
+            .method = "DELETE",
+            .path = kBase + "/files",
+            .form = {{"path", "/a b.txt"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteGameServerFile(kId, "/a b.txt")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "bulkDeleteGameServerFiles",
+            .method = "DELETE",
+            .path = kBase + "/files/bulk",
+            .form = {{"directory", "/logs"}, {"names[0]", "z.log"}, {"names[1]", "a.log"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->bulkDeleteGameServerFiles(kId, "/logs", {"z.log", "a.log"}));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "bulkDeleteGameServerFiles no names",
+            .method = "DELETE",
+            .path = kBase + "/files/bulk",
+            .form = {{"directory", "/logs"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->bulkDeleteGameServerFiles(kId, "/logs", {})); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "compressGameServerFiles",
+            .method = "POST",
+            .path = kBase + "/files/compress",
+            .form = {{"directory", "/"}, {"names[0]", "world"}, {"names[1]", "server.properties"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->compressGameServerFiles(kId, "/", {"world", "server.properties"}));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "uploadGameServerFile",
+            .method = "POST",
+            .path = kBase + "/files/upload",
+            .multipart = true,
+            .call = [](Tavrel *t) { return outcomeOf(t->uploadGameServerFile(kId, "/plugins", gUploadFile, "p.jar")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
 
-        {"getGameServerAllocations", "GET", kBase + "/network", "", {}, Json{{"allocations", {{{"port", 25565}}}}},
-         jsonOk(Json::array({{{"port", 25565}}})), false,
-         [](Tavrel *t) { return wrap(t->getGameServerAllocations(kId)); }},
-        {"assignGameServerAllocation", "POST", kBase + "/network", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->assignGameServerAllocation(kId)); }},
-        {"setPrimaryGameServerAllocation", "POST", kBase + "/network/42/primary", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->setPrimaryGameServerAllocation(kId, 42)); }},
-        {"deleteGameServerAllocation", "DELETE", kBase + "/network/42", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteGameServerAllocation(kId, 42)); }},
+        {.name = "getGameServerAllocations",
+            .method = "GET",
+            .path = kBase + "/network",
+            .data = Json{{"allocations", {{{"port", 25565}}}}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerAllocations(kId)); },
+            .expected = jsonOk(Json::array({{{"port", 25565}}}))},
+        {.name = "assignGameServerAllocation",
+            .method = "POST",
+            .path = kBase + "/network",
+            .call = [](Tavrel *t) { return outcomeOf(t->assignGameServerAllocation(kId)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "setPrimaryGameServerAllocation",
+            .method = "POST",
+            .path = kBase + "/network/42/primary",
+            .call = [](Tavrel *t) { return outcomeOf(t->setPrimaryGameServerAllocation(kId, 42)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteGameServerAllocation",
+            .method = "DELETE",
+            .path = kBase + "/network/42",
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteGameServerAllocation(kId, 42)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
 
-        {"getGameServerSchedules", "GET", kBase + "/schedules", "", {}, Json{{"schedules", {{{"id", 3}}}}},
-         jsonOk(Json::array({{{"id", 3}}})), false, [](Tavrel *t) { return wrap(t->getGameServerSchedules(kId)); }},
-        {"createGameServerSchedule", "POST", kBase + "/schedules", "",
-         {{"name", "Neustart"}, {"minute", "0"}, {"hour", "*/4"}, {"day_of_month", "*"}, {"month", "*"},
-          {"day_of_week", "1-5"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->createGameServerSchedule(kId, "Neustart", "0", "*/4", "*", "*", "1-5")); }},
-        {"updateGameServerSchedule inactive", "PUT", kBase + "/schedules/3", "",
-         {{"name", "Neustart"}, {"minute", "0"}, {"hour", "4"}, {"day_of_month", "*"}, {"month", "*"},
-          {"day_of_week", "*"}, {"is_active", "0"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) {
-             return wrap(t->updateGameServerSchedule(kId, 3, "Neustart", "0", "4", "*", "*", "*", false));
-         }},
-        {"updateGameServerSchedule active", "PUT", kBase + "/schedules/3", "",
-         {{"name", "N"}, {"minute", "5"}, {"hour", "4"}, {"day_of_month", "1"}, {"month", "2"}, {"day_of_week", "3"},
-          {"is_active", "1"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->updateGameServerSchedule(kId, 3, "N", "5", "4", "1", "2", "3", true)); }},
-        {"deleteGameServerSchedule", "DELETE", kBase + "/schedules/3", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteGameServerSchedule(kId, 3)); }},
-        {"createGameServerScheduleTask", "POST", kBase + "/schedules/3/tasks", "",
-         {{"action", "command"}, {"payload", "say Neustart in 30s"}, {"time_offset", "30"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->createGameServerScheduleTask(kId, 3, "command", "say Neustart in 30s", 30)); }},
-        {"deleteGameServerScheduleTask", "DELETE", kBase + "/schedules/3/tasks/9", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteGameServerScheduleTask(kId, 3, 9)); }},
+        {.name = "getGameServerSchedules",
+            .method = "GET",
+            .path = kBase + "/schedules",
+            .data = Json{{"schedules", {{{"id", 3}}}}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerSchedules(kId)); },
+            .expected = jsonOk(Json::array({{{"id", 3}}}))},
+        {.name = "createGameServerSchedule",
+            .method = "POST",
+            .path = kBase + "/schedules",
+            .form = {{"name", "Neustart"}, {"minute", "0"}, {"hour", "*/4"}, {"day_of_month", "*"}, {"month", "*"},
+                {"day_of_week", "1-5"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->createGameServerSchedule(kId, "Neustart", "0", "*/4", "*", "*", "1-5"));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "updateGameServerSchedule inactive",
+            .method = "PUT",
+            .path = kBase + "/schedules/3",
+            .form = {{"name", "Neustart"}, {"minute", "0"}, {"hour", "4"}, {"day_of_month", "*"}, {"month", "*"},
+                {"day_of_week", "*"}, {"is_active", "0"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->updateGameServerSchedule(kId, 3, "Neustart", "0", "4", "*", "*", "*", false));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "updateGameServerSchedule active",
+            .method = "PUT",
+            .path = kBase + "/schedules/3",
+            .form = {{"name", "N"}, {"minute", "5"}, {"hour", "4"}, {"day_of_month", "1"}, {"month", "2"},
+                {"day_of_week", "3"}, {"is_active", "1"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->updateGameServerSchedule(kId, 3, "N", "5", "4", "1", "2", "3", true));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteGameServerSchedule",
+            .method = "DELETE",
+            .path = kBase + "/schedules/3",
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteGameServerSchedule(kId, 3)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "createGameServerScheduleTask",
+            .method = "POST",
+            .path = kBase + "/schedules/3/tasks",
+            .form = {{"action", "command"}, {"payload", "say Neustart in 30s"}, {"time_offset", "30"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->createGameServerScheduleTask(kId, 3, "command", "say Neustart in 30s", 30));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteGameServerScheduleTask",
+            .method = "DELETE",
+            .path = kBase + "/schedules/3/tasks/9",
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteGameServerScheduleTask(kId, 3, 9)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
 
-        {"getGameServerReinstallOptions", "GET", kBase + "/reinstall", "", {}, Json{{"variables", Json::array()}},
-         jsonOk(Json{{"variables", Json::array()}}), false,
-         [](Tavrel *t) { return wrap(t->getGameServerReinstallOptions(kId)); }},
-        {"reinstallGameServer", "POST", kBase + "/reinstall", "",
-         {{"environment[Z_VERSION]", "1.20.4"}, {"environment[A_MODE]", "a&b c"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) {
-             return wrap(t->reinstallGameServer(kId, {{"Z_VERSION", "1.20.4"}, {"A_MODE", "a&b c"}}));
-         }},
-        {"reinstallGameServer empty", "POST", kBase + "/reinstall", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->reinstallGameServer(kId, {})); }},
+        {.name = "getGameServerReinstallOptions",
+            .method = "GET",
+            .path = kBase + "/reinstall",
+            .data = Json{{"variables", Json::array()}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getGameServerReinstallOptions(kId)); },
+            .expected = jsonOk(Json{{"variables", Json::array()}})},
+        {.name = "reinstallGameServer",
+            .method = "POST",
+            .path = kBase + "/reinstall",
+            .form = {{"environment[Z_VERSION]", "1.20.4"}, {"environment[A_MODE]", "a&b c"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->reinstallGameServer(kId, {{"Z_VERSION", "1.20.4"}, {"A_MODE", "a&b c"}}));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "reinstallGameServer empty",
+            .method = "POST",
+            .path = kBase + "/reinstall",
+            .call = [](Tavrel *t) { return outcomeOf(t->reinstallGameServer(kId, {})); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
     };
     return all;
 }
@@ -145,16 +299,11 @@ private slots:
         QVERIFY(writeFile(gUploadFile, "PK\x03\x04 jar"));
     }
 
-    void operations_data()
-    {
-        QTest::addColumn<int>("row");
-        for (size_t i = 0; i < cases().size(); ++i)
-            QTest::newRow(cases()[i].name) << int(i);
-    }
+    void operations_data() { addRows(cases()); }
     void operations()
     {
-        QFETCH(int, row);
-        runCase(cases()[size_t(row)]);
+        QFETCH(OpCase, op);
+        verifyAll(op);
     }
 
     // data.<key> or data itself; anything else gives none.
@@ -186,7 +335,7 @@ private slots:
         for (const auto &[data, expected] : shapes) {
             testing::CoreFixture f;
             f.signIn();
-            f.backend.on(c.method, c.rawPath, FakeReply::success(data));
+            f.backend.on(c.method, c.path, FakeReply::success(data));
             const auto out = testing::runTask(c.call(f.tavrel.get()));
             QVERIFY(out);
             QCOMPARE(*out, expected);
@@ -200,7 +349,7 @@ private slots:
             for (const Json &data : {Json::array({1}), Json("x"), Json(nullptr)}) {
                 testing::CoreFixture f;
                 f.signIn();
-                f.backend.on(c.method, c.rawPath, FakeReply::success(data));
+                f.backend.on(c.method, c.path, FakeReply::success(data));
                 const auto out = testing::runTask(c.call(f.tavrel.get()));
                 QVERIFY(out);
                 QCOMPARE(*out, failed);

@@ -1,8 +1,8 @@
 // The root-server operations against the fake backend.
 
-#include "op_table.h"
+#include "support/op_table.h"
 
-using namespace ops;
+using namespace optable;
 
 namespace {
 
@@ -12,73 +12,171 @@ const QString kBase = QStringLiteral("products/kvm/k%235%2F..");
 const std::vector<OpCase> &cases()
 {
     static const std::vector<OpCase> all = {
-        {"getKvmStatus", "GET", kBase + "/status", "", {}, Json{{"status", "running"}, {"cpu", 12.5}},
-         jsonOk(Json{{"status", "running"}, {"cpu", 12.5}}), false, [](Tavrel *t) { return wrap(t->getKvmStatus(kId)); }},
-        {"kvmPower", "POST", kBase + "/power", "", {{"action", "shutdown"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->kvmPower(kId, "shutdown")); }},
-        {"kvmBackup", "POST", kBase + "/backup", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->kvmBackup(kId)); }},
-        {"getKvmBackups", "GET", kBase + "/backups", "", {}, Json{{"backups", {{{"volid", "b1"}}}}},
-         jsonOk(Json::array({{{"volid", "b1"}}})), false, [](Tavrel *t) { return wrap(t->getKvmBackups(kId)); }},
-        {"getKvmConsoleUrl", "POST", kBase + "/console", "", {}, Json{{"url", "https://vnc.example/?t=1"}},
-         textOk("https://vnc.example/?t=1"), false, [](Tavrel *t) { return wrap(t->getKvmConsoleUrl(kId)); }},
-        {"kvmResetPassword", "POST", kBase + "/access/reset-password", "", {}, Json{{"password", "n3u!"}},
-         textOk("n3u!"), true, [](Tavrel *t) { return wrap(t->kvmResetPassword(kId)); }},
-        {"kvmUpdateSshKeys", "PUT", kBase + "/access/ssh-keys", "", {{"ssh_keys", "ssh-ed25519 AAAA a@b\nssh-rsa B"}},
-         nullptr, flagOk(), false,
-         [](Tavrel *t) { return wrap(t->kvmUpdateSshKeys(kId, QStringLiteral("ssh-ed25519 AAAA a@b\nssh-rsa B"))); }},
-        {"kvmUpdateSshKeys without keys", "PUT", kBase + "/access/ssh-keys", "", {{"ssh_keys", ""}}, nullptr,
-         flagOk(), false, [](Tavrel *t) { return wrap(t->kvmUpdateSshKeys(kId)); }},
+        {.name = "getKvmStatus",
+            .method = "GET",
+            .path = kBase + "/status",
+            .data = Json{{"status", "running"}, {"cpu", 12.5}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getKvmStatus(kId)); },
+            .expected = jsonOk(Json{{"status", "running"}, {"cpu", 12.5}})},
+        {.name = "kvmPower",
+            .method = "POST",
+            .path = kBase + "/power",
+            .form = {{"action", "shutdown"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->kvmPower(kId, "shutdown")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "kvmBackup",
+            .method = "POST",
+            .path = kBase + "/backup",
+            .call = [](Tavrel *t) { return outcomeOf(t->kvmBackup(kId)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "getKvmBackups",
+            .method = "GET",
+            .path = kBase + "/backups",
+            .data = Json{{"backups", {{{"volid", "b1"}}}}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getKvmBackups(kId)); },
+            .expected = jsonOk(Json::array({{{"volid", "b1"}}}))},
+        {
+            .name = "getKvmConsoleUrl",
+            .method = "POST",
+            .path = kBase + "/console",
+            .data = Json{{"url", "https://vnc.example/?t=1"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getKvmConsoleUrl(kId)); },
+            .expected = textOk("https://vnc.example/?t=1"),
+        },
+        {.name = "kvmResetPassword",
+            .method = "POST",
+            .path = kBase + "/access/reset-password",
+            .data = Json{{"password", "n3u!"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->kvmResetPassword(kId)); },
+            .expected = textOk("n3u!"),
+            .errorField = ErrorField::lastError},
+        {.name = "kvmUpdateSshKeys",
+            .method = "PUT",
+            .path = kBase + "/access/ssh-keys",
+            .form = {{"ssh_keys", "ssh-ed25519 AAAA a@b\nssh-rsa B"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->kvmUpdateSshKeys(kId, QStringLiteral("ssh-ed25519 AAAA a@b\nssh-rsa B")));
+                },
+            .expected = flagOk()},
+        {.name = "kvmUpdateSshKeys without keys",
+            .method = "PUT",
+            .path = kBase + "/access/ssh-keys",
+            .form = {{"ssh_keys", ""}},
+            .call = [](Tavrel *t) { return outcomeOf(t->kvmUpdateSshKeys(kId)); },
+            .expected = flagOk()},
 
-        {"getKvmFirewallRules", "GET", kBase + "/firewall", "", {}, Json{{"rules", {{{"pos", 0}}}}},
-         jsonOk(Json::array({{{"pos", 0}}})), false, [](Tavrel *t) { return wrap(t->getKvmFirewallRules(kId)); }},
-        {"createKvmFirewallRule", "POST", kBase + "/firewall", "",
-         {{"action", "ACCEPT"}, {"type", "in"}, {"proto", "tcp"}, {"dport", "22"}, {"source", ""},
-          {"comment", "SSH & mehr"}, {"enable", "1"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->createKvmFirewallRule(kId, "ACCEPT", "in", "tcp", "22", "", "SSH & mehr", true)); }},
-        {"updateKvmFirewallRule", "PUT", kBase + "/firewall/2", "",
-         {{"action", "DROP"}, {"type", "out"}, {"proto", "udp"}, {"dport", "53"}, {"source", "10.0.0.0/8"},
-          {"comment", ""}, {"enable", "0"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) {
-             return wrap(t->updateKvmFirewallRule(kId, 2, "DROP", "out", "udp", "53", "10.0.0.0/8", "", false));
-         }},
-        {"deleteKvmFirewallRule", "DELETE", kBase + "/firewall/2", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteKvmFirewallRule(kId, 2)); }},
-        {"applyKvmFirewallPreset", "POST", kBase + "/firewall/preset", "", {{"preset", "webserver"}}, nullptr, flagOk(),
-         true, [](Tavrel *t) { return wrap(t->applyKvmFirewallPreset(kId, "webserver")); }},
+        {.name = "getKvmFirewallRules",
+            .method = "GET",
+            .path = kBase + "/firewall",
+            .data = Json{{"rules", {{{"pos", 0}}}}},
+            .call = [](Tavrel *t) { return outcomeOf(t->getKvmFirewallRules(kId)); },
+            .expected = jsonOk(Json::array({{{"pos", 0}}}))},
+        {.name = "createKvmFirewallRule",
+            .method = "POST",
+            .path = kBase + "/firewall",
+            .form = {{"action", "ACCEPT"}, {"type", "in"}, {"proto", "tcp"}, {"dport", "22"}, {"source", ""},
+                {"comment", "SSH & mehr"}, {"enable", "1"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(
+                        t->createKvmFirewallRule(kId, "ACCEPT", "in", "tcp", "22", "", "SSH & mehr", true));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "updateKvmFirewallRule",
+            .method = "PUT",
+            .path = kBase + "/firewall/2",
+            .form = {{"action", "DROP"}, {"type", "out"}, {"proto", "udp"}, {"dport", "53"}, {"source", "10.0.0.0/8"},
+                {"comment", ""}, {"enable", "0"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(
+                        t->updateKvmFirewallRule(kId, 2, "DROP", "out", "udp", "53", "10.0.0.0/8", "", false));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteKvmFirewallRule",
+            .method = "DELETE",
+            .path = kBase + "/firewall/2",
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteKvmFirewallRule(kId, 2)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "applyKvmFirewallPreset",
+            .method = "POST",
+            .path = kBase + "/firewall/preset",
+            .form = {{"preset", "webserver"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->applyKvmFirewallPreset(kId, "webserver")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
 
-        {"getKvmSchedules", "GET", kBase + "/schedules", "", {}, Json::array({{{"id", 5}}}),
-         jsonOk(Json::array({{{"id", 5}}})), false, [](Tavrel *t) { return wrap(t->getKvmSchedules(kId)); }},
-        {"createKvmSchedule once", "POST", kBase + "/schedules", "",
-         {{"action", "start"}, {"type", "once"}, {"scheduled_at", "2026-12-24 18:00"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->createKvmSchedule(kId, "start", "once", QStringLiteral("2026-12-24 18:00"))); }},
-        {"createKvmSchedule weekly", "POST", kBase + "/schedules", "",
-         {{"action", "backup"},
-          {"type", "weekly"},
-          {"time_of_day", "03:30"},
-          {"days_of_week[0]", "1"},
-          {"days_of_week[1]", "3"},
-          {"days_of_week[2]", "5"}},
-         nullptr, flagOk(), true,
-         [](Tavrel *t) {
-             return wrap(t->createKvmSchedule(kId, "backup", "weekly", std::nullopt, QStringLiteral("03:30"),
-                                              QList<int>{1, 3, 5}));
-         }},
-        {"createKvmSchedule empty texts and list", "POST", kBase + "/schedules", "",
-         {{"action", "stop"}, {"type", "daily"}, {"scheduled_at", ""}, {"time_of_day", ""}}, nullptr, flagOk(), true,
-         [](Tavrel *t) {
-             return wrap(t->createKvmSchedule(kId, "stop", "daily", QString(), QString(), QList<int>{}));
-         }},
-        {"createKvmSchedule nothing optional", "POST", kBase + "/schedules", "", {{"action", "reboot"}, {"type", "daily"}},
-         nullptr, flagOk(), true, [](Tavrel *t) { return wrap(t->createKvmSchedule(kId, "reboot", "daily")); }},
-        {"toggleKvmSchedule on", "PATCH", kBase + "/schedules/5", "", {{"is_active", "1"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->toggleKvmSchedule(kId, 5, true)); }},
-        {"toggleKvmSchedule off", "PATCH", kBase + "/schedules/5", "", {{"is_active", "0"}}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->toggleKvmSchedule(kId, 5, false)); }},
-        {"deleteKvmSchedule", "DELETE", kBase + "/schedules/5", "", {}, nullptr, flagOk(), true,
-         [](Tavrel *t) { return wrap(t->deleteKvmSchedule(kId, 5)); }},
+        {.name = "getKvmSchedules",
+            .method = "GET",
+            .path = kBase + "/schedules",
+            .data = Json::array({{{"id", 5}}}),
+            .call = [](Tavrel *t) { return outcomeOf(t->getKvmSchedules(kId)); },
+            .expected = jsonOk(Json::array({{{"id", 5}}}))},
+        {.name = "createKvmSchedule once",
+            .method = "POST",
+            .path = kBase + "/schedules",
+            .form = {{"action", "start"}, {"type", "once"}, {"scheduled_at", "2026-12-24 18:00"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->createKvmSchedule(kId, "start", "once", QStringLiteral("2026-12-24 18:00")));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "createKvmSchedule weekly",
+            .method = "POST",
+            .path = kBase + "/schedules",
+            .form = {{"action", "backup"}, {"type", "weekly"}, {"time_of_day", "03:30"}, {"days_of_week[0]", "1"},
+                {"days_of_week[1]", "3"}, {"days_of_week[2]", "5"}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->createKvmSchedule(
+                        kId, "backup", "weekly", std::nullopt, QStringLiteral("03:30"), QList<int>{1, 3, 5}));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "createKvmSchedule empty texts and list",
+            .method = "POST",
+            .path = kBase + "/schedules",
+            .form = {{"action", "stop"}, {"type", "daily"}, {"scheduled_at", ""}, {"time_of_day", ""}},
+            .call =
+                [](Tavrel *t) {
+                    return outcomeOf(t->createKvmSchedule(kId, "stop", "daily", QString(), QString(), QList<int>{}));
+                },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "createKvmSchedule nothing optional",
+            .method = "POST",
+            .path = kBase + "/schedules",
+            .form = {{"action", "reboot"}, {"type", "daily"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->createKvmSchedule(kId, "reboot", "daily")); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "toggleKvmSchedule on",
+            .method = "PATCH",
+            .path = kBase + "/schedules/5",
+            .form = {{"is_active", "1"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->toggleKvmSchedule(kId, 5, true)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "toggleKvmSchedule off",
+            .method = "PATCH",
+            .path = kBase + "/schedules/5",
+            .form = {{"is_active", "0"}},
+            .call = [](Tavrel *t) { return outcomeOf(t->toggleKvmSchedule(kId, 5, false)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
+        {.name = "deleteKvmSchedule",
+            .method = "DELETE",
+            .path = kBase + "/schedules/5",
+            .call = [](Tavrel *t) { return outcomeOf(t->deleteKvmSchedule(kId, 5)); },
+            .expected = flagOk(),
+            .errorField = ErrorField::lastError},
     };
     return all;
 }
@@ -91,16 +189,11 @@ class TestKvmOps : public QObject {
     Q_OBJECT
 
 private slots:
-    void operations_data()
-    {
-        QTest::addColumn<int>("row");
-        for (size_t i = 0; i < cases().size(); ++i)
-            QTest::newRow(cases()[i].name) << int(i);
-    }
+    void operations_data() { addRows(cases()); }
     void operations()
     {
-        QFETCH(int, row);
-        runCase(cases()[size_t(row)]);
+        QFETCH(OpCase, op);
+        verifyAll(op);
     }
 
     // Which reply shapes each read accepts.
@@ -131,7 +224,7 @@ private slots:
         const OpCase &c = byName(cases(), op);
         testing::CoreFixture f;
         f.signIn();
-        f.backend.on(c.method, c.rawPath,
+        f.backend.on(c.method, c.path,
                      FakeReply::raw(R"({"state":"success","data":)" + data + "}", "application/json"));
         const auto out = testing::runTask(c.call(f.tavrel.get()));
         QVERIFY(out);

@@ -1,14 +1,8 @@
 // Domain, Matrix and paperless operations against the fake backend.
 
-#include "op_table.h"
+#include "support/op_table.h"
 
-using optest::Json;
-using optest::OpRow;
-using optest::outcomeOf;
-using optest::Pairs;
-using testing::FakeReply;
-
-Q_DECLARE_METATYPE(testing::FakeReply)
+using namespace optable;
 
 namespace {
 
@@ -32,137 +26,130 @@ struct Dirty : testing::CoreFixture {
 class TestDomainOps : public QObject {
     Q_OBJECT
 
-private slots:
-    void operations_data()
+    static const std::vector<OpCase> &cases()
     {
-        QTest::addColumn<OpRow>("row");
-        QTest::newRow("dns records") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.getDomainDnsRecords("12")); },
-            .method = "GET",
-            .rawPath = "domains/12/dns-records",
-            .data = kRecords,
-            .expected = kRecords,
-            .wrongData = Json{{"records", kRecords}},
-        };
-        QTest::newRow("create dns record") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.createDomainDnsRecord("12", "A", "www", "1.2.3.4")); },
-            .method = "POST",
-            .rawPath = "domains/12/dns-records",
-            .form = Pairs{{"type", "A"}, {"name", "www"}, {"value", "1.2.3.4"}},
-            .data = kRecords,
-            .expected = kRecords,
-            .write = true,
-            .dns = true,
-            .wrongData = Json{{"id", 9}},
-        };
-        QTest::newRow("update dns record") << OpRow{
-            .call = [](Tavrel &t) {
-                return outcomeOf(t.updateDomainDnsRecord("12", "7", "TXT", "@", "v=spf1 a&b +mx"));
+        static const std::vector<OpCase> all = {
+            {.name = "dns records",
+                .method = "GET",
+                .path = "domains/12/dns-records",
+                .data = kRecords,
+                .call = [](Tavrel *t) { return outcomeOf(t->getDomainDnsRecords("12")); },
+                .expected = kRecords,
+                .wrongData = Json{{"records", kRecords}}},
+            {.name = "create dns record",
+                .method = "POST",
+                .path = "domains/12/dns-records",
+                .form = Pairs{{"type", "A"}, {"name", "www"}, {"value", "1.2.3.4"}},
+                .data = kRecords,
+                .call = [](Tavrel *t) { return outcomeOf(t->createDomainDnsRecord("12", "A", "www", "1.2.3.4")); },
+                .expected = kRecords,
+                .errorField = ErrorField::lastError,
+                .dns = true,
+                .wrongData = Json{{"id", 9}}},
+            {.name = "update dns record",
+                .method = "PUT",
+                .path = "domains/12/dns-records/7",
+                .form = Pairs{{"type", "TXT"}, {"name", "@"}, {"value", "v=spf1 a&b +mx"}},
+                .data = kRecords,
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(t->updateDomainDnsRecord("12", "7", "TXT", "@", "v=spf1 a&b +mx"));
+                    },
+                .expected = kRecords,
+                .errorField = ErrorField::lastError,
+                .dns = true,
+                .wrongData = Json("ok")},
+            {.name = "delete dns record",
+                .method = "DELETE",
+                .path = "domains/12/dns-records/7",
+                .data = Json::array(),
+                .call = [](Tavrel *t) { return outcomeOf(t->deleteDomainDnsRecord("12", "7")); },
+                .expected = Json::array(),
+                .errorField = ErrorField::lastError,
+                .dns = true,
+                .wrongData = Json(nullptr)},
+            {.name = "nameservers as a list",
+                .method = "GET",
+                .path = "domains/12/nameservers",
+                .data = Json::array({"ns1.example.de", "ns2.example.de"}),
+                .call = [](Tavrel *t) { return outcomeOf(t->getDomainNameservers("12")); },
+                .expected = Json::array({"ns1.example.de", "ns2.example.de"}),
+                .wrongData = Json("ns1.example.de")},
+            {.name = "nameservers in an object",
+                .method = "GET",
+                .path = "domains/12/nameservers",
+                .data = Json{{"nameservers", Json::array({"ns1.example.de"})}, {"locked", false}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getDomainNameservers("12")); },
+                .expected = Json::array({"ns1.example.de"}),
+                .wrongData = Json{{"nameservers", "ns1.example.de"}}},
+            {.name = "update nameservers",
+                .method = "PUT",
+                .path = "domains/12/nameservers",
+                .form = Pairs{{"nameservers[0]", "ns1.example.de"}, {"nameservers[1]", "ns2.example.de"}},
+                .call =
+                    [](Tavrel *t) {
+                        return outcomeOf(t->updateDomainNameservers("12", {"ns1.example.de", "ns2.example.de"}));
+                    },
+                .expected = true,
+                .errorField = ErrorField::lastError},
+            {.name = "update nameservers to none",
+                .method = "PUT",
+                .path = "domains/12/nameservers",
+                .call = [](Tavrel *t) { return outcomeOf(t->updateDomainNameservers("12", {})); },
+                .expected = true,
+                .errorField = ErrorField::lastError},
+            {
+                .name = "matrix backups",
+                .method = "GET",
+                .path = "products/matrix/5/backups",
+                .data = Json{{"backups", kBackups}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getMatrixBackups("5")); },
+                .expected = kBackups,
+                .wrongData = kBackups, // a list in data gives none
             },
-            .method = "PUT",
-            .rawPath = "domains/12/dns-records/7",
-            .form = Pairs{{"type", "TXT"}, {"name", "@"}, {"value", "v=spf1 a&b +mx"}},
-            .data = kRecords,
-            .expected = kRecords,
-            .write = true,
-            .dns = true,
-            .wrongData = Json("ok"),
-        };
-        QTest::newRow("delete dns record") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.deleteDomainDnsRecord("12", "7")); },
-            .method = "DELETE",
-            .rawPath = "domains/12/dns-records/7",
-            .data = Json::array(),
-            .expected = Json::array(),
-            .write = true,
-            .dns = true,
-            .wrongData = Json(nullptr),
-        };
-        QTest::newRow("nameservers as a list") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.getDomainNameservers("12")); },
-            .method = "GET",
-            .rawPath = "domains/12/nameservers",
-            .data = Json::array({"ns1.example.de", "ns2.example.de"}),
-            .expected = Json::array({"ns1.example.de", "ns2.example.de"}),
-            .wrongData = Json("ns1.example.de"),
-        };
-        QTest::newRow("nameservers in an object") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.getDomainNameservers("12")); },
-            .method = "GET",
-            .rawPath = "domains/12/nameservers",
-            .data = Json{{"nameservers", Json::array({"ns1.example.de"})}, {"locked", false}},
-            .expected = Json::array({"ns1.example.de"}),
-            .wrongData = Json{{"nameservers", "ns1.example.de"}},
-        };
-        QTest::newRow("update nameservers") << OpRow{
-            .call = [](Tavrel &t) {
-                return outcomeOf(t.updateDomainNameservers("12", {"ns1.example.de", "ns2.example.de"}));
-            },
-            .method = "PUT",
-            .rawPath = "domains/12/nameservers",
-            .form = Pairs{{"nameservers[0]", "ns1.example.de"}, {"nameservers[1]", "ns2.example.de"}},
-            .expected = true,
-            .write = true,
-        };
-        QTest::newRow("update nameservers to none") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.updateDomainNameservers("12", {})); },
-            .method = "PUT",
-            .rawPath = "domains/12/nameservers",
-            .expected = true,
-            .write = true,
-        };
-        QTest::newRow("matrix backups") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.getMatrixBackups("5")); },
-            .method = "GET",
-            .rawPath = "products/matrix/5/backups",
-            .data = Json{{"backups", kBackups}},
-            .expected = kBackups,
-            .wrongData = kBackups, // a list in data gives none
-        };
-        QTest::newRow("matrix backup") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.matrixBackup("5")); },
-            .method = "POST",
-            .rawPath = "products/matrix/5/backup",
-            .expected = true,
-            .write = true,
-        };
-        QTest::newRow("paperless backups") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.getPaperlessBackups("6")); },
-            .method = "GET",
-            .rawPath = "products/paperless/6/backups",
-            .data = Json{{"backups", kBackups}},
-            .expected = kBackups,
-            .wrongData = kBackups,
-        };
-        QTest::newRow("paperless backups not a list") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.getPaperlessBackups("6")); },
-            .method = "GET",
-            .rawPath = "products/paperless/6/backups",
-            .data = Json{{"backups", Json::array()}},
-            .expected = Json::array(),
-            .wrongData = Json{{"backups", Json{{"id", "b1"}}}},
-        };
-        QTest::newRow("paperless backup") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.paperlessBackup("6")); },
-            .method = "POST",
-            .rawPath = "products/paperless/6/backup",
-            .expected = true,
-            .write = true,
-        };
-        QTest::newRow("domain id with a slash") << OpRow{
-            .call = [](Tavrel &t) { return outcomeOf(t.deleteDomainDnsRecord("1/../2", "7?x=1")); },
-            .method = "DELETE",
-            .rawPath = "domains/1%2F..%2F2/dns-records/7%3Fx%3D1",
-            .data = Json::array(),
-            .expected = Json::array(),
-            .write = true,
-            .dns = true,
-        };
+            {.name = "matrix backup",
+                .method = "POST",
+                .path = "products/matrix/5/backup",
+                .call = [](Tavrel *t) { return outcomeOf(t->matrixBackup("5")); },
+                .expected = true,
+                .errorField = ErrorField::lastError},
+            {.name = "paperless backups",
+                .method = "GET",
+                .path = "products/paperless/6/backups",
+                .data = Json{{"backups", kBackups}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getPaperlessBackups("6")); },
+                .expected = kBackups,
+                .wrongData = kBackups},
+            {.name = "paperless backups not a list",
+                .method = "GET",
+                .path = "products/paperless/6/backups",
+                .data = Json{{"backups", Json::array()}},
+                .call = [](Tavrel *t) { return outcomeOf(t->getPaperlessBackups("6")); },
+                .expected = Json::array(),
+                .wrongData = Json{{"backups", Json{{"id", "b1"}}}}},
+            {.name = "paperless backup",
+                .method = "POST",
+                .path = "products/paperless/6/backup",
+                .call = [](Tavrel *t) { return outcomeOf(t->paperlessBackup("6")); },
+                .expected = true,
+                .errorField = ErrorField::lastError},
+            {.name = "domain id with a slash",
+                .method = "DELETE",
+                .path = "domains/1%2F..%2F2/dns-records/7%3Fx%3D1",
+                .data = Json::array(),
+                .call = [](Tavrel *t) { return outcomeOf(t->deleteDomainDnsRecord("1/../2", "7?x=1")); },
+                .expected = Json::array(),
+                .errorField = ErrorField::lastError,
+                .dns = true}};
+        return all;
     }
+
+private slots:
+    void operations_data() { addRows(cases()); }
     void operations()
     {
-        QFETCH(OpRow, row);
-        optest::checkRow(row);
+        QFETCH(OpCase, op);
+        verifyAll(op);
     }
 
     // Update and delete answered with 409: never decoded, only the fixed text.
@@ -189,7 +176,7 @@ private slots:
         QVERIFY(out.has_value());
         QVERIFY(!out->has_value());
         QVERIFY(f.tavrel->dnsConflict);
-        QCOMPARE(optest::shown(f.tavrel->lastError), kConflict);
+        QCOMPARE(shown(f.tavrel->lastError), kConflict);
         QCOMPARE(f.backend.count(method, "domains/12/dns-records/7"), 1);
 
         // The next write that passes its check clears the conflict.
@@ -205,9 +192,12 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
-        QTest::newRow("delete 422") << "DELETE" << "domains/12/dns-records/7" << 422;
-        QTest::newRow("update 404") << "PUT" << "domains/12/dns-records/7" << 404;
-        QTest::newRow("create 409") << "POST" << "domains/12/dns-records" << 409; // create has no conflict rule
+        QTest::newRow("delete 422") << "DELETE"
+                                    << "domains/12/dns-records/7" << 422;
+        QTest::newRow("update 404") << "PUT"
+                                    << "domains/12/dns-records/7" << 404;
+        QTest::newRow("create 409") << "POST"
+                                    << "domains/12/dns-records" << 409; // create has no conflict rule
     }
     void otherStatusesAreOrdinaryFailures()
     {
@@ -226,7 +216,7 @@ private slots:
         QVERIFY(out.has_value());
         QVERIFY(!out->has_value());
         QVERIFY(!f.tavrel->dnsConflict);
-        QCOMPARE(optest::shown(f.tavrel->lastError), QStringLiteral("Eintrag ungültig."));
+        QCOMPARE(shown(f.tavrel->lastError), QStringLiteral("Eintrag ungültig."));
     }
 
     // A record id of ".." would be resolved away by the network layer: nothing

@@ -59,11 +59,34 @@ struct Fixture {
     fakes::FakeDeepLinks &links() { return *core.plugins.deepLinks; }
     Tavrel &tavrel() { return *core.tavrel; }
 
-    // Runs the root view and lets push and deep-link set-up answer.
-    void start()
+    // Runs the root view and waits until push and deep-link set-up are done:
+    // the link listener is attached, and so is the foreground listener. Without
+    // a token the set-up ends once it has asked for one; a launching message
+    // holds the foreground listener back until the start screen has navigated.
+    [[nodiscard]] bool start()
     {
+        const QVariant token = messaging().token;
+        const bool hasToken = token.typeId() == QMetaType::QString && !token.toString().isEmpty();
+        const bool launching = messaging().initialMessage.typeId() == QMetaType::QVariantMap;
+        // The set-up waits for the device token under a time-out (5 s, scaled
+        // like every delay): at test speed a busy machine outruns it and the
+        // set-up ends without a token. Set up at the product's own pace.
+        const double scale = ui::clock::scale();
+        ui::clock::setScale(1.0);
         MyApp::run();
-        QTest::qWait(60);
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                if (!links().hasListener())
+                    return false;
+                if (!hasToken)
+                    return messaging().calls.contains(QStringLiteral("getToken"));
+                if (launching)
+                    return messaging().calls.contains(QStringLiteral("getInitialMessage"));
+                return messaging().hasForegroundListener();
+            },
+            testing::kWaitMs);
+        ui::clock::setScale(scale);
+        return ok;
     }
 
     static QString current()

@@ -33,7 +33,7 @@ private slots:
         if (!token)
             f.messaging().token = QVariant();
         f.messaging().authorizationStatus = permission;
-        f.start();
+        QVERIFY(f.start());
 
         QStringList expectedCalls{"requestPermission", "getToken"};
         if (listening)
@@ -44,9 +44,14 @@ private slots:
 
         f.messaging().sendForeground(push::codeMessage());
         f.messaging().sendOpened(push::ticketMessage("5"));
-        QTest::qWait(30);
-        QCOMPARE(push::shown(), listening ? QStringList{push::kCodeDialog} : QStringList{});
-        QCOMPARE(f.opened, listening ? QStringList{"5"} : QStringList{});
+        if (listening) {
+            QTRY_COMPARE_WITH_TIMEOUT(push::shown(), QStringList{push::kCodeDialog}, testing::kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(f.opened, QStringList{"5"}, testing::kWaitMs);
+        } else {
+            QTest::qWait(30); // nothing may show or open
+            QCOMPARE(push::shown(), QStringList{});
+            QCOMPARE(f.opened, QStringList{});
+        }
     }
 
     void foregroundRules_data()
@@ -94,7 +99,7 @@ private slots:
         QFETCH(int, suppression);
         QFETCH(QString, expected);
         push::Fixture f;
-        f.start();
+        QVERIFY(f.start());
         if (suppression == 1)
             f.tavrel().suppressNextPushDialog();
         else if (suppression == 2)
@@ -108,8 +113,12 @@ private slots:
         if (!code.isEmpty())
             data.insert("code", code);
         f.messaging().sendForeground(fakes::FakeMessaging::message(data, title, body));
-        QTest::qWait(30);
-        QCOMPARE(push::shown(), expected.isEmpty() ? QStringList{} : QStringList{expected});
+        if (expected.isEmpty()) {
+            QTest::qWait(30); // nothing may show
+            QCOMPARE(push::shown(), QStringList{});
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(push::shown(), QStringList{expected}, testing::kWaitMs);
+        }
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(ui::Navigator::instance().depth(), 1);
     }
@@ -117,7 +126,7 @@ private slots:
     void pushDialogClosesOnlyThroughOk()
     {
         push::Fixture f;
-        f.start();
+        QVERIFY(f.start());
         f.messaging().sendForeground(push::codeMessage());
         QTRY_COMPARE(ui::openDialogs().size(), 1);
         QWidget *layer = ui::openDialogs().first()->widget();
@@ -126,7 +135,7 @@ private slots:
         QCOMPARE(code->font().pointSize(), 22);
         QVERIFY(code->font().bold());
         QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::qWait(20);
+        QTest::qWait(20); // a tap beside it must not close it
         QCOMPARE(ui::openDialogs().size(), 1);
         auto *ok = layer->findChild<QPushButton *>("pushDialogOk");
         QCOMPARE(ok->text(), QStringLiteral("Ok"));
@@ -137,7 +146,7 @@ private slots:
     void newTicketAlertButtons()
     {
         push::Fixture f;
-        f.start();
+        QVERIFY(f.start());
         auto alertLayer = [] { return ui::openDialogs().isEmpty() ? nullptr : ui::openDialogs().first()->widget(); };
 
         f.messaging().sendForeground(push::ticketMessage("42"));
@@ -155,7 +164,7 @@ private slots:
         QTRY_VERIFY(alertLayer());
         QTest::mouseClick(alertLayer(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
-        QTest::qWait(20);
+        QTest::qWait(20); // dismissed beside it: nothing opens
         QVERIFY(f.opened.isEmpty());
 
         f.messaging().sendForeground(push::ticketMessage("42"));
@@ -184,11 +193,15 @@ private slots:
         QFETCH(QVariantMap, data);
         QFETCH(QStringList, opened);
         push::Fixture f;
-        f.start();
+        QVERIFY(f.start());
         f.messaging().sendOpened(fakes::FakeMessaging::message(data, "Neues Ticket"));
-        QTest::qWait(30);
-        QCOMPARE(f.opened, opened);
-        QCOMPARE(ui::Navigator::instance().depth(), 1 + int(opened.size()));
+        if (opened.isEmpty()) {
+            QTest::qWait(30); // nothing may open
+            QCOMPARE(f.opened, opened);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.opened, opened, testing::kWaitMs);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ui::Navigator::instance().depth(), 1 + int(opened.size()), testing::kWaitMs);
         QVERIFY(push::shown().isEmpty());
     }
 
@@ -202,10 +215,11 @@ private slots:
             ::tavrel->getAdminTicketDetail(id);
             return nullptr; // the view is not there yet: nothing is pushed
         };
-        f.start();
+        QVERIFY(f.start());
         f.messaging().sendOpened(push::ticketMessage("../../users/1?role=admin"));
-        QTRY_COMPARE(f.core.backend.count("GET", "auth/check"), 1);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(f.core.backend.count(), 2, testing::kWaitMs); // the check, then the ticket
+        QCOMPARE(f.core.backend.count("GET", "auth/check"), 1);
+        QTest::qWait(50); // and nothing more
         QStringList raw;
         for (const auto &r : f.core.backend.requests())
             if (r.path != "auth/check")
@@ -239,10 +253,11 @@ private slots:
         f.tavrel().referralCode = "alt";
         if (initial)
             f.links().initialLink = link;
-        f.start();
+        QVERIFY(f.start());
         if (!initial)
             f.links().push(link);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(f.tavrel().referralCode, referral, testing::kWaitMs);
+        QTest::qWait(50); // nothing else may follow: no screen, no request
         QCOMPARE(f.tavrel().referralCode, referral);
         QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
         QCOMPARE(f.core.backend.count(), 0);
@@ -280,26 +295,26 @@ private slots:
             f.core.backend.on("GET", "profile",
                               b == "fail" ? FakeReply::error("kaputt", 500)
                                           : FakeReply::success({{"money", b.toStdString()}}));
-        f.start();
+        QVERIFY(f.start());
         ui::Navigator::instance().pushScreen(push::named("topUpScreen"));
         QElapsedTimer clock;
         clock.start();
         f.links().push("tavrel://topup");
-        QTRY_COMPARE(push::shown(), QStringList{expected});
+        QTRY_COMPARE_WITH_TIMEOUT(push::shown(), QStringList{expected}, testing::kWaitMs);
         QVERIFY(clock.elapsed() >= minMs * 9 / 10);
         QCOMPARE(f.core.backend.count("GET", "profile"), reloads);
         QCOMPARE(push::Fixture::current(), QStringLiteral("mainScreen"));
         QCOMPARE(ui::Navigator::instance().depth(), 1);
-        QTest::qWait(80);
+        QTest::qWait(80); // no further reload
         QCOMPARE(f.core.backend.count("GET", "profile"), reloads);
     }
 
     void topUpWhileSignedOutOpensNothing()
     {
         push::Fixture f; // no session
-        f.start();
+        QVERIFY(f.start());
         f.links().push("tavrel://topup");
-        QTest::qWait(120);
+        QTest::qWait(120); // nothing may open
         QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
         QCOMPARE(f.core.backend.count("GET", "profile"), 0);
         QVERIFY(push::shown().isEmpty());

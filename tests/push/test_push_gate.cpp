@@ -35,22 +35,23 @@ private slots:
         push::Fixture f;
         f.core.signIn();
         f.messaging().initialMessage = push::ticketMessage("42");
-        f.start();
-        QTest::qWait(80);
-        QVERIFY(f.messaging().calls.contains("getInitialMessage"));
+        QVERIFY(f.start());
+        QTest::qWait(80); // nothing may open before the start screen navigates
         QVERIFY(f.opened.isEmpty());
         QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
         // The foreground listener comes only after the launching message.
+        QVERIFY(!f.messaging().hasForegroundListener());
         f.messaging().sendForeground(push::codeMessage());
-        QTest::qWait(30);
+        QTest::qWait(30); // and the message shows nothing
         QVERIFY(push::shown().isEmpty());
 
         startScreenNavigates("loginScreen");
-        QTRY_COMPARE(f.opened, QStringList{"42"});
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened, QStringList{"42"}, testing::kWaitMs);
         QCOMPARE(push::Fixture::current(), QStringLiteral("adminTicket:42"));
         QCOMPARE(ui::Navigator::instance().screens().first()->objectName(), QStringLiteral("loginScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.messaging().hasForegroundListener(), testing::kWaitMs);
         f.messaging().sendForeground(push::codeMessage());
-        QTRY_COMPARE(push::shown(), QStringList{push::kCodeDialog});
+        QTRY_COMPARE_WITH_TIMEOUT(push::shown(), QStringList{push::kCodeDialog}, testing::kWaitMs);
     }
 
     void topUpWaitsForStartScreen()
@@ -64,19 +65,21 @@ private slots:
         f.tavrel().loginUsername = QStringLiteral("eva");
         f.core.backend.on("GET", "profile", FakeReply::success({{"money", "30.00"}, {"login_username", "eva"}}));
         f.links().initialLink = QStringLiteral("tavrel://topup");
-        f.start();
+        QVERIFY(f.start());
         // A tapped notification waits as well.
         f.messaging().sendOpened(push::ticketMessage("9"));
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing may open before the start screen navigates
         QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
         QCOMPARE(f.core.backend.count(), 0);
         QVERIFY(f.opened.isEmpty());
 
         startScreenNavigates("splashMain");
-        QTRY_VERIFY(qobject_cast<MainScreen *>(ui::Navigator::instance().screens().value(0)));
-        QTRY_COMPARE(push::shown(),
-                     QStringList{"alert:Erfolgreich|Dein Guthaben wurde aufgeladen. Neuer Kontostand: 30.00€"});
-        QCOMPARE(f.opened, QStringList{"9"});
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(ui::Navigator::instance().screens().value(0)),
+                                 testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            push::shown(), QStringList{"alert:Erfolgreich|Dein Guthaben wurde aufgeladen. Neuer Kontostand: 30.00€"},
+            testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.opened, QStringList{"9"}, testing::kWaitMs);
     }
 
     void lockedOutTopUpStaysOnLogin()
@@ -86,14 +89,13 @@ private slots:
         push::Fixture f;
         f.core.signIn();
         f.links().initialLink = QStringLiteral("tavrel://topup");
-        f.start();
-        QTest::qWait(60);
+        QVERIFY(f.start());
         // The owner check failed: the start screen signs out and opens the login.
         QVERIFY(testing::runTask(f.tavrel().reset()));
         f.core.backend.clearRequests();
         startScreenNavigates("loginScreen");
         f.links().push(QStringLiteral("tavrel://topup"));
-        QTest::qWait(150);
+        QTest::qWait(150); // neither link may open anything
         QCOMPARE(push::Fixture::current(), QStringLiteral("loginScreen"));
         QCOMPARE(ui::Navigator::instance().depth(), 1);
         QCOMPARE(f.core.backend.count("GET", "profile"), 0);

@@ -60,6 +60,18 @@ struct Fixture {
                      testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}}));
     }
 
+    // The main screen's first loads have reached the server: the profile,
+    // then products and affiliate data side by side (either may come first).
+    [[nodiscard]] bool waitForStartLoads() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return core.backend.count(QStringLiteral("GET"), QStringLiteral("products")) >= 1
+                    && core.backend.count(QStringLiteral("GET"), QStringLiteral("affiliate")) >= 1;
+            },
+            testing::kWaitMs);
+    }
+
     static void settle()
     {
         for (int i = 0; i < 4; ++i)

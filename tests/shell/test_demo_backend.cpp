@@ -49,16 +49,20 @@ private slots:
         QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(shell::current()), 10000);
         auto *main = static_cast<MainScreen *>(shell::current());
-        QTRY_COMPARE(main->dashboard()->services()->tiles().size(), int(demo::products().size()));
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(main->dashboard()->services()->tiles().size(), int(demo::products().size()),
+                                  testing::kWaitMs);
+        // The reply handled in the client, not only the request at the server.
+        QTRY_COMPARE_WITH_TIMEOUT(f.tavrel()->affiliateLinkClicks.value(), 17, testing::kWaitMs);
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         QCOMPARE(f.tavrel()->firstname.value(), QStringLiteral("Mia"));
-        QCOMPARE(f.tavrel()->affiliateLinkClicks.value(), 17);
-        QTest::qWait(300);
+        auto values = [main] {
+            QStringList texts;
+            for (FileInfoCard *card : main->dashboard()->overview()->currentGrid()->cards())
+                texts << card->valueLabel()->text();
+            return texts;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(values(), QStringList({"42.50€", "57.45€", "3", "482913"}), testing::kWaitMs);
         f.shoot(QStringLiteral("demo_dashboard"));
-        QStringList values;
-        for (FileInfoCard *card : main->dashboard()->overview()->currentGrid()->cards())
-            values << card->valueLabel()->text();
-        QCOMPARE(values, QStringList({"42.50€", "57.45€", "3", "482913"}));
 
         // Every product of the list loads.
         for (const demo::Product &p : demo::products()) {

@@ -61,7 +61,8 @@ private slots:
         Fixture f;
         f.signInWithProfile();
         openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         QTRY_COMPARE(f.backend().count("GET", "products"), 1);
         QStringList order;
         for (const auto &r : f.backend().requests())
@@ -90,7 +91,8 @@ private slots:
         f.signInWithProfile({{"login_username", loginName.toStdString()}});
         f.tavrel()->loginUsernamePromptDismissed = dismissed;
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         QCOMPARE(qobject_cast<LoginUsernamePromptScreen *>(shell::current()) != nullptr, prompt);
         QCOMPARE(ui::Navigator::instance().screens().first(), main);
@@ -106,7 +108,8 @@ private slots:
         f.backend().on("GET", "products", FakeReply::success(nlohmann::ordered_json::array()));
         f.backend().on("GET", "affiliate", FakeReply::success({{"link", ""}, {"clicks", 0}, {"money", "0"}}));
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         QCOMPARE(f.backend().count("GET", "products"), 1);
         QCOMPARE(shell::current(), main);
         QCOMPARE(main->drawerMenu()->nameLabel()->text(), QStringLiteral("Alt "));
@@ -173,7 +176,8 @@ private slots:
         QTest::mouseClick(main->dashboard()->header()->menuButton(), Qt::LeftButton);
         QVERIFY(main->isDrawerOpen());
         QTRY_VERIFY(main->drawerMenu()->isVisible());
-        QTest::qWait(60);
+        // Slid in completely before the picture.
+        QTRY_COMPARE_WITH_TIMEOUT(main->drawerMenu()->pos(), QPoint(0, 0), testing::kWaitMs);
         f.shoot(QStringLiteral("main_1000_drawer"));
         // Widening again: the docked menu takes over from the drawer.
         f.resize(1280);
@@ -202,7 +206,8 @@ private slots:
         f.signInWithProfile({{"role", role.toStdString()}, {"is_staff", flag}});
         MainScreen *main = openMain();
         QVERIFY(!staffShown(main->dockedMenu())); // before the profile has loaded
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         QCOMPARE(staffShown(main->dockedMenu()), shown);
         QCOMPARE(staffShown(main->drawerMenu()), shown);
@@ -242,7 +247,8 @@ private slots:
         f.signInWithProfile({{"role", "admin"}});
         shell::labelledDestinations();
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         f.backend().clearRequests();
         main->openDrawer();
@@ -260,7 +266,8 @@ private slots:
         Fixture f(1280);
         f.signInWithProfile({{"is_staff", true}});
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         for (DrawerListTile *tile : main->dockedMenu()->entries()) {
             if (tile->title() == QLatin1String("Ausloggen"))
@@ -280,7 +287,8 @@ private slots:
         f.signInWithProfile();
         shell::labelledDestinations();
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         ProfileCard *card = main->dashboard()->header()->profileCard();
         QTRY_COMPARE(card->nameLabel()->text(), QStringLiteral("Mia Berger"));
         main->openDrawer();
@@ -295,7 +303,8 @@ private slots:
         Fixture f(1000);
         f.signInWithProfile();
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         main->openDrawer();
         tap(main->drawerMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
         QCOMPARE(ui::openDialogs().size(), 1);
@@ -316,7 +325,8 @@ private slots:
         f.signInWithProfile();
         f.backend().on("POST", "auth/logout", FakeReply::success());
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         ui::Navigator::instance().pushScreen(new QLabel("oben"));
         ui::Navigator::instance().back();
         tap(main->dockedMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
@@ -380,7 +390,8 @@ private slots:
         Fixture f(1280);
         f.signInWithProfile();
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         f.backend().clearRequests();
         ui::RefreshScrollArea *area = main->dashboard()->services()->refreshArea();
         area->triggerRefresh();
@@ -400,7 +411,8 @@ private slots:
         Fixture f(1300);
         f.signInWithProfile();
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         FileInfoCardGridView *grid = main->dashboard()->overview()->currentGrid();
         QStringList titles, values;
@@ -425,7 +437,8 @@ private slots:
         Fixture f(1300);
         f.signInWithProfile({{"email", ""}, {"avatar_url", ""}});
         MainScreen *main = openMain();
-        QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
+        QVERIFY(f.waitForStartLoads());
+        QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         ProfileCardAvatar *avatar = main->dashboard()->header()->profileCard()->avatar();
         QCOMPARE(avatar->state(), ProfileCardAvatar::State::Failed);

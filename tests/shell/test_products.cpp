@@ -377,8 +377,12 @@ private slots:
                              QStringLiteral("/ Monat"), QString());
         QVERIFY(card.urlRow());
         card.urlRow()->tap();
-        QTest::qWait(20);
-        QCOMPARE(f.core.plugins.urlOpener->launched.size(), opened ? 1 : 0);
+        if (opened) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.core.plugins.urlOpener->launched.size(), 1, testing::kWaitMs);
+        } else {
+            QTest::qWait(20); // nothing may be opened
+            QCOMPARE(f.core.plugins.urlOpener->launched.size(), 0);
+        }
     }
 };
 

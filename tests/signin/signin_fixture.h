@@ -9,6 +9,7 @@
 #include "engine/channels.h"
 #include "main.h"
 #include "models/auth.h"
+#include "platform/serial_queue.h"
 #include "platform/web_auth_session.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
@@ -53,7 +54,12 @@ struct Fixture {
     {
         // Saves are not awaited by the screens; let them finish before the
         // controller goes.
-        QTest::qWait(40);
+        QTest::qWaitFor(
+            [this] {
+                auto *stores = core.tavrel->findChild<platform::SerialQueue *>();
+                return !stores || stores->idle();
+            },
+            testing::kWaitMs);
         platform::cancelWebSession();
         ui::Navigator::instance().resetForTests();
         ::auth = nullptr;

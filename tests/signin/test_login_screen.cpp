@@ -55,7 +55,7 @@ private slots:
         click(s, "loginButton");
         QCOMPARE(fieldError(s, "identifierField"), QStringLiteral("Bitte gebe einen Benutzernamen oder E-Mail ein"));
         QCOMPARE(fieldError(s, "passwordField"), QStringLiteral("Bitte gebe ein Passwort ein"));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count(), 0);
         f.shoot(QStringLiteral("login-validation"));
     }
@@ -80,7 +80,7 @@ private slots:
         QVERIFY(edit(s, "passwordField")->hasFocus());
         QTest::keyClicks(edit(s, "passwordField"), QStringLiteral("pw"));
         QTest::keyClick(edit(s, "passwordField"), Qt::Key_Return);
-        QTest::qWait(50);
+        QTest::qWait(50); // nothing is sent
         QCOMPARE(f.backend().count("POST", "auth/login"), 0);
     }
 
@@ -180,10 +180,12 @@ private slots:
         LoginScreen *s = openLogin();
         type(s, "identifierField", QStringLiteral("eva"));
         type(s, "passwordField", QStringLiteral("pw"));
+        QElapsedTimer clock;
+        clock.start();
         click(s, "loginButton");
-        QTest::qWait(10);
-        QCOMPARE(f.backend().count("POST", "auth/login"), 0); // still waiting for the token
-        QTRY_COMPARE(f.backend().count("POST", "auth/login"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "auth/login"), 1, testing::kWaitMs);
+        // Only after waiting for the token in vain.
+        QVERIFY(clock.elapsed() >= ui::clock::scaled(platform::kDeviceTokenTimeoutMs) * 9 / 10);
         QCOMPARE(f.backend().last("POST", "auth/login").formValue("device_token"), QString());
         QVERIFY(f.backend().last("POST", "auth/login").hasFormField("device_token"));
     }
@@ -223,12 +225,12 @@ private slots:
         type(otp, "codeField", code);
         QCOMPARE(edit(otp, "codeField")->echoMode(), QLineEdit::Password);
         QTest::keyClick(edit(otp, "codeField"), Qt::Key_Return); // submits nothing
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count("POST", "auth/2fa-verify"), 0);
         click(otp, "otpButton");
         QCOMPARE(fieldError(otp, "codeField"), message);
         if (!message.isEmpty()) {
-            QTest::qWait(30);
+            QTest::qWait(30); // nothing is sent
             QCOMPARE(f.backend().count(), 0);
             return;
         }
@@ -354,11 +356,15 @@ private slots:
             QCOMPARE(alertTitle(topAlert()), QStringLiteral("Fehler"));
             QCOMPARE(alertText(topAlert()), QStringLiteral("Discord-Anmeldung fehlgeschlagen."));
         } else {
-            QTest::qWait(50);
+            // The browser answered and the screen took it, showing nothing.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                f.core.plugins.webAuthSession->calls.contains("authenticate") && !platform::isWebSessionPending(),
+                testing::kWaitMs);
+            QTest::qWait(50); // and nothing shows
             QVERIFY(!topAlert());
         }
         QCOMPARE(f.backend().count("POST", "auth/discord"), 0);
-        QVERIFY(!s->isProviderBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isProviderBusy(), testing::kWaitMs);
         QVERIFY(child<QWidget>(s, "providerBanner")->isHidden());
     }
 
@@ -393,14 +399,14 @@ private slots:
         LoginScreen *s = openLogin();
         // A callback link while nothing is pending leads nowhere.
         f.core.plugins.deepLinks->push(QStringLiteral("tavrel://discord-callback?code=stray"));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count("POST", "auth/discord"), 0);
 
         click(s, "discordButton");
         QTRY_VERIFY(web.isPending());
         QVERIFY(!s->isProviderBusy()); // no banner while the browser is open
         f.core.plugins.deepLinks->push(QStringLiteral("tavrel://discord-callback?code=other"));
-        QTest::qWait(30);
+        QTest::qWait(30); // only the browser's answer counts
         QCOMPARE(f.backend().count("POST", "auth/discord"), 0);
 
         web.complete(QStringLiteral("tavrel://discord-callback?code=real%20code"));
@@ -408,7 +414,7 @@ private slots:
         QCOMPARE(f.backend().last("POST", "auth/discord").formValue("code"), QStringLiteral("real code"));
         web.complete(QStringLiteral("tavrel://discord-callback?code=again"));
         QTRY_COMPARE(currentName(), QStringLiteral("mainScreen"));
-        QTest::qWait(30);
+        QTest::qWait(30); // the second answer sends nothing
         QCOMPARE(f.backend().count("POST", "auth/discord"), 1);
     }
 
@@ -439,7 +445,7 @@ private slots:
         QCOMPARE(a.errorCode, QStringLiteral("CANCELED"));
         // The older call's late success changes nothing; the newer one takes its own.
         replies[0](engine::MethodResult::success(QStringLiteral("tavrel://discord-callback?code=old")));
-        QTest::qWait(20);
+        QTest::qWait(20); // it must not end the newer call
         QVERIFY(!secondDone);
         replies[1](engine::MethodResult::success(QStringLiteral("tavrel://discord-callback?code=new")));
         QTRY_VERIFY(secondDone);
@@ -509,10 +515,10 @@ private slots:
         LoginScreen *s = openLogin();
         click(s, "googleButton");
         QTRY_COMPARE(f.core.plugins.googleSignIn->signInCalls, 1);
-        QTest::qWait(30);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isProviderBusy(), testing::kWaitMs);
+        QTest::qWait(30); // nothing shows, nothing is sent
         QVERIFY(!topAlert());
         QCOMPARE(f.backend().count(), 0);
-        QVERIFY(!s->isProviderBusy());
     }
 
     void googleAccountWithoutToken()

@@ -2,6 +2,7 @@
 
 #include "signin_fixture.h"
 
+#include "platform/device_token.h"
 #include "screens/main/login_screen.h"
 #include "screens/main/register_screen.h"
 #include "screens/main/reset_passwort_screen.h"
@@ -45,7 +46,7 @@ private slots:
         QCOMPARE(fieldError(s, "emailField"), QStringLiteral("Bitte gebe eine E-Mail an"));
         QCOMPARE(fieldError(s, "passwordField"), QStringLiteral("Bitte gebe ein Passwort an"));
         QCOMPARE(fieldError(s, "repeatField"), QStringLiteral("Bitte gebe ein Passwort an"));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count(), 0);
         f.shoot(QStringLiteral("register-validation"));
     }
@@ -98,7 +99,7 @@ private slots:
         QCOMPARE(alertTitle(topAlert()), QStringLiteral("Bitte bestätigen"));
         QCOMPARE(alertText(topAlert()), QStringLiteral("Bitte akzeptiere die Nutzungsbedingungen, um fortzufahren."));
         QCOMPARE(alertTone(topAlert()), QStringLiteral("warning"));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count(), 0);
     }
 
@@ -140,10 +141,12 @@ private slots:
         fillValid(s);
         type(s, "usernameField", QString());
         child<QCheckBox>(s, "termsCheckbox")->click();
+        QElapsedTimer clock;
+        clock.start();
         click(s, "registerSubmit");
-        QTest::qWait(10);
-        QCOMPARE(f.backend().count("POST", "auth/register"), 0);
-        QTRY_COMPARE(f.backend().count("POST", "auth/register"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "auth/register"), 1, testing::kWaitMs);
+        // Only after waiting for the token in vain.
+        QVERIFY(clock.elapsed() >= ui::clock::scaled(platform::kDeviceTokenTimeoutMs) * 9 / 10);
         const auto req = f.backend().last("POST", "auth/register");
         QVERIFY(req.hasFormField("device_token"));
         QCOMPARE(req.formValue("device_token"), QString());
@@ -234,7 +237,7 @@ private slots:
         ui::Navigator::instance().replaceAll(s);
         click(s, "resetButton");
         QCOMPARE(fieldError(s, "identifierField"), QStringLiteral("Bitte geben einen Benutzernamen / E-Mail ein"));
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count(), 0);
     }
 
@@ -283,7 +286,7 @@ private slots:
             QCOMPARE(alertText(topAlert()), QStringLiteral("Unbekannter Benutzer"));
             QCOMPARE(alertConfirm(topAlert())->text(), QStringLiteral("Ok"));
         } else {
-            QTest::qWait(50);
+            QTest::qWait(50); // no message shows
             QVERIFY(!topAlert());
         }
         QCOMPARE(current(), s);

@@ -82,7 +82,7 @@ private slots:
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), main->mapToGlobal(QPointF(10, 10)),
                             Qt::BackButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(main, &release);
-        QTest::qWait(30);
+        QTest::qWait(30); // none of them goes back
         QCOMPARE(current(), main);
         QVERIFY(login->isHidden());
     }
@@ -133,7 +133,7 @@ private slots:
         QTRY_VERIFY(edit(prompt, "usernameField")->hasFocus());
         QTest::keyClicks(edit(prompt, "usernameField"), QStringLiteral("eva.m"));
         QTest::keyClick(edit(prompt, "usernameField"), Qt::Key_Return); // submits nothing
-        QTest::qWait(30);
+        QTest::qWait(30); // nothing is sent
         QCOMPARE(f.backend().count("POST", "profile"), 0);
         f.shoot(QStringLiteral("login-name-prompt"));
         click(prompt, "saveButton");

@@ -91,11 +91,12 @@ private slots:
             // Not dismissible by a tap beside it.
             QTest::mouseClick(topAlert()->widget(), Qt::LeftButton, {}, QPoint(3, 3));
             QVERIFY(topAlert() && topAlert()->isOpen());
-            QTest::qWait(30);
+            QTest::qWait(30); // and nothing navigates
             QCOMPARE(currentName(), QStringLiteral("startScreen"));
             QCOMPARE(splashNavigationDone().isCompleted(), doneBefore);
         }
-        QTest::qWait(30);
+        QTRY_VERIFY_WITH_TIMEOUT(f.allRequests().size() >= requests.size(), testing::kWaitMs);
+        QTest::qWait(30); // no other request follows
         QCOMPARE(head(f.allRequests(), requests.size()), requests);
         if (endsOn != QLatin1String("mainScreen"))
             QCOMPARE(f.allRequests(), requests);
@@ -136,7 +137,8 @@ private slots:
         auto *other = new QLabel(QStringLiteral("other"));
         other->setObjectName(QStringLiteral("other"));
         ui::Navigator::instance().replaceAll(other); // e.g. a deep link
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(f.core.plugins.connectivity->calls.size() > 0, testing::kWaitMs);
+        QTest::qWait(50); // the failed check shows nothing
         QVERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(currentName(), QStringLiteral("other"));
 

@@ -260,7 +260,9 @@ FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
     if (p->port < 0)
         return;
     p->thread = std::thread([p] { p->server.listen_after_bind(); });
-    for (int i = 0; i < 200 && !p->server.is_running(); ++i)
+    // The socket already listens; this only waits for the accept loop.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!p->server.is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

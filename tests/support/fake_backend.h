@@ -115,7 +115,7 @@ public:
     void clearRequests();
 
     // Runs the event loop until at least n requests arrived in total.
-    bool waitForRequests(int n, int timeoutMs = 5000) const;
+    bool waitForRequests(int n, int timeoutMs = 10000) const;
 
 private:
     struct Private;

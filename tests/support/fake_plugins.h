@@ -54,6 +54,8 @@ public:
     // Calls the registered background entry as the platform would; reply gets
     // App's answer ("not implemented" when nothing is registered).
     void sendBackground(const QVariantMap &message, engine::ReplyFn reply = {});
+    bool hasForegroundListener() const { return bool(*m_foreground); }
+    bool hasOpenedListener() const { return bool(*m_opened); }
     static QVariantMap message(const QVariantMap &data, const QString &title = {}, const QString &body = {});
 
 private:
@@ -115,6 +117,7 @@ public:
 
     QVariant initialLink;
     void push(const QString &link);
+    bool hasListener() const { return bool(*m_events); }
 
 private:
     engine::EventSink *m_events;

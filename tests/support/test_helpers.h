@@ -8,6 +8,10 @@
 
 namespace testing {
 
+// How long a test waits for something that must happen: generous, so a busy
+// machine or a sanitizer build never runs into it.
+inline constexpr int kWaitMs = 10000;
+
 namespace detail {
 template<typename T>
 QCoro::Task<void> awaitInto(QCoro::Task<T> task, std::optional<T> *result, bool *done)
@@ -25,7 +29,7 @@ inline QCoro::Task<void> awaitVoid(QCoro::Task<void> task, bool *done)
 // Runs a task on the event loop until it finishes; empty when it did not
 // finish within the time-out.
 template<typename T>
-std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = 10000)
+std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = kWaitMs)
 {
     std::optional<T> result;
     bool done = false;
@@ -35,7 +39,7 @@ std::optional<T> runTask(QCoro::Task<T> task, int timeoutMs = 10000)
     return result;
 }
 
-inline bool runTask(QCoro::Task<void> task, int timeoutMs = 10000)
+inline bool runTask(QCoro::Task<void> task, int timeoutMs = kWaitMs)
 {
     bool done = false;
     auto runner = detail::awaitVoid(std::move(task), &done);

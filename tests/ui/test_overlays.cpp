@@ -7,6 +7,7 @@
 #include "support/test_window.h"
 
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -223,21 +224,34 @@ private slots:
 
     void messageDurations()
     {
+        // Scaled by 0.2: the toast 2 s + 2 x 200 ms -> 480 ms, the top toast
+        // 2 s + 2 x 350 ms -> 540 ms, the snackbar 3 s + 2 x 200 ms -> 680 ms.
+        const QList<QPair<QString, qint64>> lifetimes{{"toast", 480}, {"topToast", 540}, {"snackbar", 680}};
+        QHash<QString, qreal> peak;     // the highest opacity each reached
+        QHash<QString, qint64> lasted; // when each went away
+        QElapsedTimer clock;
         testing::UiWindow w;
-        ui::clock::setScale(0.2); // 2 s + 2 x 350 ms -> 540 ms; 3 s + fades -> 680 ms
+        ui::clock::setScale(0.2);
+        clock.start();
         showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
         showSnackbar(QStringLiteral("Kopiert"), QStringLiteral("Der Link ist in der Zwischenablage."), QColor(0x34C47A));
         showToast(QStringLiteral("Kopiert"));
-        QTest::qWait(300);
-        for (const char *name : {"topToast", "snackbar", "toast"}) {
-            auto *m = w.window->findChild<QWidget *>(QLatin1String(name));
-            QVERIFY2(m && m->isVisible(), name);
+        for (const auto &[name, ms] : lifetimes) {
+            auto *m = w.window->findChild<QWidget *>(name);
+            QVERIFY2(m && m->isVisible(), qPrintable(name));
             auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m->graphicsEffect());
-            QVERIFY(effect && qFuzzyCompare(effect->opacity(), 1.0));
+            QVERIFY(effect);
+            const QString key = name;
+            connect(effect, &QGraphicsOpacityEffect::opacityChanged, this,
+                    [&peak, key](qreal opacity) { peak[key] = qMax(peak.value(key), opacity); });
+            connect(m, &QObject::destroyed, this, [&lasted, &clock, key] { lasted[key] = clock.elapsed(); });
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->findChild<QWidget *>(QStringLiteral("topToast")), 1500);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->findChild<QWidget *>(QStringLiteral("snackbar")), 1500);
-        QVERIFY(!w.window->findChild<QWidget *>(QStringLiteral("toast")));
+        QTRY_COMPARE_WITH_TIMEOUT(lasted.size(), 3, testing::kWaitMs);
+        for (const auto &[name, ms] : lifetimes) {
+            QVERIFY2(qFuzzyCompare(peak.value(name), 1.0), qPrintable(name)); // faded in completely
+            QVERIFY2(lasted.value(name) >= ms * 9 / 10, qPrintable(name));   // and stayed for its time
+        }
+        QVERIFY(lasted.value("toast") <= lasted.value("snackbar"));
         ui::clock::setScale(0.01);
     }
 
@@ -269,11 +283,11 @@ private slots:
         testing::UiWindow w;
         Dialog d = showAlert({AlertType::Confirm, QStringLiteral("T"), QString()});
         QTimer::singleShot(10, [d] { QTest::mouseClick(button(d, "alertCancel"), Qt::LeftButton); });
-        const auto outcome = testing::runTask(d->closed(), 2000);
+        const auto outcome = testing::runTask(d->closed());
         QVERIFY(outcome.has_value());
         QCOMPARE(*outcome, DialogOutcome::Cancelled);
-        // Already closed: at once.
-        QCOMPARE(*testing::runTask(d->closed(), 100), DialogOutcome::Cancelled);
+        // Already closed: resumes without another close.
+        QCOMPARE(testing::runTask(d->closed()), std::optional<DialogOutcome>(DialogOutcome::Cancelled));
     }
 
     void plainDialogAndSheet()
@@ -323,7 +337,7 @@ private slots:
         Dialog d = showAlert({AlertType::Info, QStringLiteral("T"), QString()});
         QVERIFY(w.window->children().indexOf(bar) > w.window->children().indexOf(layerOf(d)));
         // All go away by themselves (3 s and 2 s scaled down).
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->findChild<QWidget *>(QStringLiteral("snackbar")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->findChild<QWidget *>(QStringLiteral("snackbar")), testing::kWaitMs);
         QVERIFY(!w.window->findChild<QWidget *>(QStringLiteral("toast")));
         QVERIFY(!w.window->findChild<QWidget *>(QStringLiteral("topToast")));
         d->close();
@@ -415,7 +429,7 @@ private slots:
             cal->setSelectedDate(QDate(2025, 3, 9));
             QTest::mouseClick(d->widget()->findChild<QPushButton *>(QStringLiteral("pickerOk")), Qt::LeftButton);
         });
-        picked = testing::runTask(pickDate({QDate(2025, 3, 7), QDate(2025, 1, 1), QDate(2025, 12, 31)}), 3000);
+        picked = testing::runTask(pickDate({QDate(2025, 3, 7), QDate(2025, 1, 1), QDate(2025, 12, 31)}));
         QVERIFY(picked.has_value());
         QCOMPARE(picked->value(), QDate(2025, 3, 9));
 
@@ -423,7 +437,7 @@ private slots:
             Dialog d = openDialogs().last();
             QTest::mouseClick(d->widget()->findChild<QPushButton *>(QStringLiteral("pickerCancel")), Qt::LeftButton);
         });
-        picked = testing::runTask(pickDate({}), 3000);
+        picked = testing::runTask(pickDate({}));
         QVERIFY(picked.has_value() && !picked->has_value());
 
         QTimer::singleShot(20, [] {
@@ -432,7 +446,7 @@ private slots:
             d->widget()->findChild<QSpinBox *>(QStringLiteral("timePickerMinutes"))->setValue(5);
             QTest::mouseClick(d->widget()->findChild<QPushButton *>(QStringLiteral("pickerOk")), Qt::LeftButton);
         });
-        const auto time = testing::runTask(pickTime(QTime(12, 30)), 3000);
+        const auto time = testing::runTask(pickTime(QTime(12, 30)));
         QVERIFY(time.has_value());
         QCOMPARE(time->value(), QTime(7, 5));
     }

@@ -25,6 +25,7 @@
 #include "support/test_window.h"
 
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
 #include <QDir>
 #include <QGlyphRun>
 #include <QLabel>
@@ -47,6 +48,14 @@ struct WidthClass {
 };
 
 const WidthClass kClasses[] = {{"mobile", 420, 900}, {"tablet", 960, 900}, {"desktop", 1280, 900}};
+
+// A floating message that has faded in completely.
+bool fullyShown(QWidget *root, const char *name)
+{
+    auto *m = root->findChild<QWidget *>(QLatin1String(name));
+    auto *effect = m ? qobject_cast<QGraphicsOpacityEffect *>(m->graphicsEffect()) : nullptr;
+    return effect && qFuzzyCompare(effect->opacity(), 1.0);
+}
 
 QString outputDir()
 {
@@ -488,7 +497,8 @@ private slots:
             ui::Dialog loading = ui::showLoadingDialog(QStringLiteral("Deine Daten werden geladen, bitte warten..."));
             ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
             ui::showSnackbar(QStringLiteral("Fehler"), QStringLiteral("Es ist ein Fehler aufgetreten"), theme::kRed);
-            QTest::qWait(420);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                fullyShown(w.window.get(), "snackbar") && fullyShown(w.window.get(), "topToast"), testing::kWaitMs);
             QWidget *bar = w.window->findChild<QWidget *>(QStringLiteral("snackbar"));
             QCOMPARE(bar->width(), qMin(560, wc.width - 32));
             QWidget *top = w.window->findChild<QWidget *>(QStringLiteral("topToast"));
@@ -496,7 +506,7 @@ private slots:
             save(w.window.get(), QStringLiteral("overlays-%1").arg(QLatin1String(wc.name)));
             loading->close();
             ui::showToast(QStringLiteral("In die Zwischenablage kopiert"));
-            QTest::qWait(250);
+            QTRY_VERIFY_WITH_TIMEOUT(fullyShown(w.window.get(), "toast"), testing::kWaitMs);
             save(w.window.get(), QStringLiteral("toast-%1").arg(QLatin1String(wc.name)));
 
             auto *sheetContent = new QWidget;
@@ -507,10 +517,11 @@ private slots:
             sc->addSpacing(12);
             sc->addWidget(new QPushButton(QStringLiteral("Wiederherstellen")));
             ui::Dialog sheet = ui::showBottomSheet(sheetContent);
-            QTest::qWait(300);
             QWidget *frame = sheet->widget()->findChild<QWidget *>(QStringLiteral("bottomSheet"));
+            QVERIFY(frame);
+            // Slid up completely.
+            QTRY_COMPARE_WITH_TIMEOUT(frame->geometry().bottom(), 699, testing::kWaitMs);
             QCOMPARE(frame->width(), qMin(640, wc.width));
-            QCOMPARE(frame->geometry().bottom(), 699);
             save(w.window.get(), QStringLiteral("sheet-%1").arg(QLatin1String(wc.name)));
             sheet->close();
 
@@ -520,7 +531,7 @@ private slots:
                 shot = true;
                 ui::openDialogs().last()->close(ui::DialogOutcome::Cancelled);
             });
-            testing::runTask(ui::pickDate({QDate(2025, 3, 7), {}, {}}), 3000);
+            testing::runTask(ui::pickDate({QDate(2025, 3, 7), {}, {}}));
             QVERIFY(shot);
             shot = false;
             QTimer::singleShot(100, [&] {
@@ -528,7 +539,7 @@ private slots:
                 shot = true;
                 ui::openDialogs().last()->close(ui::DialogOutcome::Cancelled);
             });
-            testing::runTask(ui::pickTime(QTime(14, 30)), 3000);
+            testing::runTask(ui::pickTime(QTime(14, 30)));
             QVERIFY(shot);
         }
         ui::clock::setScale(0.01);

@@ -345,7 +345,7 @@ private slots:
         QTRY_VERIFY(avatar->hasImage());
         QTRY_VERIFY(again->hasImage());
         QVERIFY(backend.waitForRequests(2));
-        QTest::qWait(50);
+        QTest::qWait(50); // the missing image never shows
         QVERIFY(!missing->hasImage());
         QVERIFY(!none->hasImage());
         QCOMPARE(avatar->badgeIcon(), QStringLiteral("add_a_photo"));

@@ -1,0 +1,16 @@
+# Empties every test's folders before a run, so no test meets what an earlier
+# run left (sockets, stores, settings). Run by the fixture test_homes.
+string(REPLACE "," ";" DIRS "${DIRS}")
+file(GLOB homes LIST_DIRECTORIES true ${HOMES}/*)
+foreach(home ${homes})
+  foreach(dir ${DIRS})
+    file(REMOVE_RECURSE ${home}/${dir})
+    file(MAKE_DIRECTORY ${home}/${dir})
+  endforeach()
+  file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endforeach()
+file(GLOB tmps LIST_DIRECTORIES true ${TMP}/*)
+foreach(tmp ${tmps})
+  file(REMOVE_RECURSE ${tmp})
+  file(MAKE_DIRECTORY ${tmp})
+endforeach()
