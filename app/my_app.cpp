@@ -18,18 +18,7 @@
 namespace {
 QPointer<MyApp> g_app;
 bool g_lookInstalled = false;
-
-QWidget *startScreen()
-{
-    return createScreen(Destination::start);
-}
 } // namespace
-
-std::function<QWidget *()> &MyApp::homeFactory()
-{
-    static std::function<QWidget *()> factory = startScreen;
-    return factory;
-}
 
 MyApp::MyApp(QWidget *parent)
     : QWidget(parent), m_appLinks(platform::channel(engine::channels::DeepLinks))
@@ -84,7 +73,7 @@ MyApp *MyApp::run()
     app->_initDeepLinks();
     app->_checkPendingStaffLoginApprovalsOnStart();
 
-    ui::Navigator::instance().replaceAll(homeFactory()());
+    ui::Navigator::instance().replaceAll(createScreen(Destination::start));
     return app;
 }
 

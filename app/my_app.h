@@ -27,9 +27,6 @@ public:
     // a root view created without the entry installs it itself.
     static void installLook();
 
-    // Creates the home screen (the start screen). Tests may replace it.
-    static std::function<QWidget *()> &homeFactory();
-
     // Started when the root view is created, without waiting.
     QCoro::Task<void> loadFirebase();
     QCoro::Task<void> _initDeepLinks();
@@ -42,9 +39,6 @@ public:
     engine::EventSubscription m_deepLinkSubscription;
 
     // Push messages and deep links (my_app_push.cpp).
-    // What a "topup" link and a new ticket open; tests may replace them.
-    static std::function<QWidget *()> &mainScreenFactory();
-    static std::function<QWidget *(const QString &)> &adminTicketScreenFactory();
     void _handleForegroundMessage(const QVariantMap &message);
     void _showNewTicketAlert(const QString &ticketId);
     QCoro::Task<void> _openTicketFromPush(QVariantMap message);

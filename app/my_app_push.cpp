@@ -108,19 +108,6 @@ void showTopUpAlert(bool changed, double money)
 
 } // namespace
 
-std::function<QWidget *()> &MyApp::mainScreenFactory()
-{
-    static std::function<QWidget *()> factory = [] { return createScreen(Destination::main); };
-    return factory;
-}
-
-std::function<QWidget *(const QString &)> &MyApp::adminTicketScreenFactory()
-{
-    static std::function<QWidget *(const QString &)> factory = [](const QString &id) {
-        return createScreen(Destination::adminTicketDetail, id);
-    };
-    return factory;
-}
 
 // ---------------------------------------------------------------------------
 // Push messages
@@ -234,7 +221,7 @@ QCoro::Task<void> MyApp::_pushAdminTicket(QString ticketId)
         co_return;
     // The id is outside input: the ticket operations put it into their
     // paths as one encoded segment.
-    if (QWidget *screen = adminTicketScreenFactory()(ticketId))
+    if (QWidget *screen = createScreen(Destination::adminTicketDetail, ticketId))
         ui::Navigator::instance().pushScreen(screen);
 }
 
@@ -293,7 +280,7 @@ QCoro::Task<void> MyApp::_openTopUp()
     }
     if (!*signedIn)
         co_return;
-    ui::Navigator::instance().replaceAll(mainScreenFactory()());
+    ui::Navigator::instance().replaceAll(createScreen(Destination::main));
     _confirmTopUp();
 }
 

@@ -6,6 +6,7 @@
 #include "main.h"
 #include "models/auth.h"
 #include "my_app.h"
+#include "screens/destinations.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
@@ -79,14 +80,15 @@ private slots:
         }
 
         // The start screen has tests of its own; here only that it is home.
-        const auto realHome = MyApp::homeFactory();
-        MyApp::homeFactory() = [] {
+        setScreenFactoryForTests([](Destination d, const QString &) -> QWidget * {
+            if (d != Destination::start)
+                return nullptr;
             auto *home = new QWidget;
             home->setObjectName(QStringLiteral("startScreen"));
             return home;
-        };
+        });
         QVERIFY(testing::runTask(appMain(baseUrl)));
-        MyApp::homeFactory() = realHome;
+        setScreenFactoryForTests({});
 
         QStringList seen;
         for (const auto &r : f.backend.requests())
@@ -125,9 +127,9 @@ private slots:
             released.wait_for(std::chrono::seconds(30));
             return FakeReply::success();
         });
-        const auto realHome = MyApp::homeFactory();
-        MyApp::homeFactory() = [] { return new QWidget; };
-        auto restoreHome = qScopeGuard([&] { MyApp::homeFactory() = realHome; });
+        setScreenFactoryForTests(
+            [](Destination d, const QString &) { return d == Destination::start ? new QWidget : nullptr; });
+        auto restoreHome = qScopeGuard([] { setScreenFactoryForTests({}); });
 
         bool done = false;
         auto running = testing::detail::awaitVoid(appMain(f.backend.baseUrl()), &done);
@@ -159,10 +161,10 @@ private slots:
         f.tavrel.reset();
         f.plugins.firebaseCore->succeed = firebaseOk;
         f.plugins.messaging->token = QVariant(); // the root view's push set-up ends at the token
-        const auto realHome = MyApp::homeFactory();
-        MyApp::homeFactory() = [] { return new QWidget; };
+        setScreenFactoryForTests(
+            [](Destination d, const QString &) { return d == Destination::start ? new QWidget : nullptr; });
         QVERIFY(testing::runTask(appMain(f.backend.baseUrl())));
-        MyApp::homeFactory() = realHome;
+        setScreenFactoryForTests({});
         QCOMPARE(!f.plugins.messaging->backgroundEntry.isEmpty(), firebaseOk);
         QTRY_VERIFY(f.plugins.messaging->calls.contains("getToken"));
 

@@ -6,6 +6,7 @@
 #include "support/test_helpers.h"
 
 #include "my_app.h"
+#include "screens/destinations.h"
 #include "tavrel.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
@@ -31,27 +32,32 @@ inline QWidget *named(const QString &name)
 struct Fixture {
     testing::CoreFixture core;
     QStringList opened; // ticket ids the staff view was created for
-    std::function<QWidget *()> realHome = MyApp::homeFactory();
-    std::function<QWidget *()> realMain = MyApp::mainScreenFactory();
-    std::function<QWidget *(const QString &)> realTicket = MyApp::adminTicketScreenFactory();
+    // The real main screen instead of a named stand-in.
+    bool realMain = false;
+    // Replaces the stand-in staff ticket view when set.
+    std::function<QWidget *(const QString &)> ticketScreen;
 
     Fixture()
     {
         ui::clock::setScale(0.01);
-        MyApp::homeFactory() = [] { return named(QStringLiteral("startScreen")); };
-        MyApp::mainScreenFactory() = [] { return named(QStringLiteral("mainScreen")); };
-        MyApp::adminTicketScreenFactory() = [this](const QString &id) {
-            opened << id;
-            return named(QStringLiteral("adminTicket:") + id);
-        };
+        setScreenFactoryForTests([this](Destination d, const QString &id) -> QWidget * {
+            switch (d) {
+            case Destination::start: return named(QStringLiteral("startScreen"));
+            case Destination::main: return realMain ? nullptr : named(QStringLiteral("mainScreen"));
+            case Destination::adminTicketDetail:
+                if (ticketScreen)
+                    return ticketScreen(id);
+                opened << id;
+                return named(QStringLiteral("adminTicket:") + id);
+            default: return nullptr;
+            }
+        });
     }
     ~Fixture()
     {
         delete MyApp::instance();
         ui::Navigator::instance().resetForTests();
-        MyApp::homeFactory() = realHome;
-        MyApp::mainScreenFactory() = realMain;
-        MyApp::adminTicketScreenFactory() = realTicket;
+        setScreenFactoryForTests({});
         QApplication::processEvents();
     }
 

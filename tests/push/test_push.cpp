@@ -211,9 +211,9 @@ private slots:
     {
         push::Fixture f;
         f.core.signIn();
-        MyApp::adminTicketScreenFactory() = [](const QString &id) -> QWidget * {
+        f.ticketScreen = [](const QString &id) -> QWidget * {
             ::tavrel->getAdminTicketDetail(id);
-            return nullptr; // the view is not there yet: nothing is pushed
+            return push::named(QStringLiteral("adminTicket"));
         };
         QVERIFY(f.start());
         f.messaging().sendOpened(push::ticketMessage("../../users/1?role=admin"));
@@ -225,7 +225,7 @@ private slots:
             if (r.path != "auth/check")
                 raw << r.rawPath;
         QCOMPARE(raw, QStringList{"admin/tickets/..%2F..%2Fusers%2F1%3Frole%3Dadmin"});
-        QCOMPARE(ui::Navigator::instance().depth(), 1);
+        QCOMPARE(push::Fixture::current(), QStringLiteral("adminTicket"));
     }
 
     void deepLinks_data()

@@ -59,7 +59,7 @@ private slots:
         if (!freshProcess())
             QSKIP("needs a process of its own");
         push::Fixture f;
-        MyApp::mainScreenFactory() = f.realMain;
+        f.realMain = true;
         f.core.signIn();
         f.tavrel().money = 5.0;
         f.tavrel().loginUsername = QStringLiteral("eva");
