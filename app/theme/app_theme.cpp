@@ -61,12 +61,21 @@ QString familyFor(const QString &family, int weight)
 {
     // Files whose name table lacks the typographic family show up as
     // "<Family> <Weight>" next to "<Family>" (Regular and Bold only).
-    if (weight != 400 && weight != 700) {
-        const QString own = family + QLatin1Char(' ') + QLatin1String(weightName(weight));
-        if (QFontDatabase::hasFamily(own))
-            return own;
+    if (weight == 400 || weight == 700)
+        return family;
+    // hasFamily walks the whole font database and every painted label asks:
+    // the answers are kept until fonts are added or removed.
+    static QHash<QString, QString> answers;
+    static QMetaObject::Connection watch;
+    if (!watch && qGuiApp) {
+        answers.clear();
+        watch = QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { answers.clear(); });
     }
-    return family;
+    const QString own = family + QLatin1Char(' ') + QLatin1String(weightName(weight));
+    auto it = answers.constFind(own);
+    if (it == answers.cend())
+        it = answers.insert(own, QFontDatabase::hasFamily(own) ? own : family);
+    return *it;
 }
 
 QFont font(const QString &family, int weight, int pixelSize)

@@ -49,10 +49,10 @@ private slots:
         QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(shell::current()), 10000);
         auto *main = static_cast<MainScreen *>(shell::current());
-        QTRY_COMPARE(main->dashboard()->services()->tiles().size(), int(demo::products().size()));
+        QTRY_COMPARE(main->dashboard()->services()->model()->rowCount(), int(demo::products().size()));
         QTRY_COMPARE(f.backend().count("GET", "affiliate"), 1);
         QCOMPARE(f.tavrel()->firstname.value(), QStringLiteral("Mia"));
-        QCOMPARE(f.tavrel()->affiliateLinkClicks.value(), 17);
+        QTRY_COMPARE(f.tavrel()->affiliateLinkClicks.value(), 17); // counted on arrival, read a turn later
         QTest::qWait(300);
         f.shoot(QStringLiteral("demo_dashboard"));
         QStringList values;
