@@ -14,7 +14,7 @@ namespace ui {
 StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent) : QLabel(text, parent)
 {
     setObjectName(QStringLiteral("statusPill"));
-    setFont(theme::font(theme::kBodyFamily, 600, 12));
+    setFont(labelFont());
     setContentsMargins(10, 4, 10, 4);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -24,21 +24,45 @@ StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent
 void StatusPill::setColor(const QColor &color)
 {
     m_color = color;
-    setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));
     update();
 }
 
-void StatusPill::paintEvent(QPaintEvent *event)
+QFont StatusPill::labelFont()
 {
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::withOpacity(m_color, 0.15));
-        const qreal radius = height() / 2.0;
-        p.drawRoundedRect(QRectF(rect()), radius, radius);
-    }
-    QLabel::paintEvent(event);
+    return theme::font(theme::kBodyFamily, 600, 12);
+}
+
+QSize StatusPill::sizeFor(const QString &text, const QFont &font)
+{
+    // As a label measures its text.
+    const QFontMetrics fm(font);
+    return {fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignCenter, text).width() + 20, fm.height() + 8};
+}
+
+void StatusPill::paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
+                       const QFont &font)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::withOpacity(color, 0.15));
+    const qreal radius = rect.height() / 2.0;
+    painter.drawRoundedRect(QRectF(rect), radius, radius);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+QSize StatusPill::sizeHint() const
+{
+    return sizeFor(text(), font());
+}
+
+void StatusPill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paint(p, rect(), text(), m_color, font());
 }
 
 Switch::Switch(QWidget *parent) : QAbstractButton(parent)

@@ -11,18 +11,31 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace ui {
 
 class FlowLayout;
 
 // A capsule in the colour at 15 % with the label in the colour (12, 600),
-// 10 inside left and right and 4 above and below.
+// 10 inside left and right and 4 above and below. Painted, without a style
+// sheet of its own; lists paint it into their rows through paint().
 class StatusPill : public QLabel {
     Q_OBJECT
 public:
     StatusPill(const QString &text, const QColor &color, QWidget *parent = nullptr);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The label's font, the size of a pill with the label, and the pill
+    // painted into a rectangle of that size.
+    static QFont labelFont();
+    static QSize sizeFor(const QString &text, const QFont &font = labelFont());
+    static void paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
+                      const QFont &font = labelFont());
 
 protected:
     void paintEvent(QPaintEvent *event) override;

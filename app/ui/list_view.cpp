@@ -5,8 +5,11 @@
 #include "ui/overlays.h"
 #include "ui/spinner.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDateTime>
+#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -158,8 +161,10 @@ bool RefreshScrollArea::eventFilter(QObject *watched, QEvent *event)
         m_pressPos = global;
     } else if (type == QEvent::MouseMove && m_tracking && (e->buttons() & Qt::LeftButton)) {
         const int dy = global.y() - m_pressPos.y();
-        if (!m_pulling && dy > 8 && atTop())
+        if (!m_pulling && dy > 8 && atTop()) {
             m_pulling = true;
+            emit pullStarted();
+        }
         if (m_pulling) {
             setPull(int(dy * 0.6)); // resistance
             return true;
@@ -202,6 +207,634 @@ void RefreshScrollArea::wheelEvent(QWheelEvent *event)
     if (!m_refreshing)
         setPull(0);
     QScrollArea::wheelEvent(event);
+}
+
+// ---- RowsView ---------------------------------------------------------------
+
+namespace {
+
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowAccessible(RowsView *view, int row) : m_view(view), m_row(row) {}
+
+    bool isValid() const override { return m_view && m_view->model() && m_row < m_view->rowCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        const QModelIndex index = m_view->model()->index(m_row, 0);
+        if (t == QAccessible::Name) {
+            const QString own = index.data(Qt::AccessibleTextRole).toString();
+            return own.isEmpty() ? index.data(Qt::DisplayRole).toString() : own;
+        }
+        if (t == QAccessible::Description)
+            return index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->visualRect(m_view->model()->index(m_row, 0));
+        return QRect(m_view->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        if (!isValid()) {
+            st.invalid = true;
+            return st;
+        }
+        st.focusable = true;
+        st.invisible = !m_view->isVisible();
+        st.focused = m_view->hasFocus() && m_view->currentIndex().row() == m_row;
+        const QRect r = m_view->visualRect(m_view->model()->index(m_row, 0));
+        st.offscreen = !m_view->visibleRegion().intersects(r);
+        return st;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid())
+            m_view->activate(m_view->model()->index(m_row, 0));
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int row() const { return m_row; }
+
+private:
+    QPointer<RowsView> m_view;
+    int m_row;
+};
+
+class RowsViewAccessible : public QAccessibleWidget {
+public:
+    explicit RowsViewAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::List) {}
+
+    RowsView *view() const { return static_cast<RowsView *>(widget()); }
+    int childCount() const override { return view()->rowCount(); }
+    QAccessibleInterface *child(int index) const override { return view()->accessibleRow(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *row = dynamic_cast<const RowAccessible *>(child);
+        return row && row->parent() == this ? row->row() : -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QModelIndex index = view()->indexAt(view()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = view()->currentIndex();
+        return view()->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+    }
+};
+
+QAccessibleInterface *rowsViewAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(RowsView::staticMetaObject.className()) && object && object->isWidgetType())
+        return new RowsViewAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+RowsView::RowsView(QWidget *parent) : QWidget(parent), m_fallbackDelegate(new QStyledItemDelegate(this))
+{
+    static const bool accessible = [] {
+        QAccessible::installFactory(rowsViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setObjectName(QStringLiteral("rowsView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_fallbackDelegate, &QAbstractItemDelegate::sizeHintChanged, this, &RowsView::relayout);
+}
+
+RowsView::~RowsView()
+{
+    // The delegates may be children, deleted after this destructor: their
+    // signals must not reach a view that is half gone.
+    for (const QMetaObject::Connection &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    if (m_delegate)
+        disconnect(m_delegate, nullptr, this, nullptr);
+    disconnect(m_fallbackDelegate, nullptr, this, nullptr);
+    dropAccessibleRows();
+}
+
+void RowsView::setModel(QAbstractItemModel *model)
+{
+    if (m_model == model)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    m_model = model;
+    m_current = m_hover = m_pressed = QPersistentModelIndex();
+    m_keptRow = -1;
+    if (model) {
+        auto changed = [this] { rowsChanged(); };
+        m_modelConnections
+            << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
+            << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
+            << connect(model, &QAbstractItemModel::rowsMoved, this, changed)
+            << connect(model, &QAbstractItemModel::layoutChanged, this, changed)
+            << connect(model, &QAbstractItemModel::modelReset, this, changed)
+            << connect(model, &QObject::destroyed, this, changed)
+            // Keep the focus on the list: the row that takes the current
+            // row's place becomes current.
+            << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                       [this](const QModelIndex &, int first, int last) {
+                           if (m_current.isValid() && m_current.row() >= first && m_current.row() <= last)
+                               m_keptRow = first;
+                       })
+            << connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                       [this] { m_keptRow = m_current.isValid() ? m_current.row() : -1; })
+            << connect(model, &QAbstractItemModel::dataChanged, this,
+                       [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                           if (!m_uniform) {
+                               relayout();
+                               return;
+                           }
+                           const int first = topLeft.row();
+                           const int last = bottomRight.row();
+                           if (first < 0 || last < first || last >= laidOutRows())
+                               return;
+                           update(QRect(0, rowTop(first), width(), rowTop(last) + rowHeight(last) - rowTop(first)));
+                       });
+    }
+    rowsChanged();
+}
+
+void RowsView::setDelegate(QAbstractItemDelegate *delegate)
+{
+    if (m_delegate)
+        disconnect(m_delegate, nullptr, this, nullptr);
+    m_delegate = delegate;
+    if (delegate) {
+        connect(delegate, &QAbstractItemDelegate::sizeHintChanged, this, &RowsView::relayout);
+        connect(delegate, &QObject::destroyed, this, &RowsView::relayout);
+    }
+    relayout();
+}
+
+QAbstractItemDelegate *RowsView::delegate() const
+{
+    return m_delegate ? m_delegate.data() : m_fallbackDelegate;
+}
+
+void RowsView::setUniformRowHeights(bool uniform)
+{
+    m_uniform = uniform;
+    relayout();
+}
+
+void RowsView::setSpacing(int spacing)
+{
+    m_spacing = qMax(0, spacing);
+    relayout();
+}
+
+int RowsView::rowCount() const
+{
+    return m_model ? m_model->rowCount() : 0;
+}
+
+void RowsView::rowsChanged()
+{
+    const int n = rowCount();
+    if (m_keptRow >= 0 && !m_current.isValid() && n > 0)
+        m_current = m_model->index(qMin(m_keptRow, n - 1), 0);
+    m_keptRow = -1;
+    dropAccessibleRows();
+    relayout();
+}
+
+QStyleOptionViewItem RowsView::optionFor(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    option.widget = this;
+    option.font = font();
+    option.index = index;
+    option.rect = index.isValid() ? visualRect(index) : QRect(0, 0, width(), 0);
+    option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    if (!index.isValid())
+        return option;
+    if (index == m_hover)
+        option.state |= QStyle::State_MouseOver;
+    if (index == m_pressed && m_pressed == m_hover)
+        option.state |= QStyle::State_Sunken;
+    if (index == m_current && hasFocus() && m_keyboardFocus)
+        option.state |= QStyle::State_HasFocus;
+    return option;
+}
+
+void RowsView::relayout()
+{
+    const int n = rowCount();
+    m_tops.clear();
+    m_rowHeight = 0;
+    if (n > 0) {
+        QAbstractItemDelegate *d = delegate();
+        if (m_uniform) {
+            const QModelIndex first = m_model->index(0, 0);
+            m_rowHeight = qMax(1, d->sizeHint(optionFor(first), first).height());
+        } else {
+            m_tops.reserve(n + 1);
+            int y = 0;
+            for (int row = 0; row < n; ++row) {
+                m_tops << y;
+                const QModelIndex index = m_model->index(row, 0);
+                QStyleOptionViewItem option = optionFor(QModelIndex());
+                option.index = index;
+                y += qMax(1, d->sizeHint(option, index).height()) + m_spacing;
+            }
+            m_tops << y;
+        }
+    }
+    m_laidOut = n;
+    m_width = width();
+    updateGeometry();
+    update();
+}
+
+int RowsView::laidOutRows() const
+{
+    // Geometry answers only for rows that were laid out, also while the
+    // model has changed and the view has not heard of it yet.
+    return qMin(m_laidOut, rowCount());
+}
+
+int RowsView::rowTop(int row) const
+{
+    return m_uniform ? row * (m_rowHeight + m_spacing) : m_tops.at(row);
+}
+
+int RowsView::rowHeight(int row) const
+{
+    return m_uniform ? m_rowHeight : m_tops.at(row + 1) - m_tops.at(row) - m_spacing;
+}
+
+int RowsView::contentHeight() const
+{
+    const int n = laidOutRows();
+    return n > 0 ? rowTop(n - 1) + rowHeight(n - 1) : 0;
+}
+
+int RowsView::rowAtOrBelow(int y) const
+{
+    const int n = laidOutRows();
+    if (n <= 0 || y <= 0)
+        return 0;
+    int row;
+    if (m_uniform) {
+        row = y / qMax(1, m_rowHeight + m_spacing);
+    } else {
+        const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
+        row = int(it - m_tops.cbegin()) - 1;
+    }
+    return qBound(0, row, n - 1);
+}
+
+QModelIndex RowsView::indexAt(const QPoint &pos) const
+{
+    if (!m_model || laidOutRows() == 0 || pos.x() < 0 || pos.x() >= width() || pos.y() < 0)
+        return {};
+    const int row = rowAtOrBelow(pos.y());
+    if (pos.y() < rowTop(row) || pos.y() >= rowTop(row) + rowHeight(row))
+        return {};
+    return m_model->index(row, 0);
+}
+
+QRect RowsView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != m_model || index.row() >= laidOutRows())
+        return {};
+    return QRect(0, rowTop(index.row()), width(), rowHeight(index.row()));
+}
+
+QModelIndexList RowsView::indexesInView() const
+{
+    QModelIndexList out;
+    const int n = laidOutRows();
+    if (n == 0 || !isVisible())
+        return out;
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return out;
+    for (int row = rowAtOrBelow(shown.top()); row < n && rowTop(row) <= shown.bottom(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        if (visualRect(index).intersects(shown))
+            out << index;
+    }
+    return out;
+}
+
+void RowsView::setCurrentIndex(const QModelIndex &index)
+{
+    if (index == m_current)
+        return;
+    const QModelIndex old = m_current;
+    m_current = index.isValid() && index.model() == m_model ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    updateRow(old);
+    updateRow(m_current);
+    if (m_current.isValid() && hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(m_current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QScrollArea *RowsView::scrollArea() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (area && area->widget() && (area->widget() == this || area->widget()->isAncestorOf(this)))
+            return area;
+    }
+    return nullptr;
+}
+
+void RowsView::scrollTo(const QModelIndex &index)
+{
+    QScrollArea *area = scrollArea();
+    const QRect r = visualRect(index);
+    if (!area || r.isEmpty())
+        return;
+    // The first and the last row bring what is above and below them along
+    // (margins, a header).
+    QScrollBar *bar = area->verticalScrollBar();
+    if (index.row() == 0) {
+        bar->setValue(bar->minimum());
+    } else if (index.row() == laidOutRows() - 1) {
+        bar->setValue(bar->maximum());
+    } else {
+        const QPoint centre = mapTo(area->widget(), r.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, r.height() / 2 + m_spacing);
+    }
+}
+
+void RowsView::activate(const QModelIndex &index)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    // The receiver may delete this view; nothing follows the signal.
+    emit activated(QModelIndex(index));
+}
+
+void RowsView::updateRow(const QModelIndex &index)
+{
+    const QRect r = visualRect(index);
+    if (!r.isEmpty())
+        update(r);
+}
+
+void RowsView::setHover(const QModelIndex &index)
+{
+    if (index == m_hover)
+        return;
+    const QModelIndex old = m_hover;
+    m_hover = index;
+    updateRow(old);
+    updateRow(index);
+    if (index.isValid())
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void RowsView::cancelPress()
+{
+    const QModelIndex old = m_pressed;
+    m_pressed = QPersistentModelIndex();
+    updateRow(old);
+}
+
+void RowsView::dropAccessibleRows() const
+{
+    for (const quintptr id : std::as_const(m_accessibleRows))
+        QAccessible::deleteAccessibleInterface(QAccessible::Id(id));
+    m_accessibleRows.clear();
+}
+
+QAccessibleInterface *RowsView::accessibleRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    const auto it = m_accessibleRows.constFind(row);
+    if (it != m_accessibleRows.cend())
+        return QAccessible::accessibleInterface(QAccessible::Id(*it));
+    auto *iface = new RowAccessible(const_cast<RowsView *>(this), row);
+    m_accessibleRows.insert(row, QAccessible::registerAccessibleInterface(iface));
+    return iface;
+}
+
+QSize RowsView::sizeHint() const
+{
+    return {200, contentHeight()};
+}
+
+QSize RowsView::minimumSizeHint() const
+{
+    return {0, contentHeight()};
+}
+
+bool RowsView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchScrollArea();
+    return QWidget::event(event);
+}
+
+void RowsView::watchScrollArea()
+{
+    QScrollArea *area = scrollArea();
+    if (area == m_watchedArea)
+        return;
+    if (m_watchedArea)
+        disconnect(m_watchedArea, nullptr, this, nullptr);
+    m_watchedArea = area;
+    if (auto *refresh = qobject_cast<RefreshScrollArea *>(area))
+        connect(refresh, &RefreshScrollArea::pullStarted, this, &RowsView::cancelPress);
+}
+
+void RowsView::paintEvent(QPaintEvent *event)
+{
+    const int n = laidOutRows();
+    if (n == 0)
+        return;
+    QPainter painter(this);
+    QAbstractItemDelegate *d = delegate();
+    const QRect clip = event->rect();
+    for (int row = rowAtOrBelow(clip.top()); row < n && rowTop(row) <= clip.bottom(); ++row) {
+        const QModelIndex index = m_model->index(row, 0);
+        const QStyleOptionViewItem option = optionFor(index);
+        if (!option.rect.intersects(clip))
+            continue;
+        painter.save();
+        d->paint(&painter, option, index);
+        painter.restore();
+    }
+}
+
+void RowsView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_keyboardFocus = false;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setHover(index);
+    m_pressed = index;
+    if (index.isValid())
+        setCurrentIndex(index);
+    updateRow(index);
+    event->accept();
+}
+
+void RowsView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index != m_hover && m_pressed.isValid())
+        updateRow(m_pressed);
+    setHover(index);
+    QWidget::mouseMoveEvent(event);
+}
+
+void RowsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed.isValid()) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex pressed = m_pressed;
+    cancelPress();
+    if (indexAt(event->position().toPoint()) == pressed)
+        activate(pressed);
+}
+
+void RowsView::leaveEvent(QEvent *event)
+{
+    cancelPress();
+    setHover(QModelIndex());
+    QWidget::leaveEvent(event);
+}
+
+void RowsView::keyPressEvent(QKeyEvent *event)
+{
+    const int n = laidOutRows();
+    const int key = event->key();
+    if (n == 0 || (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        event->accept();
+        if (!event->isAutoRepeat() && m_current.isValid())
+            activate(m_current);
+        return;
+    }
+    const int row = m_current.isValid() ? m_current.row() : -1;
+    const QModelIndexList inView = indexesInView();
+    const int start = inView.isEmpty() ? 0 : inView.first().row();
+    QScrollArea *area = scrollArea();
+    const int page = qMax(1, area ? area->viewport()->height() : height());
+    int target;
+    switch (key) {
+    case Qt::Key_Up: target = row < 0 ? start : row - 1; break;
+    case Qt::Key_Down: target = row < 0 ? start : row + 1; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = n - 1; break;
+    case Qt::Key_PageUp:
+        target = row < 0 ? start : qMin(row - 1, rowAtOrBelow(rowTop(row) - page + rowHeight(row)));
+        break;
+    case Qt::Key_PageDown:
+        target = row < 0 ? start : qMax(row + 1, rowAtOrBelow(rowTop(row) + page - rowHeight(row)));
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    m_keyboardFocus = true;
+    setCurrentIndex(m_model->index(qBound(0, target, n - 1), 0));
+    updateRow(m_current);
+    scrollTo(m_current);
+}
+
+void RowsView::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!m_current.isValid() && rowCount() > 0) {
+        const QModelIndexList inView = indexesInView();
+        m_current = inView.isEmpty() ? m_model->index(0, 0) : inView.first();
+    }
+    updateRow(m_current);
+    if (m_current.isValid() && QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(m_current.row());
+        QAccessible::updateAccessibility(&focus);
+    }
+    QWidget::focusInEvent(event);
+}
+
+void RowsView::focusOutEvent(QFocusEvent *event)
+{
+    updateRow(m_current);
+    QWidget::focusOutEvent(event);
+}
+
+void RowsView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_width && !m_uniform)
+        relayout();
+    m_width = width();
+}
+
+void RowsView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Scrolled under a resting pointer: the hover follows the content.
+    if (underMouse())
+        setHover(indexAt(mapFromGlobal(QCursor::pos())));
+}
+
+void RowsView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        relayout();
 }
 
 // ---- ListView ---------------------------------------------------------------
@@ -264,10 +897,14 @@ ListView::ListView(QWidget *parent) : QWidget(parent)
     m_rowsLayout = new QVBoxLayout(m_content);
     m_rowsLayout->setContentsMargins(16, 16, 16, 16);
     m_rowsLayout->setSpacing(10);
+    m_rows = new RowsView;
+    m_rows->setSpacing(10);
+    m_rowsLayout->addWidget(m_rows);
     m_rowsLayout->addStretch();
     m_area->setWidget(m_content);
     m_pages->addWidget(m_area);
     connect(m_area, &RefreshScrollArea::refreshRequested, this, &ListView::refreshRequested);
+    connect(m_rows, &RowsView::activated, this, &ListView::activated);
 
     show(State::Loading);
 }
@@ -299,35 +936,67 @@ void ListView::setLoading()
         m_area->setRefreshing(true);
         return;
     }
+    m_following = false;
     show(State::Loading);
 }
 
 void ListView::setFailed(const QString &message)
 {
+    m_following = false;
     m_message->setText(message);
     show(State::Failed);
 }
 
 void ListView::setEmpty(const QString &message)
 {
+    m_following = false;
     m_message->setText(message);
     show(State::Empty);
 }
 
-void ListView::setItems(const QList<QWidget *> &rows)
+void ListView::setModel(QAbstractItemModel *model)
 {
-    for (QWidget *row : std::as_const(m_rows))
-        delete row;
-    m_rows = rows;
-    if (rows.isEmpty() && !m_header) {
-        setEmpty(m_emptyMessage);
-        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    m_rows->setModel(model);
+    if (model) {
+        auto follow = [this] { followModel(); };
+        m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this, follow)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this, follow)
+                           << connect(model, &QAbstractItemModel::modelReset, this, follow)
+                           << connect(model, &QAbstractItemModel::layoutChanged, this, follow);
     }
-    int at = m_header ? 1 : 0;
-    for (QWidget *row : rows)
-        m_rowsLayout->insertWidget(at++, row);
+    followModel();
+}
+
+QAbstractItemModel *ListView::model() const
+{
+    return m_rows->model();
+}
+
+void ListView::setDelegate(QAbstractItemDelegate *delegate)
+{
+    m_rows->setDelegate(delegate);
+}
+
+void ListView::showRows()
+{
+    m_following = true;
     m_area->setRefreshing(false);
-    show(State::List);
+    followModel();
+}
+
+void ListView::followModel()
+{
+    if (!m_following)
+        return;
+    if (m_rows->rowCount() == 0 && !m_header) {
+        m_message->setText(m_emptyMessage);
+        show(State::Empty);
+    } else {
+        show(State::List);
+    }
 }
 
 void ListView::setHeader(QWidget *header)
@@ -336,11 +1005,13 @@ void ListView::setHeader(QWidget *header)
     m_header = header;
     if (header)
         m_rowsLayout->insertWidget(0, header);
+    followModel();
 }
 
 void ListView::setSpacing(int spacing)
 {
     m_rowsLayout->setSpacing(spacing);
+    m_rows->setSpacing(spacing);
 }
 
 void ListView::setContentMargins(const QMargins &margins)

@@ -1,12 +1,28 @@
 #pragma once
 // Server lists: a scroll area that refreshes when pulled down (also by
-// scrolling on past the top with the wheel, and by F5 or Ctrl+R), and the
-// list view with the four states loading, failed, empty and list.
+// scrolling on past the top with the wheel, and by F5 or Ctrl+R), the rows
+// view that paints the rows of a model through a delegate (only the rows in
+// view cost paint time; no widget per row), and the list view with the four
+// states loading, failed, empty and list.
+//
+// A screen gives its own row type as a model (ui::RowModel<T> keeps rows in
+// place across reloads) and a delegate that paints one row:
+//
+//   m_model = new ui::RowModel<Ticket>(...);
+//   m_list->setModel(m_model);
+//   m_list->setDelegate(new TicketRowDelegate(m_list));
+//   connect(m_list, &ui::ListView::activated, this, [this](const QModelIndex &i) { open(m_model->at(i.row())); });
+//   ... after a load: m_model->setRows(tickets); m_list->showRows();
 
+#include <QAbstractItemDelegate>
+#include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
+class QAbstractItemModel;
+class QAccessibleInterface;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -35,6 +51,8 @@ public:
 
 signals:
     void refreshRequested();
+    // A drag became a pull: the press it started with is no tap.
+    void pullStarted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,6 +78,108 @@ private:
     Spinner *m_spinner;
 };
 
+// The rows of a model, one below the other, each painted by the delegate
+// with the QStyleOptionViewItem states State_MouseOver (hover), State_Sunken
+// (pressed) and State_HasFocus (the current row while the list has keyboard
+// focus). Put it into a QScrollArea (alone or with other widgets in a
+// column): it is as tall as all rows (a widget's height limit, 16,777,215
+// pixels, allows some 200,000 rows of 80), and paints only what is exposed.
+//
+// Keys: Up/Down, Page Up/Down, Home/End move the current row (scrolled into
+// view), Enter, Return and Space open it; a click opens the row under it.
+class RowsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RowsView(QWidget *parent = nullptr);
+    ~RowsView() override;
+
+    // Neither is owned. Without a delegate a QStyledItemDelegate paints the
+    // display text.
+    void setModel(QAbstractItemModel *model);
+    QAbstractItemModel *model() const { return m_model; }
+    void setDelegate(QAbstractItemDelegate *delegate);
+    QAbstractItemDelegate *delegate() const;
+    // All rows as tall as the first one's size hint (default): nothing is
+    // measured per row. Off: every row's size hint is asked on each change.
+    void setUniformRowHeights(bool uniform);
+    // Space between two rows.
+    void setSpacing(int spacing);
+    int spacing() const { return m_spacing; }
+
+    int rowCount() const;
+    // The row under the point (this widget's coordinates); invalid between rows.
+    QModelIndex indexAt(const QPoint &pos) const;
+    // Where the row is painted, in this widget's coordinates.
+    QRect visualRect(const QModelIndex &index) const;
+    // The rows at least partly inside the scroll area's viewport.
+    QModelIndexList indexesInView() const;
+    QModelIndex currentIndex() const { return m_current; }
+    void setCurrentIndex(const QModelIndex &index);
+    // Scrolls the enclosing scroll area so that the row shows whole.
+    void scrollTo(const QModelIndex &index);
+    // Opens the row as a tap would.
+    void activate(const QModelIndex &index);
+
+    // For the accessibility layer: the interface of one row.
+    QAccessibleInterface *accessibleRow(int row) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A click, or Enter / Return / Space on the current row.
+    void activated(const QModelIndex &index);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    void rowsChanged();
+    int rowTop(int row) const;
+    int rowHeight(int row) const;
+    int contentHeight() const;
+    int laidOutRows() const;
+    // The first row whose area (with the gap below it) reaches down to y.
+    int rowAtOrBelow(int y) const;
+    QScrollArea *scrollArea() const;
+    void watchScrollArea();
+    void updateRow(const QModelIndex &index);
+    void setHover(const QModelIndex &index);
+    void cancelPress();
+    void dropAccessibleRows() const;
+    QStyleOptionViewItem optionFor(const QModelIndex &index) const;
+
+    QPointer<QAbstractItemModel> m_model;
+    QPointer<QAbstractItemDelegate> m_delegate;
+    QAbstractItemDelegate *m_fallbackDelegate;
+    QList<QMetaObject::Connection> m_modelConnections;
+    QPointer<QScrollArea> m_watchedArea;
+    bool m_uniform = true;
+    int m_spacing = 0;
+    int m_rowHeight = 0;        // uniform rows
+    QList<int> m_tops;          // otherwise: top of each row, then the end
+    int m_laidOut = 0;
+    int m_width = -1;
+    QPersistentModelIndex m_current;
+    QPersistentModelIndex m_hover;
+    QPersistentModelIndex m_pressed;
+    int m_keptRow = -1;         // the current row's place across a reset or removal
+    bool m_keyboardFocus = false;
+    mutable QHash<int, quintptr> m_accessibleRows;
+};
+
 class ListView : public QWidget {
     Q_OBJECT
 public:
@@ -74,9 +194,15 @@ public:
     void setFailed(const QString &message);
     // Empty: the message.
     void setEmpty(const QString &message);
-    // The list (the view owns the rows); an empty list shows the empty
-    // message given with setEmptyMessage.
-    void setItems(const QList<QWidget *> &rows);
+    // The rows (see RowsView; neither is owned).
+    void setModel(QAbstractItemModel *model);
+    QAbstractItemModel *model() const;
+    void setDelegate(QAbstractItemDelegate *delegate);
+    // Shows the model's rows after a load and ends the refresh indicator; a
+    // model without rows shows the empty message given with setEmptyMessage.
+    // From then on the list follows the model: empty when its last row goes,
+    // the list again when rows come.
+    void showRows();
     void setEmptyMessage(const QString &message) { m_emptyMessage = message; }
     // A widget above the rows, scrolling with them (the view owns it).
     void setHeader(QWidget *header);
@@ -84,7 +210,7 @@ public:
     void setContentMargins(const QMargins &margins);
 
     State state() const { return m_state; }
-    QList<QWidget *> rows() const { return m_rows; }
+    RowsView *rowsView() const { return m_rows; }
     RefreshScrollArea *scrollArea() const { return m_area; }
     QLabel *messageLabel() const { return m_message; }
     QPushButton *retryButton() const { return m_retry; }
@@ -93,11 +219,15 @@ public:
 signals:
     // Pulled, wheeled past the top, F5/Ctrl+R, or "Erneut versuchen".
     void refreshRequested();
+    // A row was tapped or opened with the keyboard.
+    void activated(const QModelIndex &index);
 
 private:
     void show(State state);
+    void followModel();
 
     State m_state = State::Loading;
+    bool m_following = false;
     QString m_emptyMessage;
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;
@@ -106,8 +236,9 @@ private:
     RefreshScrollArea *m_messageArea;
     QWidget *m_content;
     QVBoxLayout *m_rowsLayout;
+    RowsView *m_rows;
+    QList<QMetaObject::Connection> m_modelConnections;
     QPointer<QWidget> m_header;
-    QList<QWidget *> m_rows;
     QLabel *m_messageIcon;
     QLabel *m_message;
     QPushButton *m_retry;

@@ -49,7 +49,7 @@ private slots:
         QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(shell::current()), 10000);
         auto *main = static_cast<MainScreen *>(shell::current());
-        QTRY_COMPARE_WITH_TIMEOUT(main->dashboard()->services()->tiles().size(), int(demo::products().size()),
+        QTRY_COMPARE_WITH_TIMEOUT(main->dashboard()->services()->model()->rowCount(), int(demo::products().size()),
                                   testing::kWaitMs);
         // The reply handled in the client, not only the request at the server.
         QTRY_COMPARE_WITH_TIMEOUT(f.tavrel()->affiliateLinkClicks.value(), 17, testing::kWaitMs);

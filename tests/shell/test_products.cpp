@@ -10,6 +10,9 @@
 #include "widget/info_row.h"
 #include "widget/tap_area.h"
 
+#include <QAccessible>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 using testing::FakeReply;
@@ -36,18 +39,55 @@ Produkt product(const json &j)
     return Produkt::fromJson(j);
 }
 
-QList<ProductTile *> tilesOf(Services *s)
+// What one column of the list shows, row by row.
+QStringList column(Services *s, int role)
 {
-    QList<ProductTile *> out;
-    for (TapArea *tap : s->tiles())
-        out << static_cast<ProductTile *>(tap->parentWidget());
+    QStringList out;
+    for (int row = 0; row < s->model()->rowCount(); ++row)
+        out << s->model()->index(row, 0).data(role).toString();
     return out;
+}
+
+QVariant shown(Services *s, int row, int role)
+{
+    return s->model()->index(row, 0).data(role);
 }
 
 void tap(TapArea *area)
 {
     QVERIFY(area);
     QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
+}
+
+// A click on the row as it shows.
+void tapRow(Services *s, int row)
+{
+    ui::RowsView *view = s->rowsView();
+    const QModelIndex index = s->model()->index(row, 0);
+    QVERIFY(view->indexesInView().contains(index));
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+QList<Produkt> manyProducts(int count)
+{
+    QList<Produkt> out;
+    for (int i = 1; i <= count; ++i)
+        out << product({{"id", i}, {"type", "kvm"}, {"status", "active"}, {"expire_at", "2027-01-31"}});
+    return out;
+}
+
+// The colour of the painted pixel, to compare with what the row should show.
+bool near(QColor painted, QColor expected)
+{
+    return qAbs(painted.red() - expected.red()) <= 4 && qAbs(painted.green() - expected.green()) <= 4
+           && qAbs(painted.blue() - expected.blue()) <= 4;
+}
+
+QColor over(const QColor &top, double opacity, const QColor &below)
+{
+    return QColor(int(below.red() + (top.red() - below.red()) * opacity + 0.5),
+                  int(below.green() + (top.green() - below.green()) * opacity + 0.5),
+                  int(below.blue() + (top.blue() - below.blue()) * opacity + 0.5));
 }
 
 json kvmDetail()
@@ -83,10 +123,16 @@ private slots:
         Fixture f(900);
         f.tavrel()->products = QList<Produkt>{product({{"id", 7}, {"type", "kvm"}, {"status", raw.toStdString()}})};
         Services *services = showServices();
-        const auto tiles = tilesOf(services);
-        QCOMPARE(tiles.size(), 1);
-        QCOMPARE(tiles.first()->statusPill()->text(), label);
-        QCOMPARE(tiles.first()->statusPill()->color(), color);
+        QCOMPARE(services->model()->rowCount(), 1);
+        QCOMPARE(shown(services, 0, product_row::StatusLabel).toString(), label);
+        QCOMPARE(shown(services, 0, product_row::StatusColor).value<QColor>(), color);
+        // As painted: the pill's fill is the colour at 15 % on the row.
+        ui::RowsView *view = services->rowsView();
+        const QRect row = view->visualRect(services->model()->index(0, 0));
+        const QRect pill = ProductTile(f.tavrel()->products.value().first()).parts(row).pill;
+        const QImage image = view->grab().toImage();
+        QVERIFY(near(image.pixelColor(row.left() + 6, row.center().y()), theme::kBackground));
+        QVERIFY(near(image.pixelColor(pill.left() + 4, pill.center().y()), over(color, 0.15, theme::kBackground)));
         // The header card shows the same.
         ProductInfoCard card(QStringLiteral("7"), QString(), QString(), product_status::parse(raw), 0, std::nullopt,
                              QStringLiteral("/ Monat"), raw);
@@ -125,14 +171,18 @@ private slots:
                   {"expire_at", "2027-03-07"}};
         if (!suspension.isEmpty())
             j["suspension"] = suspension.toStdString();
-        const Produkt p = product(j);
-        QCOMPARE(ProductTile::_name(p), shownName);
-        QCOMPARE(ProductTile::_icon(p.type), icon);
-        ProductTile tile(p);
-        QCOMPARE(tile.statusPill()->text(), pill);
-        QCOMPARE(tile.statusPill()->color(), theme::kGreen); // the colour follows the status
-        QCOMPARE(tile.findChild<ui::ElidedLabel *>(QStringLiteral("productTileExpiry"))->text(),
-                 QStringLiteral("Läuft bis 07.03.2027"));
+        Fixture f(900);
+        f.tavrel()->products = QList<Produkt>{product(j)};
+        Services *services = showServices();
+        QCOMPARE(shown(services, 0, product_row::Name).toString(), shownName);
+        QCOMPARE(shown(services, 0, product_row::Icon).toString(), icon);
+        QCOMPARE(shown(services, 0, product_row::StatusLabel).toString(), pill);
+        // The colour follows the status.
+        QCOMPARE(shown(services, 0, product_row::StatusColor).value<QColor>(), theme::kGreen);
+        QCOMPARE(shown(services, 0, product_row::Expiry).toString(), QStringLiteral("Läuft bis 07.03.2027"));
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(services->rowsView())->child(0);
+        QCOMPARE(row->text(QAccessible::Name), shownName);
+        QCOMPARE(row->text(QAccessible::Description), QStringLiteral("Läuft bis 07.03.2027, ") + pill);
     }
 
     void listFollowsTheController()
@@ -152,19 +202,83 @@ private slots:
             product({{"id", 5}, {"type", "matrix"}, {"status", "ARCHIVED"}, {"expire_at", "kein Datum"}})};
         Fixture::settle();
         QVERIFY(!services->emptyLabel());
-        QStringList names;
-        for (ProductTile *t : tilesOf(services))
-            names << ProductTile::_name(t->product());
         // The server's order, nothing sorted.
-        QCOMPARE(names, QStringList({"RootServer #1", "GameServer #2", "tavrel.de", "Paperless #4", "Matrix #5"}));
-        QCOMPARE(tilesOf(services).at(2)->findChild<ui::ElidedLabel *>(QStringLiteral("productTileExpiry"))->text(),
-                 QStringLiteral("Läuft bis "));
-        QCOMPARE(tilesOf(services).at(4)->statusPill()->text(), QStringLiteral("ARCHIVED"));
+        QCOMPARE(column(services, product_row::Name),
+                 QStringList({"RootServer #1", "GameServer #2", "tavrel.de", "Paperless #4", "Matrix #5"}));
+        QCOMPARE(column(services, product_row::Expiry),
+                 QStringList({"Läuft bis 31.01.2027", "Läuft bis 10.12.2026", "Läuft bis ", "Läuft bis 01.02.2027",
+                              "Läuft bis kein Datum"}));
+        QCOMPARE(column(services, product_row::StatusLabel),
+                 QStringList({"Aktiv", "Gesperrt", "Zahlung offen", "Wird eingerichtet", "ARCHIVED"}));
+        // All five show, each as tall as a row, 10 apart.
+        ui::RowsView *view = services->rowsView();
+        QCOMPARE(view->indexesInView().size(), 5);
+        const QRect first = view->visualRect(services->model()->index(0, 0));
+        const QRect second = view->visualRect(services->model()->index(1, 0));
+        QCOMPARE(first.height(), ProductTile::height());
+        QCOMPARE(second.top(), first.bottom() + 1 + 10);
+        QCOMPARE(first.width(), services->refreshArea()->viewport()->width());
         f.shoot(QStringLiteral("products_list"));
         f.tavrel()->products = QList<Produkt>();
         Fixture::settle();
         QVERIFY(services->emptyLabel());
-        QVERIFY(services->tiles().isEmpty());
+        QVERIFY(services->emptyLabel()->isVisible());
+        QCOMPARE(services->model()->rowCount(), 0);
+        QVERIFY(!view->isVisible());
+    }
+
+    // A long list: the keys move and open rows; a reload keeps the place.
+    void longListByKeyboardAndReload()
+    {
+        Fixture f(1000, 700);
+        f.core.signIn();
+        f.backend().on("GET", "products/kvm/7", FakeReply::success(kvmDetail()));
+        f.tavrel()->products = manyProducts(400);
+        Services *services = showServices();
+        ui::RowsView *view = services->rowsView();
+        QScrollBar *bar = services->refreshArea()->verticalScrollBar();
+        QVERIFY(view->indexesInView().size() < 15);
+        // Tab into the list: the first row is current; down six times opens #7.
+        view->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().data(product_row::Id).toString(), QStringLiteral("7"));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(f.backend().count("GET", "products/kvm/7"), 1);
+        // Down the list to a row far below.
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(view, Qt::Key_PageDown);
+        const QString id = view->currentIndex().data(product_row::Id).toString();
+        QVERIFY(id.toInt() > 40);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(view->indexesInView().contains(view->currentIndex()));
+        f.shoot(QStringLiteral("products_long_list"));
+
+        // The poll brings the same products, one with another status.
+        QSignalSpy resets(services->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(services->model(), &QAbstractItemModel::dataChanged);
+        const int scrolled = bar->value();
+        QList<Produkt> next = manyProducts(400);
+        next[id.toInt() - 1] =
+            product({{"id", id.toInt()}, {"type", "kvm"}, {"status", "suspended"}, {"expire_at", "2027-01-31"}});
+        f.tavrel()->products = next;
+        Fixture::settle();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(view->currentIndex().data(product_row::Id).toString(), id);
+        QCOMPARE(view->currentIndex().data(product_row::StatusLabel).toString(), QStringLiteral("Gesperrt"));
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(view->hasFocus());
+        // A new product on top: the same product stays current.
+        next.prepend(product({{"id", 999}, {"type", "domain"}, {"name", "neu.de"}, {"status", "pending"}}));
+        f.tavrel()->products = next;
+        Fixture::settle();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(shown(services, 0, product_row::Name).toString(), QStringLiteral("neu.de"));
+        QCOMPARE(view->currentIndex().data(product_row::Id).toString(), id);
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(view->hasFocus());
     }
 
     void successfulLoadCopiesTheProduct()
@@ -175,7 +289,7 @@ private slots:
         f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", "kvm"}, {"status", "active"}})};
         Services *services = showServices();
         QWidget *page = shell::current();
-        tap(services->tiles().first());
+        tapRow(services, 0);
         // The blocking dialog while it loads.
         QCOMPARE(ui::openDialogs().size(), 1);
         QVERIFY(ui::openDialogs().first()->isLoading());
@@ -219,7 +333,7 @@ private slots:
         f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", type.toStdString()}, {"status", "active"}})};
         Services *services = showServices();
         QWidget *page = shell::current();
-        tap(services->tiles().first());
+        tapRow(services, 0);
         QTRY_VERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(f.backend().count("GET", "products/" + segment + "/12"), 1);
         if (destination < 0)
@@ -248,7 +362,7 @@ private slots:
         f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", type}, {"status", "active"}})};
         Services *services = showServices();
         QWidget *page = shell::current();
-        tap(services->tiles().first());
+        tapRow(services, 0);
         QTRY_VERIFY(shell::overlay("snackbar"));
         QVERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(shell::current(), page);
@@ -263,7 +377,7 @@ private slots:
             QCOMPARE(f.backend().count("GET", "products/unknown/12"), 1);
         if (kind == 0)
             f.shoot(QStringLiteral("products_failed"));
-        QCOMPARE(services->tiles().size(), 1); // the list stays
+        QCOMPARE(services->model()->rowCount(), 1); // the list stays
     }
 
     // The loading dialog goes through its own handle: an alert that opened
@@ -275,7 +389,7 @@ private slots:
         f.backend().on("GET", "products/kvm/12", FakeReply::success(kvmDetail()).withDelay(200));
         f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", "kvm"}, {"status", "active"}})};
         Services *services = showServices();
-        tap(services->tiles().first());
+        tapRow(services, 0);
         QCOMPARE(ui::openDialogs().size(), 1);
         ui::AlertOptions push;
         push.type = ui::AlertType::Info;
@@ -299,7 +413,7 @@ private slots:
                        FakeReply::json({{"state", "error"}, {"message", "Wartung"}}, 503).withDelay(100));
         f.tavrel()->products = QList<Produkt>{product({{"id", 12}, {"type", "kvm"}, {"status", "active"}})};
         Services *services = showServices();
-        tap(services->tiles().first());
+        tapRow(services, 0);
         QTRY_VERIFY(ui::openDialogs().size() == 1 && !ui::openDialogs().first()->isLoading());
         const ui::Dialog maintenance = ui::openDialogs().first();
         QTest::mouseClick(maintenance->widget()->findChild<QPushButton *>(QStringLiteral("alertConfirm")),

@@ -9,6 +9,7 @@
 #include "ui/input_field.h"
 #include "ui/list_view.h"
 #include "ui/money.h"
+#include "ui/row_model.h"
 #include "ui/sheets.h"
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
@@ -24,8 +25,10 @@
 #include "support/test_helpers.h"
 #include "support/test_window.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QDir>
 #include <QGlyphRun>
 #include <QLabel>
@@ -74,6 +77,57 @@ void save(QWidget *window, const QString &name)
     const QString file = outputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
     QVERIFY2(window->grab().save(file), qPrintable(file));
 }
+
+// A ticket row painted the way the ticket list paints its rows.
+struct TicketRow {
+    QString id, title, created, status;
+    QColor color;
+    bool operator==(const TicketRow &) const = default;
+};
+
+class TicketRowDelegate : public QAbstractItemDelegate {
+public:
+    TicketRowDelegate(const ui::RowModel<TicketRow> *model, QObject *parent)
+        : QAbstractItemDelegate(parent), m_model(model)
+    {
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const TicketRow &t = m_model->at(index.row());
+        const QRect r = option.rect;
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(theme::kSurface);
+        p->drawRoundedRect(QRectF(r), 10, 10);
+        const QRect c = r.adjusted(12, 12, -12, -12);
+        const QRect badge(c.left(), c.center().y() - 19, 40, 40);
+        p->setBrush(theme::withOpacity(theme::kAccent, 0.15));
+        p->drawRoundedRect(badge, 14, 14);
+        icons::paint(*p, badge, QStringLiteral("confirmation_number"), theme::kAccent, 20);
+        const QRect chevron(c.right() - 19, c.center().y() - 9, 20, 20);
+        icons::paint(*p, chevron, QStringLiteral("chevron_right"), theme::white(0.38), 20);
+        const QSize pillSize = ui::StatusPill::sizeFor(t.status);
+        const QRect pill(QPoint(chevron.left() - 12 - pillSize.width(), c.center().y() - pillSize.height() / 2 + 1),
+                         pillSize);
+        ui::StatusPill::paint(*p, pill, t.status, t.color);
+        const QRect texts(badge.right() + 13, c.top(), pill.left() - 12 - badge.right() - 13, c.height());
+        const QFont title = theme::font(theme::kBodyFamily, 700, 14);
+        p->setFont(title);
+        p->setPen(theme::kWhite);
+        p->drawText(texts.adjusted(0, 0, 0, -c.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(title).elidedText(t.title, Qt::ElideRight, texts.width()));
+        p->setFont(AppTheme::textTheme().bodySmall);
+        p->setPen(theme::white(0.54));
+        p->drawText(texts.adjusted(0, c.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, t.created);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), 72};
+    }
+
+private:
+    const ui::RowModel<TicketRow> *m_model;
+};
 
 QLabel *text(const QString &t, const char *style, double opacity = 1.0)
 {
@@ -563,30 +617,18 @@ private slots:
         save(w.window.get(), QStringLiteral("list-failed-%1").arg(QLatin1String(wc.name)));
         list->setEmpty(QStringLiteral("Du hast noch keine Tickets."));
         save(w.window.get(), QStringLiteral("list-empty-%1").arg(QLatin1String(wc.name)));
-        QList<QWidget *> rows;
         const char *labels[] = {"Offen", "In Bearbeitung", "Wartet auf Kunde", "Geschlossen"};
         const QColor colors[] = {theme::kAccent, theme::kAmber, theme::white(0.54), theme::kGreen};
-        for (int i = 0; i < 8; ++i) {
-            auto *row = new QFrame;
-            row->setStyleSheet(QStringLiteral("QFrame#ticketRow { background: %1; border-radius: 10px; }")
-                                   .arg(theme::css(theme::kSurface)));
-            row->setObjectName(QStringLiteral("ticketRow"));
-            auto *r = new QHBoxLayout(row);
-            r->setContentsMargins(12, 12, 12, 12);
-            r->setSpacing(12);
-            r->addWidget(new IconBadge(QStringLiteral("confirmation_number"), theme::kAccent, 40));
-            auto *texts = new QVBoxLayout;
-            auto *title = new ui::ElidedLabel(QStringLiteral("Server startet nicht mehr #%1").arg(4100 + i));
-            title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            title->setFont(theme::font(theme::kBodyFamily, 700, 14));
-            texts->addWidget(title);
-            texts->addWidget(text(QStringLiteral("Erstellt am 0%1.03.2025").arg(i + 1), "bodySmall", 0.54));
-            r->addLayout(texts, 1);
-            r->addWidget(new ui::StatusPill(QLatin1String(labels[i % 4]), colors[i % 4]));
-            r->addWidget(new ui::IconLabel(QStringLiteral("chevron_right"), 20, theme::white(0.38)));
-            rows << row;
-        }
-        list->setItems(rows);
+        QList<TicketRow> tickets;
+        for (int i = 0; i < 8; ++i)
+            tickets << TicketRow{QString::number(4100 + i), QStringLiteral("Server startet nicht mehr #%1").arg(4100 + i),
+                                 QStringLiteral("Erstellt am 0%1.03.2025").arg(i + 1), QLatin1String(labels[i % 4]),
+                                 colors[i % 4]};
+        auto *model = new ui::RowModel<TicketRow>([](const TicketRow &t) { return t.id; }, {}, list);
+        model->setRows(tickets);
+        list->setModel(model);
+        list->setDelegate(new TicketRowDelegate(model, list));
+        list->showRows();
         list->scrollArea()->setRefreshing(true);
         save(w.window.get(), QStringLiteral("list-refreshing-%1").arg(QLatin1String(wc.name)));
         QCOMPARE(list->state(), ui::ListView::State::List);

@@ -2,6 +2,7 @@
 #include "ui/controls.h"
 #include "ui/elided_label.h"
 #include "ui/list_view.h"
+#include "ui/row_model.h"
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
@@ -15,10 +16,15 @@
 #include "support/fake_backend.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 
 #include "support/test_window.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QPainter>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,11 +58,80 @@ void settle()
         QApplication::processEvents();
 }
 
+// Rows of the list tests: a key and a value.
+struct Row {
+    QString key;
+    int value = 1;
+    bool operator==(const Row &) const = default;
+};
+
+QString rowKey(const Row &row)
+{
+    return row.key;
+}
+
+QVariant rowData(const Row &row, int role)
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    const QString text = QStringLiteral("Zeile ") + row.key.mid(1);
+    return row.value == 1 ? text : text + QStringLiteral(" (%1)").arg(row.value);
+}
+
+QList<Row> rows(int count)
+{
+    QList<Row> out;
+    for (int i = 0; i < count; ++i)
+        out << Row{QStringLiteral("k%1").arg(i), 1};
+    return out;
+}
+
+// "a b:2 c": keys with their values (1 when not given).
+QList<Row> parseRows(const QString &text)
+{
+    QList<Row> out;
+    for (const QString &item : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        out << Row{parts.first(), parts.size() > 1 ? parts.at(1).toInt() : 1};
+    }
+    return out;
+}
+
+// Paints the display text in a 40 high row and notes which rows it painted.
+class CountingDelegate : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+    mutable QSet<int> painted;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painted.insert(index.row());
+        p->fillRect(option.rect, theme::kSurface);
+        p->setPen(Qt::white);
+        p->drawText(option.rect, Qt::AlignCenter, index.data().toString());
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), 40};
+    }
+};
+
 } // namespace
 
 class TestWidgets : public QObject {
     Q_OBJECT
 private slots:
+    // The family lookup is kept, but not from before the fonts were loaded
+    // (first here, before any window loads them).
+    void fontFamilyFollowsTheLoadedFonts()
+    {
+        const QString early = theme::familyFor(theme::kHeadingFamily, 800);
+        Q_UNUSED(early);
+        testing::installLookOnce();
+        const QString own = theme::kHeadingFamily + QStringLiteral(" ExtraBold");
+        QCOMPARE(theme::familyFor(theme::kHeadingFamily, 800),
+                 QFontDatabase::hasFamily(own) ? own : theme::kHeadingFamily);
+    }
+
     void infoRowTapArea()
     {
         testing::UiWindow w(600, 400);
@@ -244,6 +319,8 @@ private slots:
         QWidget *p = page(w);
         auto *list = new ui::ListView;
         add(p, list);
+        auto *model = new ui::RowModel<Row>(rowKey, rowData, list);
+        list->setModel(model);
         QSignalSpy refresh(list, &ui::ListView::refreshRequested);
         settle();
         QCOMPARE(list->state(), ui::ListView::State::Loading);
@@ -259,42 +336,48 @@ private slots:
         QCOMPARE(list->state(), ui::ListView::State::Loading);
 
         list->setEmptyMessage(QStringLiteral("Keine Tickets vorhanden"));
-        list->setItems({});
+        list->showRows();
         QCOMPARE(list->state(), ui::ListView::State::Empty);
         QVERIFY(!list->retryButton()->isVisible());
         QCOMPARE(list->messageLabel()->text(), QStringLiteral("Keine Tickets vorhanden"));
 
-        QList<QWidget *> rows;
-        for (int i = 0; i < 30; ++i)
-            rows << new QLabel(QStringLiteral("Zeile %1").arg(i));
-        list->setItems(rows);
+        model->setRows(rows(30));
         settle();
-        QCOMPARE(list->state(), ui::ListView::State::List);
-        QVERIFY(rows.first()->isVisible());
+        QCOMPARE(list->state(), ui::ListView::State::List); // it follows the model once shown
+        ui::RowsView *view = list->rowsView();
+        const QModelIndexList shown = view->indexesInView();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first().data().toString(), QStringLiteral("Zeile 0"));
+        const QPoint onFirst = view->visualRect(shown.first()).topLeft() + QPoint(5, 5);
 
-        // Pull down from the top.
+        // Pull down from the top; the row it started on does not open.
+        QSignalSpy activated(list, &ui::ListView::activated);
         ui::RefreshScrollArea *area = list->scrollArea();
         QWidget *vp = area->viewport();
-        QTest::mousePress(rows.first(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mousePress(view, Qt::LeftButton, {}, onFirst);
         for (int dy = 10; dy <= 200; dy += 10)
-            QTest::mouseMove(rows.first(), QPoint(5, 5 + dy));
-        QTest::mouseRelease(rows.first(), Qt::LeftButton, {}, QPoint(5, 205));
+            QTest::mouseMove(view, onFirst + QPoint(0, dy));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, onFirst + QPoint(0, 200));
         QCOMPARE(refresh.count(), 2);
+        QCOMPARE(activated.count(), 0);
         QVERIFY(list->isRefreshing());
         QVERIFY(area->findChild<QWidget *>(QStringLiteral("refreshIndicator"))->isVisible());
         // A second pull while refreshing does nothing.
         QTest::keyClick(w.window.get(), Qt::Key_F5);
         QCOMPARE(refresh.count(), 2);
-        list->setItems({new QLabel(QStringLiteral("neu"))});
+        list->setLoading(); // a reload keeps the list
+        QCOMPARE(list->state(), ui::ListView::State::List);
+        model->setRows(rows(1));
+        list->showRows();
         QVERIFY(!list->isRefreshing());
 
         // F5 and Ctrl+R.
         QTest::keyClick(w.window.get(), Qt::Key_F5);
         QCOMPARE(refresh.count(), 3);
-        list->setItems({new QLabel(QStringLiteral("neu"))});
+        list->showRows();
         QTest::keyClick(w.window.get(), Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(refresh.count(), 4);
-        list->setItems({new QLabel(QStringLiteral("neu"))});
+        list->showRows();
 
         // Scrolling on past the top with the wheel: two notches.
         auto wheel = [&](int delta) {
@@ -306,17 +389,162 @@ private slots:
         QCOMPARE(refresh.count(), 4);
         wheel(120);
         QCOMPARE(refresh.count(), 5);
-        list->setItems({new QLabel(QStringLiteral("neu"))});
+        list->showRows();
 
         // Not behind an open dialog.
         ui::Dialog d = ui::showAlert({ui::AlertType::Info, QStringLiteral("T"), QString()});
         QTest::keyClick(w.window.get(), Qt::Key_F5);
         QCOMPARE(refresh.count(), 5);
         d->close();
-        // An empty list can be refreshed too.
-        list->setItems({});
+        // A list whose last row goes shows the empty message, and can be
+        // refreshed too.
+        model->setRows({});
+        QCOMPARE(list->state(), ui::ListView::State::Empty);
+        QCOMPARE(list->messageLabel()->text(), QStringLiteral("Keine Tickets vorhanden"));
         QTest::keyClick(w.window.get(), Qt::Key_F5);
         QCOMPARE(refresh.count(), 6);
+    }
+
+    // Thousands of rows: no widget per row, painted only where they show,
+    // opened by click and keys, and kept in place by a reload.
+    void listViewScalesAndKeepsItsPlace()
+    {
+        testing::UiWindow w(600, 500);
+        QWidget *p = page(w);
+        auto *list = new ui::ListView;
+        add(p, list);
+        auto *model = new ui::RowModel<Row>(rowKey, rowData, list);
+        auto *delegate = new CountingDelegate(list);
+        list->setModel(model);
+        list->setDelegate(delegate);
+        const int widgetsBefore = int(list->findChildren<QWidget *>().size());
+        model->setRows(rows(3000));
+        list->showRows();
+        settle();
+        list->window()->repaint();
+        ui::RowsView *view = list->rowsView();
+        QCOMPARE(int(list->findChildren<QWidget *>().size()), widgetsBefore);
+        const QModelIndexList shown = view->indexesInView();
+        QVERIFY(shown.size() > 3 && shown.size() < 20);
+        QVERIFY(!delegate->painted.isEmpty() && delegate->painted.size() < 20);
+        for (int row : std::as_const(delegate->painted))
+            QVERIFY2(row <= shown.last().row(), qPrintable(QString::number(row)));
+        QCOMPARE(view->height(), 3000 * 40 + 2999 * 10);
+
+        // A click opens the row under it.
+        QSignalSpy activated(list, &ui::ListView::activated);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->visualRect(model->index(2)).center());
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.last().first().toModelIndex().row(), 2);
+        // Between two rows nothing opens.
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->visualRect(model->index(2)).bottomLeft() + QPoint(5, 5));
+        QCOMPARE(activated.count(), 1);
+
+        // Keys: down, End (scrolled into view), Enter and Space open.
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentIndex().row(), 3);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->currentIndex().row(), 2999);
+        QCOMPARE(list->scrollArea()->verticalScrollBar()->value(), list->scrollArea()->verticalScrollBar()->maximum());
+        QVERIFY(view->indexesInView().contains(model->index(2999)));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(activated.count(), 3);
+        QCOMPARE(activated.last().first().toModelIndex().data().toString(), QStringLiteral("Zeile 2999"));
+        QTest::keyClick(view, Qt::Key_PageUp);
+        QTest::keyClick(view, Qt::Key_PageUp);
+        const int current = view->currentIndex().row();
+        QVERIFY(current < 2999 - 10 && current > 2999 - 40);
+        QVERIFY(view->indexesInView().contains(view->currentIndex()));
+
+        // The screen reader reads the row.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::List);
+        QCOMPARE(iface->childCount(), 3000);
+        QCOMPARE(iface->child(current)->text(QAccessible::Name), QStringLiteral("Zeile %1").arg(current));
+        QVERIFY(iface->child(current)->state().focused);
+
+        // A reload with the same keys and one changed row: in place.
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        const int scrolled = list->scrollArea()->verticalScrollBar()->value();
+        QList<Row> next = rows(3000);
+        next[current].value = 7;
+        model->setRows(next);
+        settle();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model->index(current).data().toString(), QStringLiteral("Zeile %1 (7)").arg(current));
+        QCOMPARE(list->scrollArea()->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(view->currentIndex().row(), current);
+        QVERIFY(view->hasFocus());
+        // A new row on top: the current row is still the same one.
+        next.prepend(Row{QStringLiteral("neu"), 0});
+        model->setRows(next);
+        settle();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(view->currentIndex().row(), current + 1);
+        QCOMPARE(model->keyAt(view->currentIndex().row()), QStringLiteral("k%1").arg(current));
+        QCOMPARE(list->scrollArea()->verticalScrollBar()->value(), scrolled);
+        // The current row goes: the one taking its place is current, focus stays.
+        next.removeAt(current + 1);
+        model->setRows(next);
+        QCOMPARE(view->currentIndex().row(), current + 1);
+        QVERIFY(view->hasFocus());
+    }
+
+    // Signals of an update, written as "-first..last" (removed),
+    // "+first..last" (inserted), "~first..last" (changed), "moved", "reset".
+    void rowModelUpdates_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("same") << "a b c" << "a b c" << "";
+        QTest::newRow("one value") << "a b c" << "a b:2 c" << "~1..1";
+        QTest::newRow("two runs of values") << "a b c d" << "a:2 b c:2 d:2" << "~0..0 ~2..3";
+        QTest::newRow("appended") << "a b" << "a b c d" << "+2..3";
+        QTest::newRow("removed inside") << "a b c d" << "a d" << "-1..2";
+        QTest::newRow("on top and at the end") << "b c d" << "a b c" << "-2..2 +0..0";
+        QTest::newRow("two removed runs") << "a b c d e" << "b d" << "-4..4 -2..2 -0..0";
+        QTest::newRow("from empty") << "" << "a b" << "+0..1";
+        QTest::newRow("to empty") << "a b" << "" << "-0..1";
+        QTest::newRow("reordered") << "a b c" << "c a:2 b" << "moved ~1..1";
+        QTest::newRow("reordered, one new, one gone") << "a b c" << "c x b" << "-0..0 moved +1..1";
+        QTest::newRow("repeated key") << "a b" << "a a" << "reset";
+    }
+    void rowModelUpdates()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, expected);
+        ui::RowModel<Row> model(rowKey, rowData);
+        model.setRows(parseRows(before));
+        const QPersistentModelIndex b = model.index(int(model.rowOf(QStringLiteral("b"))));
+        QStringList log;
+        auto range = [&](const char *sign) {
+            return [&log, sign](const QModelIndex &, int first, int last) {
+                log << QStringLiteral("%1%2..%3").arg(QLatin1String(sign)).arg(first).arg(last);
+            };
+        };
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, range("-"));
+        connect(&model, &QAbstractItemModel::rowsInserted, this, range("+"));
+        connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &tl, const QModelIndex &br) {
+            log << QStringLiteral("~%1..%2").arg(tl.row()).arg(br.row());
+        });
+        connect(&model, &QAbstractItemModel::layoutChanged, this, [&] { log << QStringLiteral("moved"); });
+        connect(&model, &QAbstractItemModel::modelReset, this, [&] { log << QStringLiteral("reset"); });
+        const QList<Row> next = parseRows(after);
+        model.setRows(next);
+        QCOMPARE(log.join(QLatin1Char(' ')), expected);
+        QCOMPARE(model.rows(), next);
+        // A view's index on a row follows its key.
+        if (expected != QLatin1String("reset") && model.rowOf(QStringLiteral("b")) >= 0 && before.contains('b'))
+            QCOMPARE(b.row(), model.rowOf(QStringLiteral("b")));
+        else if (expected != QLatin1String("reset") && before.contains('b'))
+            QVERIFY(!b.isValid());
     }
 
     void avatarFromTheWeb()

@@ -8,19 +8,16 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/controls.h"
-#include "ui/elided_label.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
-#include "widget/icon_badge.h"
-#include "widget/tap_area.h"
-
-#include <QWidget>
-
 #include "ui/overlays.h"
+#include "ui/row_model.h"
 
+#include <QAbstractItemDelegate>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +29,60 @@ QWidget *enclosingScreen(QWidget *widget)
         return screen;
     return widget ? widget->window() : nullptr;
 }
+
+QFont nameFont()
+{
+    return theme::font(theme::kBodyFamily, 700, 15);
+}
+
+QFont expiryFont()
+{
+    return theme::font(theme::kBodyFamily, 400, 12);
+}
+
+QVariant rowData(const Produkt &product, int role)
+{
+    switch (role) {
+    case product_row::Name:
+    case Qt::AccessibleTextRole:
+        return ProductTile::_name(product);
+    case product_row::Expiry:
+        return ProductTile(product).expiryText();
+    case product_row::StatusLabel:
+        return ProductTile::_statusLabel(product);
+    case product_row::StatusColor:
+        return productStatusColor(product.status);
+    case product_row::Icon:
+        return ProductTile::_icon(product.type);
+    case product_row::Id:
+        return product.id;
+    case Qt::AccessibleDescriptionRole:
+        return ProductTile(product).expiryText() + QStringLiteral(", ") + ProductTile::_statusLabel(product);
+    default:
+        return {};
+    }
+}
+
+class ProductTileDelegate : public QAbstractItemDelegate {
+public:
+    ProductTileDelegate(const ui::RowModel<Produkt> *model, QObject *parent)
+        : QAbstractItemDelegate(parent), m_model(model)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ProductTile(m_model->at(index.row())).paint(*painter, option.rect, option.state);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {option.rect.width(), ProductTile::height()};
+    }
+
+private:
+    const ui::RowModel<Produkt> *m_model;
+};
 
 } // namespace
 
@@ -56,14 +107,37 @@ Services::Services(QWidget *parent) : QWidget(parent)
 
     m_area = new ui::RefreshScrollArea;
     m_area->setObjectName(QStringLiteral("servicesList"));
-    m_area->setWidgetResizable(true);
-    m_area->setFrameShape(QFrame::NoFrame);
-    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("servicesContent"));
-    m_rows = new QVBoxLayout(m_content);
-    m_rows->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(m_content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+
+    // No loading or failed state of its own: empty before the first load too.
+    m_emptyBox = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->setContentsMargins(0, 40, 0, 0);
+    m_empty = new QLabel(QStringLiteral("Du besitzt keine Dienste"));
+    m_empty->setObjectName(QStringLiteral("servicesEmpty"));
+    m_empty->setProperty("textStyle", "bodyMedium");
+    m_empty->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_empty);
+    rows->addWidget(m_emptyBox);
+
+    // Products of different types may share an id.
+    m_model = new ui::RowModel<Produkt>(
+        [](const Produkt &p) { return product_type::name(p.type) + QLatin1Char('/') + p.id; }, rowData, this);
+    m_rows = new ui::RowsView;
+    m_rows->setObjectName(QStringLiteral("servicesRows"));
     m_rows->setSpacing(10);
+    m_rows->setModel(m_model);
+    m_rows->setDelegate(new ProductTileDelegate(m_model, m_rows));
+    rows->addWidget(m_rows);
+    rows->addSpacing(10); // below the last row too
+    rows->addStretch(1);
+    connect(m_rows, &ui::RowsView::activated, this,
+            [this](const QModelIndex &index) { ProductTile(m_model->at(index.row()))._open(this); });
+
     m_area->setWidget(m_content);
     m_content->setAutoFillBackground(false);
     m_area->viewport()->setAutoFillBackground(false);
@@ -74,83 +148,103 @@ Services::Services(QWidget *parent) : QWidget(parent)
     rebuild();
 }
 
-QList<TapArea *> Services::tiles() const
+QAbstractItemModel *Services::model() const
 {
-    QList<TapArea *> out;
-    for (ProductTile *tile : m_tiles)
-        out << tile->tapArea();
-    return out;
+    return m_model;
+}
+
+QLabel *Services::emptyLabel() const
+{
+    return m_model->rowCount() == 0 ? m_empty : nullptr;
 }
 
 void Services::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    m_empty = nullptr;
-    m_tiles.clear();
-    const QList<Produkt> products = tavrel ? tavrel->products.value() : QList<Produkt>();
-    if (products.isEmpty()) {
-        // No loading or failed state of its own: before the first load too.
-        m_rows->addSpacing(40);
-        m_empty = new QLabel(QStringLiteral("Du besitzt keine Dienste"));
-        m_empty->setObjectName(QStringLiteral("servicesEmpty"));
-        m_empty->setProperty("textStyle", "bodyMedium");
-        m_empty->setAlignment(Qt::AlignCenter);
-        m_rows->addWidget(m_empty);
-    } else {
-        for (const Produkt &product : products) {
-            auto *tile = new ProductTile(product);
-            m_tiles << tile;
-            m_rows->addWidget(tile);
-        }
-    }
-    m_rows->addStretch(1);
+    // In place: rows of products that stay keep their place, focus and the
+    // scroll position.
+    m_model->setRows(tavrel ? tavrel->products.value() : QList<Produkt>());
+    const bool none = m_model->rowCount() == 0;
+    m_emptyBox->setVisible(none);
+    m_rows->setVisible(!none);
 }
 
-ProductTile::ProductTile(const Produkt &product, QWidget *parent) : QWidget(parent), m_product(product)
+ProductTile::ProductTile(Produkt product) : m_product(std::move(product)) {}
+
+QString ProductTile::expiryText() const
 {
-    setObjectName(QStringLiteral("productTile"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_tap = new TapArea;
-    m_tap->setObjectName(QStringLiteral("productTileTap"));
-    m_tap->setBackground(theme::kBackground);
-    m_tap->setRadius(10);
-    m_tap->setAccessibleName(_name(product));
-    outer->addWidget(m_tap);
+    return QStringLiteral("Läuft bis ") + formatGermanDate(m_product.expireAt);
+}
 
-    auto *row = new QHBoxLayout(m_tap);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(12);
-    row->addWidget(new IconBadge(_icon(product.type), theme::kAccent, 40), 0, Qt::AlignVCenter);
+QColor ProductTile::statusColor() const
+{
+    return productStatusColor(m_product.status);
+}
 
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    auto *name = new ui::ElidedLabel(_name(product), 1);
-    name->setObjectName(QStringLiteral("productTileName"));
-    name->setFont(theme::font(theme::kBodyFamily, 700, 15));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->addWidget(name);
-    auto *expiry = new ui::ElidedLabel(QStringLiteral("Läuft bis ") + formatGermanDate(product.expireAt), 1);
-    expiry->setObjectName(QStringLiteral("productTileExpiry"));
-    expiry->setFont(theme::font(theme::kBodyFamily, 400, 12));
-    expiry->setColor(theme::white(0.54));
-    expiry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    text->addWidget(expiry);
-    row->addLayout(text, 1);
+int ProductTile::height()
+{
+    const QFontMetrics name(nameFont());
+    const QFontMetrics expiry(expiryFont());
+    return 12 + qMax(40, name.height() + 2 + expiry.height()) + 12;
+}
 
-    // The colour follows the status, also under "Zahlung offen".
-    m_pill = createProductStatusPill(product.status, _statusLabel(product));
-    m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(m_pill, 0, Qt::AlignVCenter);
-    row->addWidget(new ui::IconLabel(QStringLiteral("chevron_right"), 20, theme::white(0.38)), 0, Qt::AlignVCenter);
+ProductTile::Parts ProductTile::parts(const QRect &rect) const
+{
+    const QRect c = rect.adjusted(12, 12, -12, -12);
+    Parts p;
+    p.badge = QRect(c.left(), c.top() + (c.height() - 40) / 2, 40, 40);
+    p.chevron = QRect(c.right() - 19, c.top() + (c.height() - 20) / 2, 20, 20);
+    const QSize pill = ui::StatusPill::sizeFor(_statusLabel(m_product));
+    p.pill = QRect(QPoint(p.chevron.left() - 12 - pill.width(), c.top() + (c.height() - pill.height()) / 2), pill);
+    const int left = p.badge.right() + 1 + 12;
+    const int width = qMax(0, p.pill.left() - 12 - left);
+    const int nameHeight = QFontMetrics(nameFont()).height();
+    const int expiryHeight = QFontMetrics(expiryFont()).height();
+    const int top = c.top() + (c.height() - (nameHeight + 2 + expiryHeight)) / 2;
+    p.name = QRect(left, top, width, nameHeight);
+    p.expiry = QRect(left, top + nameHeight + 2, width, expiryHeight);
+    return p;
+}
 
-    m_tap->setOnTap([this] { _open(); });
+void ProductTile::paint(QPainter &painter, const QRect &rect, QStyle::State state) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(rect), 10, 10);
+    painter.fillPath(tile, theme::kBackground);
+    if (state & (QStyle::State_Sunken | QStyle::State_MouseOver))
+        painter.fillPath(tile, theme::white(state & QStyle::State_Sunken ? 0.08 : 0.04));
+    if (state & QStyle::State_HasFocus) {
+        // The ring's inner half, as on a widget of the row's size.
+        painter.save();
+        painter.setClipRect(rect);
+        painter.setPen(QPen(theme::withOpacity(theme::kAccent, 0.8), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tile);
+        painter.restore();
+    }
+
+    const Parts p = parts(rect);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme::withOpacity(theme::kAccent, 0.15));
+    painter.drawRoundedRect(p.badge, 14, 14);
+    icons::paint(painter, p.badge, _icon(m_product.type), theme::kAccent, 20);
+
+    const QFont name = nameFont();
+    painter.setFont(name);
+    painter.setPen(theme::kWhite);
+    const QString shownName = _name(m_product).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    painter.drawText(p.name, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(name).elidedText(shownName, Qt::ElideRight, p.name.width()));
+    const QFont expiry = expiryFont();
+    painter.setFont(expiry);
+    painter.setPen(theme::white(0.54));
+    painter.drawText(p.expiry, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(expiry).elidedText(expiryText(), Qt::ElideRight, p.expiry.width()));
+
+    ui::StatusPill::paint(painter, p.pill, _statusLabel(m_product), statusColor());
+    icons::paint(painter, p.chevron, QStringLiteral("chevron_right"), theme::white(0.38), 20);
+    painter.restore();
 }
 
 QString ProductTile::_name(const Produkt &product)
@@ -198,9 +292,9 @@ QString ProductTile::_statusLabel(const Produkt &product)
     return productStatusLabel(product.status, product.statusRaw);
 }
 
-QCoro::Task<void> ProductTile::_open()
+QCoro::Task<void> ProductTile::_open(QWidget *context) const
 {
-    return openProduct(m_product, QPointer<QWidget>(enclosingScreen(this)));
+    return openProduct(m_product, QPointer<QWidget>(enclosingScreen(context)));
 }
 
 std::optional<Destination> productDestination(ProductType type)
