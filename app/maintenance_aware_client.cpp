@@ -9,10 +9,10 @@
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QRandomGenerator>
 
 const QString MaintenanceAwareClient::kMaintenanceTitle = QStringLiteral("Wartungsmodus");
 const QString MaintenanceAwareClient::kMaintenanceFallbackText =
@@ -42,65 +42,179 @@ QString quotedParam(QString text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// A request body that can be read only once. When a connection drops before
+// the answer, Qt's HTTP layer rewinds the body and sends the request again by
+// itself; a body that refuses to rewind makes it fail the reply instead, so
+// every request reaches the server at most once. (A 307/308 reply also fails
+// to rewind it: its status and body stay readable.)
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody() { open(QIODevice::ReadOnly); }
+
+    void append(const QByteArray &bytes)
+    {
+        if (!bytes.isEmpty())
+            m_pieces.push_back({bytes, nullptr, bytes.size()});
+        m_size += bytes.size();
+    }
+    // Streams the file from disk; false when it can't be opened.
+    bool appendFile(const QString &path)
+    {
+        auto *file = new QFile(path, this);
+        if (!file->open(QIODevice::ReadOnly))
+            return false;
+        m_pieces.push_back({{}, file, file->size()});
+        m_size += file->size();
+        return true;
+    }
+    qint64 contentLength() const { return m_size; }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_size - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        while (done < maxSize && m_index < m_pieces.size()) {
+            Piece &piece = m_pieces[m_index];
+            const qint64 want = qMin(maxSize - done, piece.size - m_offset);
+            qint64 got = want;
+            if (piece.file)
+                got = piece.file->read(data + done, want);
+            else
+                memcpy(data + done, piece.bytes.constData() + m_offset, size_t(want));
+            if (got <= 0)
+                return done > 0 ? done : -1; // the file shrank: the reply fails
+            done += got;
+            m_offset += got;
+            m_read += got;
+            if (m_offset == piece.size) {
+                ++m_index;
+                m_offset = 0;
+            }
+        }
+        return done > 0 || maxSize == 0 ? done : -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    struct Piece {
+        QByteArray bytes;
+        QFile *file;
+        qint64 size;
+    };
+    std::vector<Piece> m_pieces;
+    size_t m_index = 0;
+    qint64 m_offset = 0;
+    qint64 m_read = 0;
+    qint64 m_size = 0;
+};
+
+// The multipart/form-data body of the parts; nullptr when a file can't be opened.
+OneShotBody *multipartBody(const std::vector<api::MultipartPart> &parts, QByteArray *contentType)
+{
+    const QByteArray boundary = "tavrel-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                                + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    auto *body = new OneShotBody;
+    for (const auto &part : parts) {
+        QByteArray head =
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quotedParam(part.name).toUtf8();
+        if (part.filePath.isEmpty()) {
+            body->append(head + "\r\n\r\n" + part.value.toUtf8() + "\r\n");
+            continue;
+        }
+        head += "; filename=" + quotedParam(part.fileName).toUtf8() + "\r\nContent-Type: " + part.contentType
+                + "\r\n\r\n";
+        body->append(head);
+        if (!body->appendFile(part.filePath)) {
+            delete body;
+            return nullptr;
+        }
+        body->append("\r\n");
+    }
+    body->append("--" + boundary + "--\r\n");
+    *contentType = "multipart/form-data; boundary=" + boundary;
+    return body;
+}
+
+bool isRead(api::Verb verb) { return verb == api::Verb::Get || verb == api::Verb::Head; }
+
+QByteArray verbName(api::Verb verb)
+{
+    switch (verb) {
+    case api::Verb::Get: return "GET";
+    case api::Verb::Head: return "HEAD";
+    case api::Verb::Post: return "POST";
+    case api::Verb::Put: return "PUT";
+    case api::Verb::Patch: return "PATCH";
+    case api::Verb::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
 QNetworkReply *dispatch(QNetworkAccessManager *nam, const api::HttpRequest &request)
 {
     QNetworkRequest req(request.url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Qt would follow a redirect of a write as a GET without its body and
+    // hand over the target's reply; sendRaw follows same-origin redirects of
+    // reads itself, so no request ever goes out twice.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // No cookies either way, whatever jar the client was given.
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     for (const auto &h : request.headers)
         req.setRawHeader(h.first, h.second);
 
-    if (!request.multipart.empty()) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &part : request.multipart) {
-            QHttpPart p;
-            if (part.filePath.isEmpty()) {
-                p.setHeader(QNetworkRequest::ContentDispositionHeader,
-                            QStringLiteral("form-data; name=") + quotedParam(part.name));
-                p.setBody(part.value.toUtf8());
-            } else {
-                auto *file = new QFile(part.filePath, multi);
-                if (!file->open(QIODevice::ReadOnly)) {
-                    delete multi;
-                    return nullptr;
-                }
-                p.setHeader(QNetworkRequest::ContentDispositionHeader,
-                            QStringLiteral("form-data; name=") + quotedParam(part.name)
-                                + QStringLiteral("; filename=") + quotedParam(part.fileName));
-                p.setHeader(QNetworkRequest::ContentTypeHeader, part.contentType);
-                p.setBodyDevice(file);
-            }
-            multi->append(p);
-        }
-        const QByteArray verb = request.verb == api::Verb::Put ? "PUT" : "POST";
-        QNetworkReply *reply = nam->sendCustomRequest(req, verb, multi);
-        multi->setParent(reply);
-        return reply;
-    }
-
-    if (request.hasBody)
-        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    switch (request.verb) {
-    case api::Verb::Get:
-        return nam->get(req);
-    case api::Verb::Head:
+    // HEAD goes the plain way (so Qt may resend it): as a custom verb Qt
+    // would wait for the body its reply announces but never carries.
+    if (request.verb == api::Verb::Head)
         return nam->head(req);
-    case api::Verb::Post:
-        return nam->post(req, request.body);
-    case api::Verb::Put:
-        return nam->put(req, request.body);
-    case api::Verb::Patch:
-        return nam->sendCustomRequest(req, "PATCH", request.body);
-    case api::Verb::Delete:
-        if (request.hasBody)
-            return nam->sendCustomRequest(req, "DELETE", request.body);
-        return nam->deleteResource(req);
+
+    OneShotBody *body = nullptr;
+    QByteArray verb = verbName(request.verb);
+    if (!request.multipart.empty()) {
+        QByteArray contentType;
+        body = multipartBody(request.multipart, &contentType);
+        if (!body)
+            return nullptr;
+        req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        verb = request.verb == api::Verb::Put ? "PUT" : "POST";
+    } else {
+        body = new OneShotBody;
+        if (request.hasBody) {
+            body->append(request.body);
+            req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+        }
     }
-    return nullptr;
+    // Unbuffered, so Qt reads the body itself and can't rewind a copy of it.
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, body->contentLength());
+    QNetworkReply *reply = nam->sendCustomRequest(req, verb, body);
+    body->setParent(reply);
+    return reply;
 }
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// As many hops as Qt would follow.
+constexpr int kMaxRedirects = 50;
 
 } // namespace
 
@@ -115,30 +229,41 @@ QNetworkAccessManager *MaintenanceAwareClient::createPlatformClient(QObject *par
 {
     auto *nam = new QNetworkAccessManager(parent);
     nam->setCookieJar(new NoCookieJar(nam));
-    nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    // Redirects are followed by sendRaw, for reads and within the origin only.
+    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     return nam;
 }
 
 QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessManager *nam, api::HttpRequest request)
 {
     api::HttpResponse response;
-    if (!nam || !request.url.isValid())
-        co_return response;
-    QNetworkReply *reply = dispatch(nam, request);
-    if (!reply)
-        co_return response;
-    co_await reply;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    response.error = reply->error();
-    if (status.isValid()) {
-        response.status = status.toInt();
-        response.body = reply->readAll();
-        response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        if (response.contentType.isEmpty())
-            response.contentType = reply->rawHeader("Content-Type");
+    QPointer<QNetworkAccessManager> client(nam);
+    for (int hop = 0;; ++hop) {
+        if (!client || !request.url.isValid())
+            co_return api::HttpResponse{};
+        QNetworkReply *reply = dispatch(client, request);
+        if (!reply)
+            co_return api::HttpResponse{};
+        co_await reply;
+        response = api::HttpResponse{};
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        response.error = reply->error();
+        QUrl target;
+        if (status.isValid()) {
+            response.status = status.toInt();
+            response.body = reply->readAll();
+            response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            if (response.contentType.isEmpty())
+                response.contentType = reply->rawHeader("Content-Type");
+            if (isRead(request.verb) && isRedirect(response.status) && reply->hasRawHeader("Location"))
+                target = request.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+        }
+        reply->deleteLater();
+        // A write reads its 3xx reply like any other; a read follows within its origin.
+        if (hop >= kMaxRedirects || !target.isValid() || !sameOrigin(request.url, target))
+            co_return response;
+        request.url = target;
     }
-    reply->deleteLater();
-    co_return response;
 }
 
 QCoro::Task<api::HttpResponse> MaintenanceAwareClient::send(api::HttpRequest request)
@@ -148,32 +273,27 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::send(api::HttpRequest req
     if (!self || response.status != 503)
         co_return response;
 
-    std::shared_ptr<PendingMaintenanceAlert> pending = m_pending;
-    if (!pending) {
-        pending = std::make_shared<PendingMaintenanceAlert>();
-        m_pending = pending;
-        runAlert(pending, response.body);
-        if (pending->done && m_pending == pending)
-            m_pending.reset();
-    }
+    const std::shared_ptr<PendingMaintenanceAlert> pending =
+        m_pending ? m_pending : startMaintenanceAlert(response.body);
     if (!pending->done)
         co_await qCoro(pending.get(), &PendingMaintenanceAlert::finished);
     co_return api::HttpResponse{}; // the maintenance reply ends as a transport failure
 }
 
-QCoro::Task<void> MaintenanceAwareClient::runAlert(std::shared_ptr<PendingMaintenanceAlert> pending, QByteArray body)
-{
-    QPointer<MaintenanceAwareClient> self(this);
-    co_await _showMaintenanceAlert(std::move(body));
-    if (self && m_pending == pending)
-        m_pending.reset();
-    pending->finish();
-}
-
 QCoro::Task<void> MaintenanceAwareClient::_showMaintenanceAlert(QByteArray body)
 {
-    if (!ui::Navigator::instance().hasView())
-        co_return;
+    const std::shared_ptr<PendingMaintenanceAlert> pending = startMaintenanceAlert(std::move(body));
+    if (!pending->done)
+        co_await qCoro(pending.get(), &PendingMaintenanceAlert::finished);
+}
+
+std::shared_ptr<PendingMaintenanceAlert> MaintenanceAwareClient::startMaintenanceAlert(const QByteArray &body)
+{
+    auto pending = std::make_shared<PendingMaintenanceAlert>();
+    if (!ui::Navigator::instance().hasView()) {
+        pending->finish(); // nothing stays pending before the root view
+        return pending;
+    }
 
     QString text = kMaintenanceFallbackText;
     const api::Json decoded = api::parseJson(QString::fromUtf8(body));
@@ -183,7 +303,7 @@ QCoro::Task<void> MaintenanceAwareClient::_showMaintenanceAlert(QByteArray body)
             text = api::toQString(it->get<std::string>());
     }
 
-    ui::closeLoadingDialogs();
+    ui::closeOpenDialogs();
 
     ui::AlertOptions options;
     options.type = ui::AlertType::Error;
@@ -191,10 +311,22 @@ QCoro::Task<void> MaintenanceAwareClient::_showMaintenanceAlert(QByteArray body)
     options.text = text;
     options.confirmText = QStringLiteral("Ok");
     options.dismissible = false;
-    ui::Dialog dialog = ui::showAlert(options);
-    if (!dialog)
-        co_return;
-    co_await dialog->closed();
+    const ui::Dialog dialog = ui::showAlert(options);
+    if (!dialog) {
+        pending->finish();
+        return pending;
+    }
+    m_pending = pending;
+    // Released in the very turn the alert closes: a 503 that arrives right
+    // after "Ok" gets an alert of its own instead of joining the closing one.
+    QPointer<MaintenanceAwareClient> self(this);
+    connect(dialog.get(), &ui::DialogHandle::finished, dialog.get(), [self, pending] {
+        if (self && self->m_pending == pending)
+            self->m_pending.reset();
+        if (!pending->done)
+            pending->finish();
+    });
+    return pending;
 }
 
 void MaintenanceAwareClient::close()

@@ -39,24 +39,28 @@ public:
     QCoro::Task<api::HttpResponse> send(api::HttpRequest request);
     void close();
 
-    // Shows the alert for a 503 body and completes when it is closed (at once
-    // when there is no view yet).
+    // Shows the alert for a 503 body as the pending one and completes when it
+    // is closed (at once when there is no view yet).
     QCoro::Task<void> _showMaintenanceAlert(QByteArray body);
     bool maintenanceAlertPending() const { return m_pending != nullptr; }
 
     QNetworkAccessManager *inner() const { return m_inner; }
 
-    // A QNetworkAccessManager without cookies that follows redirects only
-    // within the same origin.
+    // A QNetworkAccessManager without cookies that follows no redirect itself
+    // (sendRaw follows those of reads within the origin).
     static QNetworkAccessManager *createPlatformClient(QObject *parent = nullptr);
     // Sends without the maintenance handling (the start-up probe uses this).
+    // Every request goes out once: no resend after a dropped connection (HEAD,
+    // used by the probe only, excepted), and a write's 3xx reply is its
+    // answer; GET and HEAD follow same-origin redirects.
     static QCoro::Task<api::HttpResponse> sendRaw(QNetworkAccessManager *nam, api::HttpRequest request);
 
     static const QString kMaintenanceTitle;
     static const QString kMaintenanceFallbackText;
 
 private:
-    QCoro::Task<void> runAlert(std::shared_ptr<PendingMaintenanceAlert> pending, QByteArray body);
+    // Shows the alert and makes it the pending one; done at once without a view.
+    std::shared_ptr<PendingMaintenanceAlert> startMaintenanceAlert(const QByteArray &body);
 
     QPointer<QNetworkAccessManager> m_inner;
     std::shared_ptr<PendingMaintenanceAlert> m_pending;

@@ -482,6 +482,13 @@ void closeLoadingDialogs()
             d->close(DialogOutcome::Closed);
 }
 
+void closeOpenDialogs()
+{
+    const QList<Dialog> open = openDialogs();
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        (*it)->close(DialogOutcome::Closed);
+}
+
 // ---- Toasts and snackbars ---------------------------------------------------
 
 namespace {

@@ -76,8 +76,11 @@ Dialog showDialog(QWidget *content, bool dismissible = true);
 Dialog showLoadingDialog(const QString &text);
 // The open dialogs, oldest first.
 QList<Dialog> openDialogs();
-// Closes every open loading dialog (the maintenance alert replaces them).
+// Closes every open loading dialog.
 void closeLoadingDialogs();
+// Closes every open dialog of any kind, each through its own handle, newest
+// first (the maintenance alert takes their place).
+void closeOpenDialogs();
 
 // Short message at the bottom of the window.
 void showToast(const QString &text);

@@ -10,6 +10,7 @@
 #include "ui/overlays.h"
 
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -46,10 +47,30 @@ void pressOk(const ui::Dialog &d)
     QTest::mouseClick(ok, Qt::LeftButton);
 }
 
-QCoro::Task<void> into(QCoro::Task<api::ApiReply> task, std::optional<api::ApiReply> *out)
+template<typename T>
+QCoro::Task<void> into(QCoro::Task<T> task, std::optional<T> *out)
 {
     *out = co_await std::move(task);
 }
+
+// A client that runs a hook the moment the headers of a reply to ".../late" arrive.
+class ObservingClient : public QNetworkAccessManager {
+public:
+    std::function<void()> onLateHeaders;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *body) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, body);
+        if (request.url().path().endsWith(QLatin1String("/late"))) {
+            connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+                if (auto hook = std::exchange(onLateHeaders, {}))
+                    hook();
+            });
+        }
+        return reply;
+    }
+};
 
 // A root view for the overlays.
 struct View {
@@ -232,6 +253,82 @@ private slots:
         QVERIFY(maintenanceAlerts().first()->isOpen());
         pressOk(maintenanceAlerts().first());
         QTRY_VERIFY(reply);
+    }
+
+    // Whatever dialog is open gives way to the maintenance alert.
+    void maintenanceAlertClosesOpenDialogs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("plain dialog") << 0;
+        QTest::newRow("confirm alert") << 1;
+        QTest::newRow("loading dialog over a dialog") << 2;
+    }
+    void maintenanceAlertClosesOpenDialogs()
+    {
+        QFETCH(int, kind);
+        View view;
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "m", FakeReply::error("Wartung", 503));
+        QList<ui::Dialog> before;
+        if (kind == 0 || kind == 2)
+            before << ui::showDialog(new QLabel(QStringLiteral("Neuer DNS-Eintrag")), false);
+        if (kind == 1) {
+            ui::AlertOptions confirm;
+            confirm.type = ui::AlertType::Confirm;
+            confirm.title = QStringLiteral("Wirklich löschen?");
+            confirm.dismissible = false;
+            before << ui::showAlert(confirm);
+        }
+        if (kind == 2)
+            before << ui::showLoadingDialog(QStringLiteral("Bitte warten..."));
+        QCOMPARE(ui::openDialogs(), before);
+
+        std::optional<api::ApiReply> reply;
+        auto t = into(f.tavrel->request(Verb::Get, "m"), &reply);
+        QTRY_COMPARE(maintenanceAlerts().size(), 1);
+        for (const ui::Dialog &d : before)
+            QVERIFY(!d->isOpen());
+        QCOMPARE(ui::openDialogs(), maintenanceAlerts());
+        pressOk(maintenanceAlerts().first());
+        QTRY_VERIFY(reply);
+        QVERIFY(ui::openDialogs().isEmpty());
+    }
+
+    // "Ok" lets go of the shared alert at once: a 503 that comes in right
+    // after it gets an alert of its own instead of joining the closing one.
+    void okReleasesTheAlertAtOnce()
+    {
+        View view;
+        testing::FakeBackend backend;
+        backend.on("GET", "a", FakeReply::error("Wartung", 503));
+        backend.on("GET", "late", FakeReply::error("Wartung", 503));
+        auto *nam = new ObservingClient;
+        MaintenanceAwareClient client(nam);
+        api::HttpRequest a;
+        a.url = QUrl(backend.baseUrl() + "a");
+        api::HttpRequest late;
+        late.url = QUrl(backend.baseUrl() + "late");
+
+        std::optional<api::HttpResponse> first, second;
+        auto t1 = into(client.send(a), &first);
+        QTRY_COMPARE(maintenanceAlerts().size(), 1);
+        const ui::Dialog old = maintenanceAlerts().first();
+        nam->onLateHeaders = [old] {
+            old->widget()->findChild<QPushButton *>(QStringLiteral("alertConfirm"))->click();
+        };
+        auto t2 = into(client.send(late), &second);
+        QTRY_VERIFY(first);
+        QVERIFY(!old->isOpen());
+        QTRY_COMPARE(maintenanceAlerts().size(), 1);
+        QVERIFY(maintenanceAlerts().first() != old);
+        QVERIFY(!second); // waits for its own alert
+        const ui::Dialog next = maintenanceAlerts().first();
+        next->widget()->findChild<QPushButton *>(QStringLiteral("alertConfirm"))->click();
+        QVERIFY(!client.maintenanceAlertPending()); // in the same turn
+        QTRY_VERIFY(second);
+        QVERIFY(second->transportFailure());
+        QVERIFY(maintenanceAlerts().isEmpty());
     }
 
     void noAlertBeforeTheRootView()

@@ -1,0 +1,272 @@
+// The client layer's sending rules against real servers on 127.0.0.1: a
+// write is never turned into another request, every request leaves at most
+// once, and requests carry no cache headers.
+
+#include "support/core_fixture.h"
+#include "support/test_helpers.h"
+
+#include "api/form.h"
+#include "api/reply.h"
+#include "maintenance_aware_client.h"
+#include "tavrel.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QTest>
+
+using api::Form;
+using api::Verb;
+using testing::FakeReply;
+
+Q_DECLARE_METATYPE(api::Verb)
+
+namespace {
+
+// Reads each request whole and then closes the connection without an answer;
+// with answerFirst the first request of a connection gets a keep-alive 200.
+class DroppingServer : public QObject {
+public:
+    explicit DroppingServer(bool answerFirst) : m_answerFirst(answerFirst)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/api/%2").arg(m_server.serverPort()).arg(path));
+    }
+    QStringList requestLines; // "POST /api/x HTTP/1.1", in arrival order
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered] {
+            buffer->append(socket->readAll());
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer->left(end);
+            qsizetype length = 0;
+            for (const QByteArray &line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer->size() < end + 4 + length)
+                return;
+            buffer->remove(0, end + 4 + length);
+            requestLines << QString::fromLatin1(head.left(head.indexOf("\r\n")));
+            if (m_answerFirst && !*answered) {
+                *answered = true;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 19\r\n\r\n"
+                              "{\"state\":\"success\"}");
+                return;
+            }
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    bool m_answerFirst;
+};
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A write answered with a redirect reads that reply: neither turned into a
+    // GET of the target (whose answer would pass for the write's) nor re-sent.
+    void writeReadsItsRedirectReply_data()
+    {
+        QTest::addColumn<Verb>("verb");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("withBody");
+        QTest::newRow("POST 302") << Verb::Post << "POST" << 302 << true;
+        QTest::newRow("POST 301") << Verb::Post << "POST" << 301 << true;
+        QTest::newRow("POST 303") << Verb::Post << "POST" << 303 << true;
+        QTest::newRow("POST 307") << Verb::Post << "POST" << 307 << true;
+        QTest::newRow("POST without fields 302") << Verb::Post << "POST" << 302 << false;
+        QTest::newRow("PUT 302") << Verb::Put << "PUT" << 302 << true;
+        QTest::newRow("PATCH 308") << Verb::Patch << "PATCH" << 308 << true;
+        QTest::newRow("DELETE 302") << Verb::Delete << "DELETE" << 302 << false;
+        QTest::newRow("DELETE with body 301") << Verb::Delete << "DELETE" << 301 << true;
+    }
+    void writeReadsItsRedirectReply()
+    {
+        QFETCH(Verb, verb);
+        QFETCH(QString, method);
+        QFETCH(int, status);
+        QFETCH(bool, withBody);
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on(method, "tickets",
+                     FakeReply::error("Bitte melde dich erneut an.", status)
+                         .withHeader("Location", (f.backend.baseUrl() + "created").toUtf8()));
+        f.backend.on("GET", "created", FakeReply::success({{"id", 7}}));
+        f.backend.on(method, "created", FakeReply::success({{"id", 7}}));
+
+        const Form form = withBody ? Form{{"title", "Hallo"}} : Form{};
+        auto reply = testing::runTask(f.tavrel->request(verb, "tickets", form));
+        QVERIFY(reply);
+        QCOMPARE(reply->status, status);
+        QVERIFY(!reply->success());
+        QCOMPARE(reply->message.value_or(QString()), QStringLiteral("Bitte melde dich erneut an."));
+        QCOMPARE(f.backend.count(method, "tickets"), 1);
+        QCOMPARE(f.backend.count(), 1);
+        if (withBody)
+            QCOMPARE(f.backend.last(method, "tickets").formValue("title"), QStringLiteral("Hallo"));
+    }
+
+    void createTicketAnsweredWithARedirectFails()
+    {
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("POST", "tickets",
+                     FakeReply::error("Sitzung abgelaufen.", 302).withHeader("Location", "/api/tickets/7"));
+        f.backend.on("GET", "tickets/7", FakeReply::success({{"id", 7}}));
+        auto id = testing::runTask(f.tavrel->createTicket("technik", "Server", "Startet nicht", "high"));
+        QVERIFY(id);
+        QVERIFY(!id->has_value());
+        QCOMPARE(f.tavrel->lastError.value_or(QString()), QStringLiteral("Sitzung abgelaufen."));
+        QCOMPARE(f.backend.count("POST", "tickets"), 1);
+        QCOMPARE(f.backend.count("GET", "tickets/7"), 0);
+    }
+
+    // A read follows a same-origin redirect once per hop, keeping its token.
+    void readFollowsSameOriginRedirects_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("GET 301") << "GET" << 301 << false;
+        QTest::newRow("GET 302") << "GET" << 302 << true;
+        QTest::newRow("GET 303") << "GET" << 303 << false;
+        QTest::newRow("GET 307") << "GET" << 307 << true;
+        QTest::newRow("GET 308") << "GET" << 308 << false;
+        QTest::newRow("HEAD 302") << "HEAD" << 302 << false;
+    }
+    void readFollowsSameOriginRedirects()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, status);
+        QFETCH(bool, absolute);
+        testing::FakeBackend backend;
+        const QByteArray location = absolute ? (backend.baseUrl() + "new").toUtf8() : QByteArray("/api/new");
+        backend.on(method, "old", FakeReply::raw("moved", "text/plain", status).withHeader("Location", location));
+        backend.on(method, "new", FakeReply::success({{"id", 3}}));
+
+        MaintenanceAwareClient client;
+        api::HttpRequest request;
+        request.verb = method == QLatin1String("HEAD") ? Verb::Head : Verb::Get;
+        request.url = QUrl(backend.baseUrl() + "old");
+        request.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer t")});
+        auto response = testing::runTask(client.send(request));
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        if (request.verb == Verb::Get)
+            QVERIFY(api::decodeReply(*response).success());
+        QCOMPARE(backend.count(method, "old"), 1);
+        QCOMPARE(backend.count(method, "new"), 1);
+        QCOMPARE(backend.count(), 2);
+        QCOMPARE(backend.last(method, "new").header("Authorization"), QStringLiteral("Bearer t"));
+    }
+
+    // The server reads the request and closes the connection without an
+    // answer: the request arrived once and the call is a transport failure,
+    // on a new connection as on one that served a request before.
+    void droppedConnectionSendsOnce_data()
+    {
+        QTest::addColumn<Verb>("verb");
+        QTest::addColumn<QString>("body"); // "", "form" or "multipart"
+        QTest::addColumn<bool>("warm");
+        const struct {
+            const char *name;
+            Verb verb;
+            const char *body;
+        } rows[] = {{"GET", Verb::Get, ""},
+                    {"POST", Verb::Post, "form"},
+                    {"POST without fields", Verb::Post, ""},
+                    {"PUT", Verb::Put, "form"},
+                    {"PATCH", Verb::Patch, "form"},
+                    {"DELETE", Verb::Delete, ""},
+                    {"DELETE with body", Verb::Delete, "form"},
+                    {"multipart upload", Verb::Post, "multipart"}};
+        for (const auto &row : rows) {
+            QTest::addRow("%s, new connection", row.name) << row.verb << QString::fromLatin1(row.body) << false;
+            QTest::addRow("%s, reused connection", row.name) << row.verb << QString::fromLatin1(row.body) << true;
+        }
+    }
+    void droppedConnectionSendsOnce()
+    {
+        QFETCH(Verb, verb);
+        QFETCH(QString, body);
+        QFETCH(bool, warm);
+        DroppingServer server(warm);
+        MaintenanceAwareClient client;
+        if (warm) {
+            api::HttpRequest first;
+            first.url = server.url("auth/check");
+            auto answered = testing::runTask(client.send(first));
+            QVERIFY(answered);
+            QCOMPARE(answered->status, 200);
+        }
+
+        QTemporaryFile file;
+        api::HttpRequest request;
+        request.verb = verb;
+        request.url = server.url("register");
+        if (body == QLatin1String("form")) {
+            request.hasBody = true;
+            request.body = Form{{"email", "eva@example.org"}}.encode();
+            request.contentType = "application/x-www-form-urlencoded; charset=utf-8";
+        } else if (body == QLatin1String("multipart")) {
+            QVERIFY(file.open());
+            file.write("plugin bytes");
+            file.close();
+            request.multipart.push_back({"directory", "/plugins", {}, {}});
+            request.multipart.push_back({"file", {}, file.fileName(), "plugin.jar"});
+        }
+        auto response = testing::runTask(client.send(request));
+        QVERIFY(response);
+        QVERIFY(response->transportFailure());
+        QTest::qWait(100); // nothing more arrives
+        QCOMPARE(server.requestLines.size(), warm ? 2 : 1);
+        QVERIFY(server.requestLines.last().contains(QLatin1String(" /api/register ")));
+    }
+
+    // Requests carry nothing that the cache setting would add.
+    void noCacheHeaders_data()
+    {
+        QTest::addColumn<Verb>("verb");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("GET") << Verb::Get << "GET";
+        QTest::newRow("POST") << Verb::Post << "POST";
+        QTest::newRow("DELETE") << Verb::Delete << "DELETE";
+    }
+    void noCacheHeaders()
+    {
+        QFETCH(Verb, verb);
+        QFETCH(QString, method);
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on(method, "profile", FakeReply::success());
+        const Form form = verb == Verb::Post ? Form{{"firstname", "Eva"}} : Form{};
+        auto reply = testing::runTask(f.tavrel->request(verb, "profile", form));
+        QVERIFY(reply && reply->success());
+        const auto req = f.backend.last(method, "profile");
+        QVERIFY(!req.hasHeader("Cache-Control"));
+        QVERIFY(!req.hasHeader("Pragma"));
+        QCOMPARE(req.header("Authorization"), QStringLiteral("Bearer test-token"));
+    }
+};
+
+QTEST_MAIN(TestHttpClient)
+#include "test_http_client.moc"
