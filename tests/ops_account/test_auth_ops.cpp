@@ -10,12 +10,6 @@ namespace {
 
 const Pairs kDevice{{"device_token", "dev-1"}, {"platform", "web"}, {"device_name", "macOS-Gerät"}};
 
-Pairs operator+(Pairs a, const Pairs &b)
-{
-    a.append(b);
-    return a;
-}
-
 } // namespace
 
 class TestAuthOps : public QObject {

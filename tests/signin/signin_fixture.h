@@ -54,7 +54,7 @@ struct Fixture {
     {
         // Saves are not awaited by the screens; let them finish before the
         // controller goes.
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [this] {
                 auto *stores = core.tavrel->findChild<platform::SerialQueue *>();
                 return !stores || stores->idle();
