@@ -1,6 +1,7 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -8,10 +9,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QResource>
 #include <QSet>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QTranslator>
 #include <QWidget>
 
@@ -97,8 +101,29 @@ void repolish(QWidget *widget)
 
 namespace {
 
+// The corner radius the style sheet gives a button of that kind and height.
+qreal buttonRadius(const QWidget *button, const QRectF &r)
+{
+    // A button's own style sheet may round it differently (the round icon buttons).
+    static const QRegularExpression ownRadius(QStringLiteral("border-radius:\\s*(\\d+)px"));
+    qreal radius = 24;
+    const QRegularExpressionMatch own = button ? ownRadius.match(button->styleSheet()) : QRegularExpressionMatch();
+    if (own.hasMatch()) {
+        radius = own.captured(1).toInt();
+    } else if (qobject_cast<const QToolButton *>(button)) {
+        radius = r.height() / 2;
+    } else if (button) {
+        const QString kind = button->property("kind").toString();
+        if (kind == QLatin1String("text"))
+            radius = 20;
+        else if (kind == QLatin1String("chip"))
+            radius = 16;
+    }
+    return qMin(radius, qMin(r.width(), r.height()) / 2);
+}
+
 // Fusion with the few primitives a style sheet cannot express without
-// image files: check boxes and the drop-down arrow.
+// image files: check boxes, the drop-down arrow and the focus ring.
 class TavrelStyle : public QProxyStyle {
 public:
     TavrelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -106,10 +131,31 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
+        if (element == PE_FrameFocusRect) {
+            // Fusion's rectangle does not follow the rounded buttons; they get a
+            // ring of their own shape, the check box's indicator draws its own.
+            if (qobject_cast<const QPushButton *>(widget) || qobject_cast<const QToolButton *>(widget)) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                // The whole button, not the inner rectangle the option carries.
+                const QRectF r = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
+                const qreal radius = buttonRadius(widget, QRectF(widget->rect())) - 1;
+                painter->setPen(QPen(kAccent, 2));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRoundedRect(r, radius, radius);
+                painter->restore();
+                return;
+            }
+            if (qobject_cast<const QCheckBox *>(widget))
+                return;
+        }
         if (element == PE_IndicatorCheckBox) {
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
-            QRectF r = QRectF(option->rect).adjusted(1, 1, -1, -1);
+            // An 18 px box in the middle; the indicator leaves room around it
+            // for the focus ring.
+            QRectF r(0, 0, 18, 18);
+            r.moveCenter(QRectF(option->rect).center());
             const bool on = option->state & (State_On | State_NoChange);
             const bool enabled = option->state & State_Enabled;
             if (on) {
@@ -130,7 +176,7 @@ public:
                 painter->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
             }
             if (option->state & State_HasFocus) {
-                painter->setPen(QPen(withOpacity(kAccent, 0.6), 2));
+                painter->setPen(QPen(kAccent, 2));
                 painter->setBrush(Qt::NoBrush);
                 painter->drawRoundedRect(r.adjusted(-2, -2, 2, 2), 6, 6);
             }
@@ -226,7 +272,12 @@ QPushButton {
 }
 QPushButton:hover { background: #4A7CF0; }
 QPushButton:pressed { background: #3461D0; }
-QPushButton:focus { border-color: rgba(255, 255, 255, 110); }
+/* Focus: the style paints an accent ring along the edge (TavrelStyle). A filled
+   button gives it room: a wider, see-through border (the padding shrinks by as
+   much, so the size stays) leaves a gap between the ring and the fill, whose
+   corners are the pill's less the inset (a radius above half the inner height
+   would square them). */
+QPushButton:focus { border-width: 4px; padding: 10px 20px; background-clip: padding; border-radius: 20px; }
 QPushButton:disabled { background: rgba(255, 255, 255, 31); color: rgba(255, 255, 255, 97); }
 QPushButton[tone="danger"] { background: %5; }
 QPushButton[tone="danger"]:hover { background: #F46A60; }
@@ -241,7 +292,8 @@ QPushButton[kind="outlined"] {
 }
 QPushButton[kind="outlined"]:hover { background: rgba(59, 111, 234, 20); }
 QPushButton[kind="outlined"]:pressed { background: rgba(59, 111, 234, 41); }
-QPushButton[kind="outlined"]:focus { border-color: %1; }
+QPushButton[kind]:focus { border-width: 2px; background-clip: border; border-radius: 24px; }
+QPushButton[kind="outlined"]:focus { padding: 12px 22px; }
 QPushButton[kind="outlined"]:disabled { background: transparent; color: rgba(255, 255, 255, 97); }
 
 QPushButton[kind="text"] {
@@ -250,7 +302,7 @@ QPushButton[kind="text"] {
 }
 QPushButton[kind="text"]:hover { background: rgba(59, 111, 234, 20); }
 QPushButton[kind="text"]:pressed { background: rgba(59, 111, 234, 41); }
-QPushButton[kind="text"]:focus { border-color: rgba(59, 111, 234, 120); }
+QPushButton[kind="text"]:focus { padding: 8px 14px; border-radius: 20px; }
 QPushButton[kind="text"]:disabled { background: transparent; color: rgba(255, 255, 255, 97); }
 
 QPushButton[kind="chip"] {
@@ -259,7 +311,7 @@ QPushButton[kind="chip"] {
 }
 QPushButton[kind="chip"]:hover { background: rgba(255, 255, 255, 13); }
 QPushButton[kind="chip"]:checked { background: rgba(59, 111, 234, 51); border-color: %1; }
-QPushButton[kind="chip"]:focus { border-color: rgba(255, 255, 255, 110); }
+QPushButton[kind="chip"]:focus { border-width: 1px; padding: 6px 14px; border-radius: 16px; }
 QPushButton[kind="chip"]:disabled { color: rgba(255, 255, 255, 97); background: transparent; }
 
 QFrame[role="card"] { background: %2; border: 2px solid %3; border-radius: 18px; }
@@ -318,8 +370,8 @@ QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
-QCheckBox { spacing: 10px; }
-QCheckBox::indicator { width: 20px; height: 20px; }
+QCheckBox { spacing: 8px; }
+QCheckBox::indicator { width: 24px; height: 24px; }
 
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: %2; }
 QCalendarWidget QToolButton { color: white; background: transparent; border: none; padding: 6px 10px; border-radius: 8px; font-weight: 600; }

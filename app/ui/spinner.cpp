@@ -12,6 +12,8 @@ Spinner::Spinner(int size, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Children placed by hand (not by a layout) would keep QWidget's default size.
+    resize(m_size, m_size);
     m_anim.setStartValue(0.0);
     m_anim.setEndValue(1.0);
     m_anim.setDuration(1400);
@@ -65,10 +67,17 @@ void Spinner::paintEvent(QPaintEvent *)
 
 BusyButton::BusyButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
 {
-    m_spinner = new Spinner(18, this);
+    m_spinner = new Spinner(20, this);
     m_spinner->setColor(Qt::white);
-    m_spinner->setLineWidth(2.2);
+    m_spinner->setLineWidth(2);
     m_spinner->hide();
+}
+
+void BusyButton::placeSpinner()
+{
+    QRect r(QPoint(), m_spinner->size());
+    r.moveCenter(rect().center());
+    m_spinner->move(r.topLeft());
 }
 
 void BusyButton::setBusy(bool busy)
@@ -84,7 +93,7 @@ void BusyButton::setBusy(bool busy)
         m_wasEnabled = isEnabled();
         setText(QString());
         setEnabled(false);
-        m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+        placeSpinner();
         m_spinner->show();
         m_spinner->raise();
     } else {
@@ -98,7 +107,7 @@ void BusyButton::setBusy(bool busy)
 void BusyButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
-    m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
+    placeSpinner();
 }
 
 } // namespace ui

@@ -47,6 +47,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeSpinner();
+
     bool m_busy = false;
     bool m_wasEnabled = true;
     QString m_label;

@@ -38,6 +38,8 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <QStyleOption>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -632,6 +634,114 @@ private slots:
         list->scrollArea()->setRefreshing(true);
         save(w.window.get(), QStringLiteral("list-refreshing-%1").arg(QLatin1String(wc.name)));
         QCOMPARE(list->state(), ui::ListView::State::List);
+    }
+
+    // Every kind of button and the check box with the keyboard focus, one
+    // under the other in "focus-rings.png"; focus keeps their sizes.
+    void focusRings()
+    {
+        testing::UiWindow w(420, 900);
+        auto *p = new QWidget;
+        auto *col = new QVBoxLayout(p);
+        col->setContentsMargins(16, 16, 16, 16);
+        col->setSpacing(14);
+        ui::Navigator::instance().replaceAll(p);
+        auto button = [col](const QString &text, const char *kind = nullptr, const char *tone = nullptr) {
+            auto *b = new QPushButton(text);
+            if (kind)
+                b->setProperty("kind", QLatin1String(kind));
+            if (tone)
+                b->setProperty("tone", QLatin1String(tone));
+            col->addWidget(b, 0, Qt::AlignLeft);
+            return b;
+        };
+        QList<QWidget *> focusables;
+        focusables << button(QStringLiteral("Speichern"));
+        auto *wide = new QPushButton(QStringLiteral("Jetzt kostenpflichtig verlängern"));
+        col->addWidget(wide);
+        focusables << wide;
+        focusables << button(QStringLiteral("Löschen"), nullptr, "danger");
+        focusables << button(QStringLiteral("Abbrechen"), "outlined");
+        focusables << button(QStringLiteral("Registrieren"), "text");
+        focusables << button(QStringLiteral("Offen"), "chip");
+        // A round icon button with its own radius, as the dashboard's menu button.
+        auto *menu = button(QString(), "text");
+        menu->setIcon(icons::icon(QStringLiteral("menu"), Qt::white, 26));
+        menu->setIconSize(QSize(26, 26));
+        menu->setFixedSize(44, 44);
+        menu->setStyleSheet(QStringLiteral("QPushButton { padding: 0; border-radius: 22px; }"));
+        focusables << menu;
+        auto *tool = new QToolButton;
+        tool->setIcon(icons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
+        tool->setIconSize(QSize(24, 24));
+        tool->setAutoRaise(true);
+        col->addWidget(tool, 0, Qt::AlignLeft);
+        focusables << tool;
+        auto *box = new QCheckBox(QStringLiteral("Ich akzeptiere die AGB"));
+        col->addWidget(box, 0, Qt::AlignLeft);
+        focusables << box;
+        auto *busy = new ui::BusyButton(QStringLiteral("Speichern"));
+        col->addWidget(busy);
+        col->addStretch();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        busy->setBusy(true);
+
+        QList<QImage> shots;
+        for (QWidget *f : focusables) {
+            const QSize before = f->size();
+            f->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(f->hasFocus());
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            QCOMPARE(f->size(), before);
+            // The wider focus border of the filled buttons takes its room from
+            // the padding: content and size are the same focused or not.
+            if (auto *b = qobject_cast<QPushButton *>(f)) {
+                QStyleOptionButton o;
+                o.initFrom(b);
+                o.text = b->text();
+                QStyleOptionButton focused = o;
+                o.state &= ~QStyle::State_HasFocus;
+                focused.state |= QStyle::State_HasFocus;
+                QStyle *st = b->style();
+                QCOMPARE(st->subElementRect(QStyle::SE_PushButtonContents, &focused, b),
+                         st->subElementRect(QStyle::SE_PushButtonContents, &o, b));
+                QCOMPARE(st->sizeFromContents(QStyle::CT_PushButton, &focused, QSize(80, 20), b),
+                         st->sizeFromContents(QStyle::CT_PushButton, &o, QSize(80, 20), b));
+            }
+            shots << p->grab(f->geometry().adjusted(-6, -6, 6, 6)).toImage();
+        }
+
+        // The filled button: the accent ring on its edge, a gap of the page
+        // colour, then the fill.
+        const QImage &filled = shots.first();
+        const int mid = filled.width() / 2;
+        auto close = [](QRgb a, const QColor &b) {
+            return qAbs(qRed(a) - b.red()) <= 6 && qAbs(qGreen(a) - b.green()) <= 6 && qAbs(qBlue(a) - b.blue()) <= 6;
+        };
+        QVERIFY(close(filled.pixel(mid, 6 + 1), theme::kAccent));
+        QVERIFY(close(filled.pixel(mid, 6 + 3), theme::kBackground));
+        QVERIFY(close(filled.pixel(mid, 6 + 8), theme::kAccent));
+
+        int height = 8, width = 0;
+        for (const QImage &i : shots) {
+            height += i.height() + 8;
+            width = qMax(width, i.width() + 16);
+        }
+        QImage sheet(width, height, QImage::Format_RGB32);
+        sheet.fill(theme::kBackground);
+        QPainter painter(&sheet);
+        int y = 8;
+        for (const QImage &i : shots) {
+            painter.drawImage(8, y, i);
+            y += i.height() + 8;
+        }
+        painter.end();
+        QVERIFY(sheet.save(outputDir() + QStringLiteral("/focus-rings.png")));
+        // The check box's ring is small: four times as large as well.
+        const QImage &check = shots.last();
+        QVERIFY(check.scaled(check.size() * 4).save(outputDir() + QStringLiteral("/focus-checkbox-x4.png")));
     }
 };
 

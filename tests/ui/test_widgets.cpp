@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QStyleOption>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -631,6 +633,117 @@ private slots:
         QVERIFY(busy->isEnabled());
         QCOMPARE(busy->text(), QStringLiteral("Speichern"));
         QVERIFY(!busy->spinner()->isVisible());
+    }
+
+    // The spinner of a busy button is 20 by 20 and sits in the middle of the
+    // button, also when it turns busy before the layout has sized it and when
+    // its size changes while busy.
+    void busySpinnerIsCentred_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("busyBeforeShown");
+        QTest::newRow("wide") << QSize(320, 48) << false;
+        QTest::newRow("narrow") << QSize(81, 40) << false;
+        QTest::newRow("tall") << QSize(200, 65) << false;
+        QTest::newRow("busy before shown") << QSize(240, 52) << true;
+    }
+
+    void busySpinnerIsCentred()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, busyBeforeShown);
+        auto centred = [](ui::BusyButton *b) {
+            const QRect s = b->spinner()->geometry();
+            const QPoint d = s.center() - b->rect().center();
+            return b->spinner()->isVisible() && s.size() == QSize(20, 20) && qAbs(d.x()) <= 1 && qAbs(d.y()) <= 1;
+        };
+        auto describe = [](ui::BusyButton *b) {
+            return QStringLiteral("spinner %1,%2 %3x%4 in button %5x%6")
+                .arg(b->spinner()->x()).arg(b->spinner()->y())
+                .arg(b->spinner()->width()).arg(b->spinner()->height())
+                .arg(b->width()).arg(b->height());
+        };
+
+        // Laid out: the column gives the button its width, the window changes it.
+        testing::UiWindow w(400, 400);
+        QWidget *p = page(w);
+        auto *laid = new ui::BusyButton(QStringLiteral("Speichern"));
+        laid->setMinimumHeight(size.height());
+        if (busyBeforeShown)
+            laid->setBusy(true);
+        add(p, laid);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        laid->setBusy(true);
+        QTRY_VERIFY2(centred(laid), qPrintable(describe(laid)));
+        const int before = laid->width();
+        w.resize(400 + 57, 400);
+        QTRY_VERIFY(laid->width() > before);
+        QVERIFY2(centred(laid), qPrintable(describe(laid)));
+
+        // Placed by hand, resized while busy.
+        auto *free = new ui::BusyButton(QStringLiteral("Bestätigen"), p);
+        free->setGeometry(QRect(QPoint(3, 200), size));
+        free->show();
+        settle();
+        free->setBusy(true);
+        QVERIFY2(centred(free), qPrintable(describe(free)));
+        free->resize(size + QSize(31, 7));
+        settle();
+        QVERIFY2(centred(free), qPrintable(describe(free)));
+        free->setBusy(false);
+        QVERIFY(!free->spinner()->isVisible());
+    }
+
+    // Fusion's focus rectangle does not follow the rounded buttons: the check
+    // box leaves focus to its indicator, buttons get a ring of their shape in
+    // the accent colour.
+    void focusFrameFollowsTheShape()
+    {
+        testing::UiWindow w(400, 300);
+        QWidget *p = page(w);
+        auto *button = new QPushButton(QStringLiteral("Speichern"));
+        auto *box = new QCheckBox(QStringLiteral("Angemeldet bleiben"));
+        add(p, button);
+        add(p, box);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        QStyle *style = QApplication::style();
+
+        auto frameOf = [style](QWidget *widget) {
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QStyleOptionFocusRect option;
+            option.initFrom(widget);
+            option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+            option.rect = widget->rect().adjusted(4, 4, -4, -4);
+            QPainter painter(&image);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+            painter.end();
+            return image;
+        };
+
+        const QImage boxFrame = frameOf(box);
+        for (int y = 0; y < boxFrame.height(); ++y)
+            for (int x = 0; x < boxFrame.width(); ++x)
+                QVERIFY2(qAlpha(boxFrame.pixel(x, y)) == 0, qPrintable(QStringLiteral("check box pixel %1,%2").arg(x).arg(y)));
+
+        const QImage ring = frameOf(button);
+        const int h = ring.height(), wd = ring.width();
+        // Nothing in the corners outside the pill, nothing inside it.
+        QCOMPARE(qAlpha(ring.pixel(1, 1)), 0);
+        QCOMPARE(qAlpha(ring.pixel(wd - 2, h - 2)), 0);
+        QCOMPARE(qAlpha(ring.pixel(wd / 2, h / 2)), 0);
+        QCOMPARE(qAlpha(ring.pixel(wd / 2, 4)), 0); // Fusion's rectangle ran along the option's rect
+        // The ring along the straight edges and the round ends, in the accent colour.
+        for (const QPoint pt : {QPoint(wd / 2, 1), QPoint(wd / 2, h - 2), QPoint(1, h / 2), QPoint(wd - 2, h / 2)}) {
+            const QColor c = QColor::fromRgba(ring.pixel(pt));
+            const QColor a = theme::kAccent;
+            const bool accent = qAbs(c.red() - a.red()) <= 3 && qAbs(c.green() - a.green()) <= 3
+                                && qAbs(c.blue() - a.blue()) <= 3;
+            QVERIFY2(c.alpha() > 200 && accent,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(pt.x()).arg(pt.y()).arg(c.name(QColor::HexArgb))));
+        }
     }
 };
 
