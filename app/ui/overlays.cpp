@@ -106,8 +106,13 @@ void ModalLayer::paintEvent(QPaintEvent *)
 void ModalLayer::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (!m_content || !m_content->geometry().contains(event->position().toPoint()))
+    if (!m_content || !m_content->geometry().contains(event->position().toPoint())) {
+        // The tap gave this layer the focus; a dialog that stays open takes it
+        // back, or Enter would no longer reach its box.
+        if (!m_dismissible && m_content)
+            m_content->setFocus(Qt::MouseFocusReason);
         emit tappedOutside();
+    }
 }
 
 void ModalLayer::keyPressEvent(QKeyEvent *event)

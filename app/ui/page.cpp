@@ -45,10 +45,16 @@ Page::Page(const Options &options, QWidget *parent) : ScreenFrame(parent), d(new
     if (options.titleBar) {
         d->titleBar = new FlatAppBar(options.title, [this] { goBack(); });
         column->addWidget(d->titleBar);
-        // The desktop has no system back gesture: Escape goes back too.
-        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        escape->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(escape, &QShortcut::activated, this, [this] { goBack(); });
+        // The desktop has no system back gesture: Escape and the platform's
+        // back keys (Alt+Left) go back too.
+        // Named keys, not QKeySequence::Back: on some platforms that is
+        // Backspace, which text fields need.
+        for (const QKeySequence &keys :
+             {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)}) {
+            auto *shortcut = new QShortcut(keys, this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this] { goBack(); });
+        }
     }
 
     d->content = new QWidget;

@@ -13,10 +13,13 @@
 #include "screens/main/main_screen.h"
 
 #include "ui/elided_label.h"
+#include "ui/spinner.h"
 #include "ui/list_view.h"
 #include "widget/tap_area.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 
 using testing::FakeReply;
@@ -162,6 +165,27 @@ private slots:
         }
         if (width == 1300 || width == 400 || width == 1000)
             f.shoot(QStringLiteral("main_%1").arg(width));
+    }
+
+    void dockedMenuScrollsToItsLastEntry()
+    {
+        // 700 high: the list scrolls, down to "Ausloggen", within the window.
+        Fixture f(1280, 700);
+        f.signInWithProfile({{"role", "admin"}});
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        SideMenu *menu = main->dockedMenu();
+        QTRY_VERIFY(staffShown(menu));
+        Fixture::settle();
+        QScrollArea *scroll = menu->scrollArea();
+        QVERIFY(menu->geometry().bottom() < main->height());
+        QWidget *signOut = menu->entry(QStringLiteral("Ausloggen"));
+        scroll->ensureWidgetVisible(signOut);
+        Fixture::settle();
+        const QRect inViewport(signOut->mapTo(scroll->viewport(), QPoint(0, 0)), signOut->size());
+        QVERIFY(scroll->viewport()->rect().contains(inViewport));
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+        QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
 
     void narrowingHidesTheDockedMenuAndTheButtonOpensTheDrawer()
@@ -323,16 +347,28 @@ private slots:
     {
         Fixture f(1280);
         f.signInWithProfile();
-        f.backend().on("POST", "auth/logout", FakeReply::success());
+        // Slow enough to see the running state before the reply.
+        f.backend().on("POST", "auth/logout", FakeReply::success().withDelay(300));
         MainScreen *main = openMain();
         QVERIFY(f.waitForStartLoads());
         QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         ui::Navigator::instance().pushScreen(new QLabel("oben"));
         ui::Navigator::instance().back();
         tap(main->dockedMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
-        QPushButton *yes = alertButton("alertConfirm");
+        auto *yes = qobject_cast<ui::BusyButton *>(alertButton("alertConfirm"));
+        QVERIFY(yes);
+        QCOMPARE(yes->text(), QStringLiteral("Ja"));
         QTest::mouseClick(yes, Qt::LeftButton);
-        QTest::mouseClick(yes, Qt::LeftButton); // a second press sends nothing more
+        // Running: "Ja" spins, "Abbrechen" is off, nothing closes the alert
+        // and a second press (or Enter) sends nothing more.
+        QVERIFY(yes->isBusy());
+        QVERIFY(!alertButton("alertCancel")->isEnabled());
+        QWidget *layer = ui::openDialogs().last()->widget();
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::keyClick(layer->findChild<QWidget *>(QStringLiteral("alert")), Qt::Key_Escape);
+        QCOMPARE(ui::openDialogs().size(), 1);
+        QTest::mouseClick(yes, Qt::LeftButton);
+        QTest::keyClick(layer->findChild<QWidget *>(QStringLiteral("alert")), Qt::Key_Return);
         QTRY_VERIFY(qobject_cast<LoginScreen *>(shell::current()));
         QCOMPARE(ui::Navigator::instance().depth(), 1);
         QVERIFY(ui::openDialogs().isEmpty());

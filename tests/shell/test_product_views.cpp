@@ -7,6 +7,7 @@
 #include "screens/dashboard/components/renew_button.h"
 #include "screens/dashboard/components/suspension_banner.h"
 #include "widget/tap_area.h"
+#include "ui/spinner.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -297,7 +298,14 @@ private slots:
         QVERIFY(!alertButton("alertCancel"));
         f.shoot(QStringLiteral("email_verification_alert"));
         QTest::mouseClick(resend, Qt::LeftButton);
+        // While it is sent the button spins and a second press sends nothing.
+        auto *busy = qobject_cast<ui::BusyButton *>(resend);
+        QVERIFY(busy && busy->isBusy());
+        QTest::mouseClick(resend, Qt::LeftButton);
+        QTest::keyClick(resend->parentWidget(), Qt::Key_Return);
         QTRY_COMPARE(toastText(), QStringLiteral("Bestätigungslink wurde erneut gesendet."));
+        QVERIFY(!busy->isBusy());
+        QCOMPARE(f.backend().count("POST", "email/verification-notification"), 1);
         QTest::mouseClick(resend, Qt::LeftButton);
         QTRY_COMPARE(toastText(), QStringLiteral("Deine E-Mail-Adresse ist bereits bestätigt."));
         QTest::mouseClick(resend, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "screens/main/login_screen.h"
 #include "screens/main/otp_screen.h"
 #include "screens/main/registration_confirm_screen.h"
+#include "ui/spinner.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -169,6 +170,14 @@ private slots:
         QCOMPARE(alertTone(topAlert()), QStringLiteral("danger"));
         QCOMPARE(currentName(), QStringLiteral("loginScreen"));
         QVERIFY(!s->isLoginBusy());
+        // Closing the alert puts the focus on the password, so typing goes on
+        // there and Space does not open the registration.
+        QTest::keyClick(topAlert()->widget()->findChild<QFrame *>(QStringLiteral("alert")), Qt::Key_Escape);
+        QTRY_VERIFY(!topAlert());
+        QTRY_VERIFY(edit(s, "passwordField")->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(currentName(), QStringLiteral("loginScreen"));
+        QCOMPARE(edit(s, "passwordField")->text(), QStringLiteral(" ")); // the old one was selected
     }
 
     void withoutDeviceTokenTheSignInGoesOnWithAnEmptyOne()
@@ -229,12 +238,18 @@ private slots:
         QCOMPARE(f.backend().count("POST", "auth/2fa-verify"), 0);
         click(otp, "otpButton");
         QCOMPARE(fieldError(otp, "codeField"), message);
+        auto *button = child<ui::BusyButton>(otp, "otpButton");
+        QCOMPARE(button->isBusy(), message.isEmpty());
         if (!message.isEmpty()) {
             QTest::qWait(30); // nothing is sent
             QCOMPARE(f.backend().count(), 0);
             return;
         }
+        // While the code is checked a second press sends nothing.
+        QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(topAlert());
+        QVERIFY(!button->isBusy());
+        QCOMPARE(f.backend().count("POST", "auth/2fa-verify"), 1);
         const auto req = f.backend().last("POST", "auth/2fa-verify");
         QCOMPARE(req.formNames(), (QStringList{"code", "email"}));
         QCOMPARE(req.formValue("code"), code);
@@ -242,8 +257,9 @@ private slots:
         QCOMPARE(alertTitle(topAlert()), QStringLiteral("Fehler"));
         QCOMPARE(alertText(topAlert()), QStringLiteral("Code abgelaufen"));
         QCOMPARE(edit(otp, "codeField")->text(), code); // keeps its text
-        // A second press sends a second request (no busy state).
+        // Once answered, the code can be sent again; the field has the focus back.
         topAlert()->close();
+        QTRY_VERIFY(edit(otp, "codeField")->hasFocus());
         click(otp, "otpButton");
         QTRY_COMPARE(f.backend().count("POST", "auth/2fa-verify"), 2);
     }

@@ -4,6 +4,7 @@
 
 #include "platform/device_token.h"
 #include "screens/main/login_screen.h"
+#include "screens/main/otp_screen.h"
 #include "screens/main/register_screen.h"
 #include "screens/main/reset_passwort_screen.h"
 
@@ -204,27 +205,37 @@ private slots:
     void backLeadsToTheLoginScreen_data()
     {
         QTest::addColumn<QString>("opener");
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("registration, back button") << "registerButton" << false;
-        QTest::newRow("registration, Escape") << "registerButton" << true;
-        QTest::newRow("reset, back button") << "forgotButton" << false;
-        QTest::newRow("reset, Escape") << "forgotButton" << true;
+        QTest::addColumn<QString>("way");
+        for (const char *opener : {"registerButton", "forgotButton", "otp"})
+            for (const char *way : {"back button", "Escape", "Alt+Left"})
+                QTest::addRow("%s, %s", opener, way) << QString::fromLatin1(opener) << QString::fromLatin1(way);
     }
     void backLeadsToTheLoginScreen()
     {
         QFETCH(QString, opener);
-        QFETCH(bool, escape);
+        QFETCH(QString, way);
         Fixture f;
         auto *login = new LoginScreen;
         ui::Navigator::instance().replaceAll(login);
-        click(login, opener.toLatin1().constData());
+        if (opener == QLatin1String("otp"))
+            ui::Navigator::instance().pushScreen(new OTPScreen); // as after a sign-in that needs a second factor
+        else
+            click(login, opener.toLatin1().constData());
         QWidget *s = current();
         QVERIFY(s != login);
-        if (escape) {
-            edit(s, "identifierField") ? edit(s, "identifierField")->setFocus() : edit(s, "firstnameField")->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        } else {
+        if (way == QLatin1String("back button")) {
             QTest::mouseClick(child<QToolButton>(s, "backButton"), Qt::LeftButton);
+        } else {
+            for (const char *name : {"identifierField", "firstnameField", "codeField"})
+                if (edit(s, name)) {
+                    edit(s, name)->setFocus();
+                    break;
+                }
+            QVERIFY(s->isAncestorOf(QApplication::focusWidget()));
+            if (way == QLatin1String("Escape"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
         }
         QTRY_COMPARE(current(), login);
         QCOMPARE(ui::Navigator::instance().depth(), 1);

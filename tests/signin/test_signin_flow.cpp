@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("skip button") << "skip";
         QTest::newRow("app bar back") << "back";
         QTest::newRow("Escape") << "escape";
+        QTest::newRow("Alt+Left") << "alt-left";
     }
     void promptSkipAndBackCountAsDismissal()
     {
@@ -174,13 +175,35 @@ private slots:
             click(prompt, "skipButton");
         else if (how == QLatin1String("back"))
             QTest::mouseClick(child<QToolButton>(prompt, "backButton"), Qt::LeftButton);
-        else
+        else if (how == QLatin1String("escape"))
             QTest::keyClick(prompt, Qt::Key_Escape);
+        else
+            QTest::keyClick(edit(prompt, "usernameField"), Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(currentName(), QStringLiteral("mainScreen"));
         QVERIFY(f.tavrel()->loginUsernamePromptDismissed.value());
         QTRY_VERIFY(f.core.plugins.keyValueStore->values.value("tavrel").contains(
             QStringLiteral("\"loginUsernamePromptDismissed\":true")));
         QCOMPARE(f.backend().count(), 0);
+    }
+
+    void promptKeepsTheFormWidthOnWideWindows()
+    {
+        Fixture f(1280, 800);
+        auto *below = new QLabel;
+        below->setObjectName(QStringLiteral("mainScreen"));
+        ui::Navigator::instance().replaceAll(below);
+        auto *prompt = new LoginUsernamePromptScreen;
+        ui::Navigator::instance().pushScreen(prompt);
+        QTRY_VERIFY(prompt->isVisible());
+        QApplication::processEvents();
+        for (const char *name : {"usernameField", "saveButton", "promptIntro"}) {
+            auto *w = child<QWidget>(prompt, name);
+            QVERIFY2(w, name);
+            const QRect r(w->mapTo(prompt, QPoint(0, 0)), w->size());
+            QVERIFY2(r.width() <= 480 && r.width() >= 400, qPrintable(QStringLiteral("%1: %2").arg(name).arg(r.width())));
+            QVERIFY2(qAbs(r.center().x() - prompt->width() / 2) <= 2, name); // centred
+        }
+        f.shoot(QStringLiteral("login-name-prompt-1280"));
     }
 };
 

@@ -112,8 +112,16 @@ private slots:
             ::tavrel = f.tavrel();
     }
 
+    void retryReplacesTheStackWithANewStartScreen_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("click") << "click";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Enter after a tap beside") << "tap, Enter";
+    }
     void retryReplacesTheStackWithANewStartScreen()
     {
+        QFETCH(QString, way);
         Fixture f;
         f.core.plugins.connectivity->internet = false;
         ui::Navigator::instance().replaceAll(new SplashScreen);
@@ -121,7 +129,14 @@ private slots:
         f.shoot(QStringLiteral("splash-no-internet"));
         QWidget *first = current();
         f.core.plugins.connectivity->internet = true;
-        QTest::mouseClick(alertConfirm(topAlert()), Qt::LeftButton);
+        if (way == QLatin1String("click")) {
+            QTest::mouseClick(alertConfirm(topAlert()), Qt::LeftButton);
+        } else {
+            if (way.startsWith(QLatin1String("tap")))
+                QTest::mouseClick(topAlert()->widget(), Qt::LeftButton, {}, QPoint(3, 3));
+            QVERIFY(topAlert()->widget()->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
         QVERIFY(ui::openDialogs().isEmpty());
         QVERIFY(current() != first);
         QCOMPARE(currentName(), QStringLiteral("startScreen"));

@@ -181,6 +181,27 @@ private slots:
         QVERIFY(d2->isOpen());
     }
 
+    void enterConfirmsAnAlertThatStaysAfterATapBeside()
+    {
+        testing::UiWindow w;
+        int runs = 0;
+        AlertOptions o{AlertType::Error, QStringLiteral("Keine Internetverbindung"), QStringLiteral("x")};
+        o.confirmText = QStringLiteral("Erneut versuchen");
+        o.dismissible = false;
+        o.onConfirm = [&] { ++runs; };
+        Dialog d = showAlert(o);
+        QApplication::processEvents();
+        tapBeside(d);
+        QVERIFY(d->isOpen());
+        // The keys go to whatever has the focus now, as a user's would.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(runs, 1);
+        tapBeside(d);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QCOMPARE(runs, 2);
+    }
+
     void tapBesideAndEscape()
     {
         testing::UiWindow w;

@@ -286,6 +286,15 @@ std::optional<QString> LoginScreen::discordCodeFrom(const QUrl &redirect)
     return code;
 }
 
+void LoginScreen::focusField(ui::ValidatedField *field)
+{
+    // Before an alert opens: it hands the focus back to this field on closing.
+    if (!isOpen())
+        return;
+    field->edit()->setFocus(Qt::OtherFocusReason);
+    field->edit()->selectAll();
+}
+
 void LoginScreen::_showProviderError(const QString &text, const QString &title, ui::AlertType type)
 {
     if (!isOpen())
@@ -311,8 +320,13 @@ QCoro::Task<void> LoginScreen::_login()
     const bool ok = t ? co_await t->login(identifier, password, token.value_or(QString())) : false;
     if (!ok) {
         // No autofill context to finish on the desktop.
-        if (self)
-            _showProviderError(t && t->authError ? *t->authError
+        if (!self)
+            co_return;
+        // The disabled button moved the focus on; the alert gives it back to
+        // the password, not to "Registrieren".
+        busyScope.release();
+        focusField(d->password);
+        _showProviderError(t && t->authError ? *t->authError
                                                  : QStringLiteral("Benutzername / E-Mail oder Passwort falsch"));
         co_return;
     }
@@ -417,12 +431,14 @@ QCoro::Task<void> LoginScreen::_handleAuthResult(AuthResult result, std::optiona
         if (t && t->providerConflict) {
             if (prefillEmail)
                 d->identifier->setText(*prefillEmail);
+            focusField(prefillEmail ? d->password : d->identifier);
             _showProviderError(t->authError ? *t->authError
                                             : QStringLiteral("Für diese E-Mail existiert bereits ein Konto mit Passwort. "
                                                              "Bitte melde dich mit deinem Passwort an und verknüpfe dein "
                                                              "Konto danach unter Profil."),
                                QStringLiteral("Konto bereits vorhanden"), ui::AlertType::Warning);
         } else {
+            focusField(d->identifier);
             _showProviderError(t && t->authError ? *t->authError : QStringLiteral("Anmeldung fehlgeschlagen."));
         }
         co_return;

@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace ui {
+class ValidatedField;
+}
+
 // Where a signed-out user starts: password sign-in, the ways to registration
 // and password reset, and the sign-in through Google and Discord.
 class LoginScreen : public ui::Page {
@@ -46,6 +50,8 @@ public:
                             ui::AlertType type = ui::AlertType::Error);
 
 private:
+    // Where the user goes on after a failed sign-in.
+    void focusField(ui::ValidatedField *field);
     void setLoginBusy(bool busy);
     void setProviderBusy(bool busy);
 

@@ -19,7 +19,7 @@
 using ui::ValidatedField;
 
 LoginUsernamePromptScreen::LoginUsernamePromptScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Benutzername wählen"), .maxWidth = 0, .margins = {16, 16, 16, 16}},
+    : ui::Page(Options{.title = QStringLiteral("Benutzername wählen"), .margins = {16, 16, 16, 16}},
                parent)
 {
     setObjectName(QStringLiteral("loginUsernamePromptScreen"));

@@ -7,6 +7,7 @@
 #include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/spinner.h"
 #include "ui/validated_field.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@
 
 using ui::ValidatedField;
 
-OTPScreen::OTPScreen(QWidget *parent) : ui::Page(Options{.titleBar = false, .centered = true}, parent)
+OTPScreen::OTPScreen(QWidget *parent) : ui::Page(Options{.centered = true}, parent)
 {
     setObjectName(QStringLiteral("otpScreen"));
     QVBoxLayout *v = content();
@@ -30,8 +31,8 @@ OTPScreen::OTPScreen(QWidget *parent) : ui::Page(Options{.titleBar = false, .cen
     v->addWidget(m_code);
     v->addSpacing(16);
 
-    // Always enabled: a second press sends a second request.
-    m_button = new QPushButton(QStringLiteral("Einloggen"));
+    // Busy while the code is checked: one request per code sent.
+    m_button = new ui::BusyButton(QStringLiteral("Einloggen"));
     m_button->setObjectName(QStringLiteral("otpButton"));
     m_button->setMinimumHeight(44);
     m_button->setAutoDefault(false);
@@ -54,9 +55,10 @@ QString OTPScreen::validateCode(const QString &code)
 
 QCoro::Task<void> OTPScreen::_submit()
 {
-    if (!m_code->validate())
+    if (m_button->isBusy() || !m_code->validate())
         co_return;
     QPointer<OTPScreen> self(this);
+    auto checking = busy(m_button);
     const QString code = m_code->text(); // as typed
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->twofactorLogin(code) : false;
@@ -65,6 +67,9 @@ QCoro::Task<void> OTPScreen::_submit()
         ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
         co_return;
     }
-    if (self)
-        self->showError(t ? t->authError : std::nullopt, QStringLiteral("Falscher 2FA Code"));
+    if (!self)
+        co_return;
+    checking.release();
+    m_code->edit()->setFocus();
+    showError(t ? t->authError : std::nullopt, QStringLiteral("Falscher 2FA Code"));
 }

@@ -7,6 +7,7 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/busy_alert.h"
 #include "ui/elided_label.h"
 #include "ui/image_loader.h"
 #include "ui/navigator.h"
@@ -22,6 +23,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -112,7 +116,31 @@ SideMenu::SideMenu(QWidget *parent) : QWidget(parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The handle shows while the list moves or the pointer is over it, not
+    // as a standing line beside the entries.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setObjectName(QStringLiteral("sideMenuScrollBar"));
+    bar->setStyleSheet(QStringLiteral("QScrollBar::handle:vertical { background: transparent; }"
+                                      " QScrollBar[scrolling=\"true\"]::handle:vertical,"
+                                      " QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 46); }"));
+    m_scrollBarHide = new QTimer(this);
+    m_scrollBarHide->setSingleShot(true);
+    m_scrollBarHide->setInterval(900);
+    auto setScrolling = [bar](bool on) {
+        if (bar->property("scrolling").toBool() == on)
+            return;
+        bar->setProperty("scrolling", on);
+        bar->style()->unpolish(bar);
+        bar->style()->polish(bar);
+        bar->update();
+    };
+    connect(bar, &QScrollBar::valueChanged, this, [this, setScrolling] {
+        setScrolling(true);
+        m_scrollBarHide->start();
+    });
+    connect(m_scrollBarHide, &QTimer::timeout, this, [setScrolling] { setScrolling(false); });
     outer->addWidget(m_scroll);
 
     auto *content = new QWidget;
@@ -290,7 +318,8 @@ void SideMenu::paintEvent(QPaintEvent *)
 
 ui::Dialog SideMenu::_confirmSignOut()
 {
-    auto started = std::make_shared<bool>(false);
+    // Filled once the alert is open; the confirm action needs it.
+    auto busyAlert = std::make_shared<QPointer<ui::BusyAlert>>();
     ui::AlertOptions options;
     options.type = ui::AlertType::Confirm;
     options.title = QStringLiteral("Ausloggen");
@@ -299,17 +328,18 @@ ui::Dialog SideMenu::_confirmSignOut()
     options.confirmColor = theme::kGreen;
     options.cancelText = QStringLiteral("Abbrechen");
     options.cancelTextColor = theme::kWhite;
-    options.onConfirmWithHandle = [started](ui::DialogHandle &handle) {
-        // One sign-out, however often "Ja" is pressed while it runs.
-        if (*started)
+    options.onConfirmWithHandle = [busyAlert](ui::DialogHandle &) {
+        // One sign-out, however often "Ja" is pressed while it runs; the
+        // alert stays until the login screen replaces everything.
+        ui::BusyAlert *alert = *busyAlert;
+        if (!alert || alert->isBusy())
             return;
-        *started = true;
-        if (QWidget *box = handle.widget())
-            for (auto *button : box->findChildren<QPushButton *>())
-                button->setEnabled(false);
+        alert->setBusy(true);
         signOut();
     };
-    return ui::showAlert(options);
+    ui::Dialog dialog = ui::showAlert(options);
+    *busyAlert = ui::BusyAlert::attach(dialog, theme::kGreen);
+    return dialog;
 }
 
 QCoro::Task<void> signOut()

@@ -71,6 +71,8 @@ public:
     void setDocked(bool docked);
     bool isDocked() const { return m_docked; }
 
+    QScrollArea *scrollArea() const { return m_scroll; }
+
     // The confirmation of "Ausloggen"; "Ja" signs out.
     ui::Dialog _confirmSignOut();
 
@@ -92,6 +94,7 @@ private:
     ui::ElidedLabel *m_email = nullptr;
     QWidget *m_staff = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QTimer *m_scrollBarHide = nullptr;
     QList<DrawerListTile *> m_entries;
     bool m_docked = false;
 };
