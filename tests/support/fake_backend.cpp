@@ -150,6 +150,7 @@ struct FakeBackend::Private {
     mutable std::mutex mutex;
     std::map<QString, QList<FakeReply>> routes; // key: "METHOD path"
     std::map<QString, std::function<FakeReply(const RecordedRequest &)>> handlers;
+    std::map<QString, std::function<FakeReply(const RecordedRequest &)>> prefixHandlers; // key: "METHOD prefix"
     std::map<QString, int> served;
     FakeReply fallback = FakeReply::error(QStringLiteral("not scripted"), 404);
     QList<RecordedRequest> recorded;
@@ -221,6 +222,15 @@ struct FakeBackend::Private {
             if (!found && rec.path != rec.rawPath)
                 found = pick(rec.path);
             reply = found ? *found : fallback;
+            if (!handler && !found) {
+                // The longest prefix wins, so "tickets/" can sit beside "tickets/admin/".
+                int best = -1;
+                for (const auto &[key, h] : prefixHandlers)
+                    if (routeKey(rec.method, rec.path).startsWith(key) && key.size() > best) {
+                        best = int(key.size());
+                        handler = h;
+                    }
+            }
         }
         if (handler)
             reply = handler(rec);
@@ -292,10 +302,18 @@ void FakeBackend::handle(const QString &method, const QString &path,
     d->handlers[routeKey(method, path)] = std::move(handler);
 }
 
+void FakeBackend::handlePrefix(const QString &method, const QString &prefix,
+                               std::function<FakeReply(const RecordedRequest &)> handler)
+{
+    std::lock_guard lock(d->mutex);
+    d->prefixHandlers[routeKey(method, prefix)] = std::move(handler);
+}
+
 void FakeBackend::off(const QString &method, const QString &path)
 {
     std::lock_guard lock(d->mutex);
     d->handlers.erase(routeKey(method, path));
+    d->prefixHandlers.erase(routeKey(method, path));
     d->routes.erase(routeKey(method, path));
     d->served.erase(routeKey(method, path));
 }

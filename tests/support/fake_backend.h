@@ -98,7 +98,12 @@ public:
     // Answers method + path with what the function gives for the request
     // (instead of scripted replies). It runs on a server thread.
     void handle(const QString &method, const QString &path, std::function<FakeReply(const RecordedRequest &)> handler);
-    // Drops the scripted replies of a route.
+    // Answers every method + path starting with prefix (decoded, e.g.
+    // "tickets/") that has no exact route or handler; the longest prefix wins.
+    // It runs on a server thread.
+    void handlePrefix(const QString &method, const QString &prefix,
+                      std::function<FakeReply(const RecordedRequest &)> handler);
+    // Drops the scripted replies of a route (and a prefix handler of that text).
     void off(const QString &method, const QString &path);
     // The reply of unscripted routes (default: 404 {"state":"error","message":"not scripted"}).
     void setFallback(const FakeReply &reply);

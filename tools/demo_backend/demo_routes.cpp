@@ -1,6 +1,7 @@
 #include "demo_routes.h"
 
 #include "demo_account.h"
+#include "demo_common.h"
 
 #include <set>
 #include <string>
@@ -10,28 +11,6 @@ using testing::FakeReply;
 using testing::RecordedRequest;
 
 namespace demo {
-
-namespace {
-
-bool authorised(const RecordedRequest &request)
-{
-    return request.header(QStringLiteral("Authorization")) == QString::fromStdString("Bearer " + demo::kToken);
-}
-
-FakeReply notSignedIn()
-{
-    return FakeReply::error(QStringLiteral("Nicht angemeldet."), 401);
-}
-
-// A route that needs the demo session.
-void guarded(FakeBackend &backend, const QString &method, const QString &path, FakeReply reply)
-{
-    backend.handle(method, path, [reply](const RecordedRequest &request) {
-        return authorised(request) ? reply : notSignedIn();
-    });
-}
-
-} // namespace
 
 void install(FakeBackend &backend)
 {
@@ -84,6 +63,9 @@ void install(FakeBackend &backend)
         if (!known.count(product.type))
             guarded(backend, QStringLiteral("GET"), QStringLiteral("products/unknown/%1").arg(id), reply);
     }
+
+    // The areas of the screens, each in a file of its own.
+    installAreas(backend);
 }
 
 } // namespace demo

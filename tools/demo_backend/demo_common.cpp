@@ -1,0 +1,77 @@
+#include "demo_common.h"
+
+#include "demo_account.h"
+
+#include <vector>
+
+using testing::FakeBackend;
+using testing::FakeReply;
+using testing::RecordedRequest;
+
+namespace demo {
+
+namespace {
+
+struct Registered {
+    const char *name;
+    void (*install)(FakeBackend &backend);
+};
+
+std::vector<Registered> &registry()
+{
+    static std::vector<Registered> areas;
+    return areas;
+}
+
+Handler guard(Handler handler)
+{
+    return [handler = std::move(handler)](const RecordedRequest &request) {
+        return authorised(request) ? handler(request) : notSignedIn();
+    };
+}
+
+} // namespace
+
+bool authorised(const RecordedRequest &request)
+{
+    return request.header(QStringLiteral("Authorization")) == QString::fromStdString("Bearer " + demo::kToken);
+}
+
+FakeReply notSignedIn()
+{
+    return FakeReply::error(QStringLiteral("Nicht angemeldet."), 401);
+}
+
+void guarded(FakeBackend &backend, const QString &method, const QString &path, FakeReply reply)
+{
+    backend.handle(method, path, guard([reply](const RecordedRequest &) { return reply; }));
+}
+
+void guardedHandle(FakeBackend &backend, const QString &method, const QString &path, Handler handler)
+{
+    backend.handle(method, path, guard(std::move(handler)));
+}
+
+void guardedPrefix(FakeBackend &backend, const QString &method, const QString &prefix, Handler handler)
+{
+    backend.handlePrefix(method, prefix, guard(std::move(handler)));
+}
+
+std::mutex &stateMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Area::Area(const char *name, void (*install)(FakeBackend &backend))
+{
+    registry().push_back({name, install});
+}
+
+void installAreas(FakeBackend &backend)
+{
+    for (const Registered &area : registry())
+        area.install(backend);
+}
+
+} // namespace demo

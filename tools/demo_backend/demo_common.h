@@ -1,0 +1,39 @@
+#pragma once
+// What every part of the demo backend shares: the session check and the
+// registration of a part's routes. Each area of the demo data lives in a
+// file of its own and registers itself:
+//
+//   namespace { void installTickets(testing::FakeBackend &backend) { ... } }
+//   static const demo::Area tickets("tickets", &installTickets);
+//
+// Handlers run on the server's threads: guard changing demo state with
+// demo::stateMutex().
+
+#include "support/fake_backend.h"
+
+#include <functional>
+#include <mutex>
+
+namespace demo {
+
+using Handler = std::function<testing::FakeReply(const testing::RecordedRequest &)>;
+
+bool authorised(const testing::RecordedRequest &request);
+testing::FakeReply notSignedIn();
+
+// Routes that need the demo session.
+void guarded(testing::FakeBackend &backend, const QString &method, const QString &path, testing::FakeReply reply);
+void guardedHandle(testing::FakeBackend &backend, const QString &method, const QString &path, Handler handler);
+// Every path starting with prefix (decoded, e.g. "tickets/").
+void guardedPrefix(testing::FakeBackend &backend, const QString &method, const QString &prefix, Handler handler);
+
+// One lock for all changing demo state.
+std::mutex &stateMutex();
+
+// Registers an area's routes; demo::install runs them all.
+struct Area {
+    Area(const char *name, void (*install)(testing::FakeBackend &backend));
+};
+void installAreas(testing::FakeBackend &backend);
+
+} // namespace demo
