@@ -1,6 +1,7 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -127,6 +128,16 @@ qreal buttonRadius(const QWidget *button, const QRectF &r)
 class TavrelStyle : public QProxyStyle {
 public:
     TavrelStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        // Buttons take the focus from the keyboard only, as on the desktop: a
+        // click leaves no ring behind and doesn't pull the focus out of a field.
+        if (qobject_cast<QAbstractButton *>(widget) && widget->focusPolicy() == Qt::StrongFocus)
+            widget->setFocusPolicy(Qt::TabFocus);
+    }
+    using QProxyStyle::polish;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override

@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(main->isMenuDocked(), docked);
         Header *header = main->dashboard()->header();
         QCOMPARE(!header->menuButton()->isHidden(), menuButton);
+        if (menuButton)
+            QCOMPARE(header->menuButton()->size(), QSize(44, 44));
         QCOMPARE(!header->title()->isHidden(), title);
         FileInfoCardGridView *grid = main->dashboard()->overview()->currentGrid();
         QCOMPARE(grid->crossAxisCount(), columns);
@@ -160,8 +162,16 @@ private slots:
         const QSize tile = grid->cards().first()->size();
         QVERIFY2(qAbs(tile.width() / double(tile.height()) - ratio) < 0.05, qPrintable(QString::number(tile.width())));
         if (docked) {
-            // One sixth of the width for the menu, five sixths for the dashboard.
-            QVERIFY(qAbs(main->dockedMenu()->width() * 5 - main->dashboard()->width()) <= 6);
+            // A sixth of the width for the menu, widened until no entry or the
+            // user's name is cut; the dashboard has the rest.
+            SideMenu *menu = main->dockedMenu();
+            QVERIFY(menu->width() >= width / 6);
+            QCOMPARE(menu->width() + main->dashboard()->width(), main->width());
+            for (DrawerListTile *tile : menu->entries())
+                QVERIFY2(!tile->findChild<ui::ElidedLabel *>(QStringLiteral("drawerListTileLabel"))->isElided(),
+                         qPrintable(tile->title()));
+            QVERIFY(!menu->nameLabel()->isElided());
+            QVERIFY(!menu->emailLabel()->isElided());
         }
         if (width == 1300 || width == 400 || width == 1000)
             f.shoot(QStringLiteral("main_%1").arg(width));

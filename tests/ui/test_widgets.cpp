@@ -723,6 +723,18 @@ private slots:
             return image;
         };
 
+        // The ring is for the keyboard: a click gives no focus, Tab does.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->hasFocus());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(12, box->height() / 2));
+        QVERIFY(!box->hasFocus());
+        QVERIFY(box->isChecked());
+        button->window()->activateWindow();
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Tab);
+        QTRY_VERIFY(box->hasFocus());
+
         const QImage boxFrame = frameOf(box);
         for (int y = 0; y < boxFrame.height(); ++y)
             for (int x = 0; x < boxFrame.width(); ++x)

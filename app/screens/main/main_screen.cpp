@@ -19,21 +19,67 @@
 #include <QPointer>
 #include <QTextEdit>
 
+namespace {
+
+// The docked menu beside the dashboard: a sixth of the width, but never
+// narrower than its entries need. The menu's width does not count towards the
+// screen's minimum: a window shrunk from desktop straight to phone width
+// would otherwise be held wide until the menu hides.
+class DockedMenuLayout : public QLayout {
+public:
+    DockedMenuLayout(QWidget *parent, SideMenu *menu, QWidget *body) : QLayout(parent), m_menu(menu), m_body(body)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        addChildWidget(menu);
+        addChildWidget(body);
+        m_items = {new QWidgetItem(menu), new QWidgetItem(body)};
+    }
+    ~DockedMenuLayout() override { qDeleteAll(m_items); }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    QSize sizeHint() const override { return m_items.value(1)->sizeHint(); }
+    QSize minimumSize() const override { return m_items.value(1)->minimumSize(); }
+
+    int menuWidth(int total) const
+    {
+        if (m_menu->isHidden())
+            return 0;
+        return qMin(qMax(total / 6, m_menu->fittingWidth()), total / 3);
+    }
+
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const int menu = menuWidth(rect.width());
+        if (menu > 0)
+            m_menu->setGeometry(rect.x(), rect.y(), menu, rect.height());
+        m_body->setGeometry(rect.x() + menu, rect.y(), rect.width() - menu, rect.height());
+    }
+
+private:
+    SideMenu *m_menu;
+    QWidget *m_body;
+    QList<QLayoutItem *> m_items;
+};
+
+} // namespace
+
 MainScreen::MainScreen(QWidget *parent)
     : ui::Page(Options{.titleBar = false, .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("mainScreen"));
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("mainScreenBody"));
-    auto *row = new QHBoxLayout(m_body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->setAlignment(Qt::AlignTop);
     m_docked = new SideMenu;
     m_docked->setDocked(true);
-    row->addWidget(m_docked, 1);
     m_dashboard = new DashboardScreen;
-    row->addWidget(m_dashboard, 5);
+    new DockedMenuLayout(m_body, m_docked, m_dashboard);
     content()->addWidget(m_body, 1);
     // In every width class the menu is also the screen's drawer.
     m_drawer = new SideMenu;

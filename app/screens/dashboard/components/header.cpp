@@ -26,7 +26,10 @@ Header::Header(QWidget *parent) : QWidget(parent)
     m_menu->setFixedSize(44, 44);
     m_menu->setToolTip(QStringLiteral("Menü"));
     m_menu->setAccessibleName(QStringLiteral("Menü"));
-    m_menu->setStyleSheet(QStringLiteral("QPushButton#menuButton { padding: 0; border-radius: 22px; }"
+    // The theme's min-height would win over a fixed size set in code; 40
+    // inside the theme's 2 px border.
+    m_menu->setStyleSheet(QStringLiteral("QPushButton#menuButton { padding: 0; border-radius: 22px;"
+                                         " min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; }"
                                          "QPushButton#menuButton:hover { background: %1; }")
                               .arg(theme::css(theme::white(0.06))));
     connect(m_menu, &QPushButton::clicked, this, [this] {
