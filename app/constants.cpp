@@ -96,7 +96,7 @@ std::optional<Parsed> parseIso(const QString &s)
     if (!digits(s, pos, 2, mi))
         return std::nullopt;
     const bool hasSeconds = colon ? (pos < s.size() && s.at(pos) == QLatin1Char(':'))
-                                  : (pos < s.size() && s.at(pos).isDigit());
+                                  : (pos < s.size() && s.at(pos) >= QLatin1Char('0') && s.at(pos) <= QLatin1Char('9'));
     if (hasSeconds) {
         if (colon)
             ++pos;
@@ -105,7 +105,7 @@ std::optional<Parsed> parseIso(const QString &s)
         if (pos < s.size() && (s.at(pos) == QLatin1Char('.') || s.at(pos) == QLatin1Char(','))) {
             ++pos;
             const qsizetype start = pos;
-            while (pos < s.size() && s.at(pos).isDigit())
+            while (pos < s.size() && s.at(pos) >= QLatin1Char('0') && s.at(pos) <= QLatin1Char('9'))
                 ++pos;
             if (pos == start)
                 return std::nullopt;
@@ -145,6 +145,9 @@ std::optional<Parsed> parseIso(const QString &s)
     const long long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
     Parsed p{};
     civilFromDays(days, p.year, p.month, p.day);
+    // An offset can carry the date out of four-digit years: not readable.
+    if (p.year < 0 || p.year > 9999)
+        return std::nullopt;
     return p;
 }
 

@@ -10,6 +10,8 @@
 #include "engine/channels.h"
 #include "engine/engine_view.h"
 
+#include <QCoreApplication>
+
 #include <QNetworkAccessManager>
 #include <QWidget>
 
@@ -137,6 +139,9 @@ QCoro::Task<void> appMain(QString baseUrl)
     // 5 and 6.
     tavrel = co_await Tavrel::load(baseUrl);
     auth = Auth::load(tavrel);
+    // The last change of the entry must reach the store before the process ends.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, tavrel,
+                     [] { tavrel->finishPendingSaves(2000); });
 
     // 7: pre-load the account; every failure here is ignored.
     co_await preloadAccount(tavrel, baseUrl);

@@ -14,7 +14,9 @@
 #include "engine/channels.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -228,8 +230,10 @@ QCoro::Task<Tavrel *> Tavrel::load(QString baseUrl)
     }
     const std::optional<QString> token = co_await platform::credentialStore()->read();
     t->m_storedToken = token.value_or(QString());
-    if (token && !token->isEmpty())
+    if (token && !token->isEmpty() && !api::hasControlCharacters(*token))
         t->accessToken = *token;
+    else if (api::hasControlCharacters(t->accessToken.value()))
+        t->accessToken = QString(); // a damaged stored token counts as absent
     // else: the entry's old "accessToken" (if any) stays; the next save moves it.
     co_return t;
 }
@@ -308,6 +312,20 @@ QCoro::Task<void> Tavrel::_clearStores()
 QCoro::Task<void> Tavrel::save()
 {
     co_await m_storeQueue->run([this] { return _writeStores(); });
+}
+
+bool Tavrel::finishPendingSaves(int timeoutMs)
+{
+    if (m_storeQueue->idle())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    connect(m_storeQueue, &platform::SerialQueue::advanced, &loop, [this, &loop] {
+        if (m_storeQueue->idle())
+            loop.quit();
+    });
+    loop.exec();
+    return m_storeQueue->idle();
 }
 
 QCoro::Task<void> Tavrel::reset()
@@ -500,12 +518,12 @@ QCoro::Task<Tavrel::Session> Tavrel::_session()
 
 QUrl Tavrel::endpoint(const QString &path, const api::Form &query) const
 {
-    // The network layer would resolve a "." or ".." segment (QUrl decodes
-    // "%2E"), so such an id could reach another endpoint: send nothing.
+    // The network layer resolves "." and ".." segments (QUrl decodes "%2E")
+    // and drops other segments that begin with a dot (".x" goes out as an
+    // empty segment), so such an id would reach another endpoint: send
+    // nothing.
     for (const QString &segment : path.split(QLatin1Char('/'))) {
-        const QString lower = segment.toLower();
-        if (lower == QLatin1String("%2e") || lower == QLatin1String("%2e%2e") || segment == QLatin1String(".")
-            || segment == QLatin1String(".."))
+        if (segment.startsWith(QLatin1Char('.')) || segment.startsWith(QLatin1String("%2e"), Qt::CaseInsensitive))
             return QUrl();
     }
     QByteArray address = m_baseUrl.toUtf8() + path.toUtf8();
@@ -526,7 +544,8 @@ api::HttpRequest makeRequest(api::Verb verb, QUrl url, const std::optional<QStri
     api::HttpRequest req;
     req.verb = verb;
     req.url = std::move(url);
-    if (token)
+    // A token with line breaks would add headers of its own: never sent.
+    if (token && !api::hasControlCharacters(*token))
         req.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
     if (!form.isEmpty()) {
         req.hasBody = true;

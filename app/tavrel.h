@@ -24,7 +24,7 @@
 //       co_return true;
 //   }
 //
-// Ids always go into paths through api::seg() (a "." or ".." id sends nothing and fails).
+// Ids always go into paths through api::seg() (an id beginning with "." sends nothing and fails).
 // Query: const api::Form query{{"page", "2"}}; co_await request(verb, path, {}, query).
 // Lists and maps: api::Form().addList("names", list).addMap("environment", entries).
 // Without the bearer header: request(verb, path, form, {}, false).
@@ -81,6 +81,10 @@ public:
     // Writes the entry and the token, as they are when the stores are ready.
     // Writes never overtake each other.
     QCoro::Task<void> save();
+    // Runs the events until every queued write has finished, at most
+    // timeoutMs; true when none is left. For the end of the process, when no
+    // coroutine is left to finish them (never from inside a coroutine).
+    bool finishPendingSaves(int timeoutMs);
     // Back to signed out; clears the stores and saves the reset state.
     QCoro::Task<void> reset();
 

@@ -34,7 +34,8 @@ std::optional<QString> tokenOf(const Json &data)
     if (it == data.end() || !it->is_string())
         return std::nullopt;
     QString token = api::toQString(it->get<std::string>());
-    if (token.isEmpty())
+    // A token that can't go into a header is no session.
+    if (token.isEmpty() || api::hasControlCharacters(token))
         return std::nullopt;
     return token;
 }

@@ -14,6 +14,14 @@ QString seg(const QString &id)
     return QString::fromLatin1(encoded);
 }
 
+bool hasControlCharacters(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 QByteArray encodeComponent(const QString &text)
 {
     QByteArray encoded = QUrl::toPercentEncoding(text);

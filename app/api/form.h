@@ -14,6 +14,10 @@ namespace api {
 // percent-encoded, so an id holding "/", "?", "#" or ".." stays one segment.
 QString seg(const QString &id);
 
+// True when the text holds a control character (CR, LF, NUL, DEL, ...): such
+// a value would break a header apart and is never sent in one.
+bool hasControlCharacters(const QString &text);
+
 // Percent-encodes a form name or value; a blank becomes "+".
 QByteArray encodeComponent(const QString &text);
 

@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace api {
 
 namespace {
@@ -20,6 +24,94 @@ QByteArray charsetOf(const QByteArray &contentType)
     }
     return {};
 }
+
+// Builds the order-keeping document from the parser's events. The type's own
+// parse looks every key up in the object so far (quadratic for wide objects);
+// here each open object keeps a hash index of its keys until it closes, so a
+// reply with many keys parses in linear time. A repeated key keeps its first
+// place and takes the last value, as the type's own parse does. Nesting
+// deeper than kMaxJsonDepth fails the parse: copying such a document would
+// recurse once per level and overflow the stack.
+class OrderedBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    Json root;
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool value) { return put(value); }
+    bool number_integer(number_integer_t value) { return put(value); }
+    bool number_unsigned(number_unsigned_t value) { return put(value); }
+    bool number_float(number_float_t value, const string_t &) { return put(value); }
+    bool string(string_t &value) { return put(std::move(value)); }
+    bool binary(binary_t &value) { return put(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(string_t &name)
+    {
+        Frame &frame = m_open.back();
+        auto &members = frame.value->get_ref<Json::object_t &>();
+        const auto [it, fresh] = frame.index.try_emplace(name, members.size());
+        if (fresh)
+            members.emplace_back(std::move(name), nullptr);
+        m_slot = &(members.begin() + std::ptrdiff_t(it->second))->second;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    struct Frame {
+        Json *value;
+        std::unordered_map<std::string, std::size_t> index; // objects only
+    };
+
+    // Where the next value goes: the root, the end of the open array, or the
+    // member whose key came last.
+    Json *place(Json &&value)
+    {
+        if (m_open.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json *top = m_open.back().value;
+        if (top->is_array()) {
+            auto &items = top->get_ref<Json::array_t &>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *m_slot = std::move(value);
+        return m_slot;
+    }
+    bool put(Json &&value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool open(Json &&container)
+    {
+        if (m_open.size() >= kMaxJsonDepth)
+            return false;
+        m_open.push_back({place(std::move(container)), {}});
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    std::vector<Frame> m_open;
+    Json *m_slot = nullptr;
+};
 
 } // namespace
 
@@ -40,10 +132,10 @@ QString bodyText(const QByteArray &body, const QByteArray &contentType)
 
 Json parseJson(const QByteArray &utf8)
 {
-    Json parsed = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    OrderedBuilder builder;
+    if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder))
         return nullptr;
-    return parsed;
+    return std::move(builder.root);
 }
 
 Json parseJson(const QString &text) { return parseJson(text.toUtf8()); }

@@ -34,7 +34,11 @@ QString bodyText(const QByteArray &body, const QByteArray &contentType);
 // Decodes a response into a reply (never throws).
 ApiReply decodeReply(const HttpResponse &response);
 
-// Parses text as JSON, keeping key order; null on any failure.
+// Deeper nesting than this is refused as a decoding failure.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Parses text as JSON, keeping key order, in linear time also for objects
+// with many keys; null on any failure.
 Json parseJson(const QString &text);
 Json parseJson(const QByteArray &utf8);
 

@@ -221,6 +221,21 @@ private slots:
         QCOMPARE(f.backend.count(), 0);
     }
 
+    // At the end of the process no coroutine is left to finish a queued
+    // write: the newest entry still reaches the store.
+    void pendingSavesFinishBeforeTheEnd()
+    {
+        testing::CoreFixture f;
+        Tavrel &t = *f.tavrel;
+        QVERIFY(t.finishPendingSaves(10)); // nothing queued
+        t.email = QStringLiteral("first@example.org");
+        t.save();
+        t.email = QStringLiteral("last@example.org");
+        t.save();
+        QVERIFY(t.finishPendingSaves(10000));
+        QVERIFY(f.plugins.keyValueStore->values["tavrel"].contains("last@example.org"));
+    }
+
     void oldAccessTokenKeyMigrates()
     {
         testing::CoreFixture f;
@@ -231,6 +246,20 @@ private slots:
         QVERIFY(testing::runTask(t->save()));
         QCOMPARE(f.credentials->secret.value_or(""), QStringLiteral("legacy"));
         QVERIFY(!f.plugins.keyValueStore->values["tavrel"].contains("accessToken"));
+
+        // A damaged token, stored or old, counts as absent and is never sent.
+        for (const char *stored : {R"({"accessToken":"legacy\r\nX-Injected: yes"})", R"({"email":"a@b"})"}) {
+            f.plugins.keyValueStore->values["tavrel"] = stored;
+            f.credentials->secret = QStringLiteral("tok\nX-Injected: yes");
+            auto damaged = loadFrom(f);
+            QVERIFY(damaged);
+            QCOMPARE(damaged->accessToken.value(), QString());
+            damaged->accessToken = QStringLiteral("set\r\nX-Injected: yes");
+            f.backend.on("GET", "probe", testing::FakeReply::success());
+            QVERIFY(testing::runTask(damaged->request(api::Verb::Get, "probe")));
+            QVERIFY(!f.backend.last("GET", "probe").hasHeader("Authorization"));
+            QVERIFY(!f.backend.last("GET", "probe").hasHeader("X-Injected"));
+        }
 
         // The credential store's token wins over an old key.
         f.plugins.keyValueStore->values["tavrel"] = R"({"accessToken":"legacy"})";

@@ -99,6 +99,8 @@ private slots:
         QTest::newRow("dots") << ".." << ""; // would be resolved away: nothing is sent
         QTest::newRow("dot") << "." << "";
         QTest::newRow("dots inside") << "a..b" << "products/kvm/a..b/power";
+        QTest::newRow("leading dot") << ".x" << ""; // would go out as an empty segment
+        QTest::newRow("leading dots") << "..x" << "";
     }
     void idsStayOnePathSegment()
     {
@@ -191,6 +193,48 @@ private slots:
         QCOMPARE(reply->message.value_or(QString()), message);
         if (!decoded)
             QVERIFY(!_errorMessage(*reply)); // an HTML page gives no error text
+    }
+
+    // The document built from the parser's events is the type's own, in
+    // linear time; nesting has a bound.
+    void jsonDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("scalars") << QByteArray(R"([1,-2,18446744073709551615,1.5e3,"ä\u00fc",true,false,null])");
+        QTest::newRow("nested") << QByteArray(R"({"a":{"b":[{"c":[]},{}]},"d":[[1],[2,[3]]]})");
+        QTest::newRow("order") << QByteArray(R"({"zeta":1,"alpha":{"y":1,"x":2},"mid":3})");
+        QTest::newRow("repeated key") << QByteArray(R"({"a":1,"b":2,"a":{"n":3}})");
+        QTest::newRow("trailing text") << QByteArray(R"({"a":1} x)");
+        QTest::newRow("broken") << QByteArray(R"({"a":)");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void jsonDecoding()
+    {
+        QFETCH(QByteArray, text);
+        const Json own = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        const Json ours = api::parseJson(text);
+        QCOMPARE(QByteArray::fromStdString(ours.dump()),
+                 QByteArray::fromStdString(own.is_discarded() ? Json().dump() : own.dump()));
+    }
+    void jsonLimits()
+    {
+        const auto nested = [](int depth) {
+            return QByteArray(depth, '[') + QByteArray(depth, ']');
+        };
+        QVERIFY(api::parseJson(nested(int(api::kMaxJsonDepth))).is_array());
+        QVERIFY(api::parseJson(nested(int(api::kMaxJsonDepth) + 1)).is_null());
+        QVERIFY(api::parseJson(nested(70000)).is_null()); // overflowed the stack when copied
+        QVERIFY(api::parseJson(QByteArray(70000, '{')).is_null());
+
+        // Many keys: linear, in the server's order.
+        QByteArray wide = "{";
+        for (int i = 160000; i > 0; --i)
+            wide += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + (i > 1 ? "," : "");
+        wide += "}";
+        const Json parsed = api::parseJson(wide);
+        QCOMPARE(int(parsed.size()), 160000);
+        QCOMPARE(parsed.begin().key(), std::string("k160000"));
+        QCOMPARE(parsed.back().get<int>(), 1);
     }
 
     void dataKeepsTheServersKeyOrder()

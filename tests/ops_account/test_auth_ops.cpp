@@ -199,6 +199,9 @@ private slots:
         QTest::newRow("login, no data") << 0 << "auth/login" << Json();
         QTest::newRow("login, token a number") << 0 << "auth/login" << Json{{"access_token", 42}};
         QTest::newRow("login, empty token") << 0 << "auth/login" << Json{{"access_token", ""}};
+        QTest::newRow("login, token with a line break")
+            << 0 << "auth/login" << Json{{"access_token", "abc\r\nX-Injected: yes"}};
+        QTest::newRow("2fa, token with NUL") << 1 << "auth/2fa-verify" << Json{{"access_token", std::string("a\0b", 3)}};
         QTest::newRow("2fa, no token") << 1 << "auth/2fa-verify" << Json::object();
         QTest::newRow("register, no token") << 2 << "auth/register" << Json::object();
         QTest::newRow("google, no token") << 3 << "auth/google" << Json{{"needs_registration", false}};

@@ -16,6 +16,14 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << "" << "";
         QTest::newRow("date") << "2025-03-07" << "07.03.2025";
+        // Texts it can't read come back unchanged.
+        QTest::newRow("year 0, offset back") << "0000-01-01T00:30:00+01:00" << "0000-01-01T00:30:00+01:00";
+        QTest::newRow("year 9999, offset forward") << "9999-12-31T23:30:00-01:00" << "9999-12-31T23:30:00-01:00";
+        QTest::newRow("year 9999 in range") << "9999-12-31T23:30:00Z" << "31.12.9999";
+        QTest::newRow("arabic-indic fraction") << QStringLiteral("2025-03-07T10:00:00.\u0663Z")
+                                                << QStringLiteral("2025-03-07T10:00:00.\u0663Z");
+        QTest::newRow("arabic-indic seconds") << QStringLiteral("2025-03-07T1000\u0663\u0663")
+                                               << QStringLiteral("2025-03-07T1000\u0663\u0663");
         QTest::newRow("utc late") << "2025-03-07T23:30:00Z" << "07.03.2025";
         QTest::newRow("offset back a day") << "2025-03-07T01:30:00+02:00" << "06.03.2025";
         QTest::newRow("negative offset forward a day") << "2025-03-07T23:30:00-02:00" << "08.03.2025";
