@@ -201,6 +201,7 @@ private slots:
             yearly = yearly || l->text() == QStringLiteral("12.00€ / Jahr");
         QVERIFY(yearly);
         QCOMPARE(screen->pendingNote() != nullptr, !tools);
+        f.shoot(QStringLiteral("domain_") + QTest::currentDataTag());
         if (!tools) {
             QVERIFY(screen->pendingNote()->isVisible());
             QVERIFY(!screen->findChild<ActionGrid *>());
@@ -291,6 +292,7 @@ private slots:
         Fixture::settle();
         QCOMPARE(screen->inputs().size(), 3);
         QCOMPARE(screen->inputs().at(2)->label(), QStringLiteral("Nameserver 3"));
+        f.shoot(QStringLiteral("nameservers"));
         for (QToolButton *b : screen->removeButtons())
             QVERIFY(b->isEnabled());
         QTest::keyClicks(screen->inputs().at(1), QStringLiteral("ns-b"));
@@ -449,6 +451,7 @@ private slots:
         f.backend().on("GET", kRecordsPath, FakeReply::success(kTwoRecords));
         auto *screen = open<DomainDnsScreen>();
         QTRY_VERIFY(screen->list()->state() != ui::ListView::State::Loading);
+        f.shoot(QStringLiteral("dns_") + QTest::currentDataTag());
         if (message.isEmpty()) {
             QCOMPARE(screen->list()->state(), ui::ListView::State::List);
             QCOMPARE(screen->records().size(), rows);
@@ -505,6 +508,7 @@ private slots:
         QCOMPARE(form->type(), type);
         QTest::keyClicks(form->nameInput(), name);
         QTest::keyClicks(form->valueInput(), value);
+        f.shoot(QStringLiteral("dns_form_") + QTest::currentDataTag());
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(form->saveButton()->isBusy());
         QTRY_COMPARE(f.backend().count("POST", kRecordsPath), 1);
@@ -713,6 +717,7 @@ private slots:
         if (!opens.isEmpty())
             labels << QStringLiteral("Verwalten");
         QCOMPARE(tileLabels(screen->actionGrid()), labels);
+        f.shoot(QStringLiteral("hosted_") + QTest::currentDataTag());
         if (opens.isEmpty())
             return;
         QTest::mouseClick(tile(screen->actionGrid(), QStringLiteral("Verwalten")), Qt::LeftButton);
@@ -815,6 +820,7 @@ private slots:
         for (const BackupEntry &b : screen->backups())
             dates << b.date;
         QCOMPARE(dates, QList<QString>({"01.12.2026", "letzte Woche", ""}));
+        f.shoot(QStringLiteral("backups_") + QTest::currentDataTag());
 
         screen->list()->scrollArea()->triggerRefresh();
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);

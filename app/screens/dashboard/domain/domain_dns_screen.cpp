@@ -6,6 +6,7 @@
 #include "ui/controls.h"
 #include "ui/input_field.h"
 #include "ui/list_view.h"
+#include "ui/max_content_width.h"
 #include "ui/row_model.h"
 #include "ui/sheets.h"
 #include "ui/spinner.h"
@@ -176,7 +177,7 @@ QCoro::Task<void> DnsRecordForm::_save()
 // ---- The screen ----------------------------------------------------------------
 
 DomainDnsScreen::DomainDnsScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("DNS-Records"), .maxWidth = 640, .scrolls = false,
+    : ui::Page(Options{.title = QStringLiteral("DNS-Records"), .maxWidth = 0, .scrolls = false,
                        .margins = QMargins(0, 0, 0, 0)},
                parent)
 {
@@ -190,7 +191,8 @@ DomainDnsScreen::DomainDnsScreen(QWidget *parent)
     // Room below the last tile so that the floating button covers none.
     m_list->setContentMargins(QMargins(16, 16, 16, 16 + 72));
     m_list->setEmptyMessage(kEmpty);
-    content()->addWidget(m_list, 1);
+    // A readable column on wide windows.
+    content()->addWidget(new ui::MaxContentWidth(m_list, 720), 1);
     m_list->rowsView()->installEventFilter(this);
     m_list->rowsView()->setMouseTracking(true);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });

@@ -102,19 +102,30 @@ QCoro::Task<void> DomainNameserversScreen::_load()
         co_return;
     }
     for (const api::Json &entry : *list) {
-        auto *input = new ui::InputField;
+        ui::InputField *input = newInput();
         input->setText(api::textOf(entry));
         _controllers << input;
     }
     if (_controllers.isEmpty())
-        _controllers << new ui::InputField;
+        _controllers << newInput();
     m_loading = false;
     rebuild();
 }
 
+ui::InputField *DomainNameserversScreen::newInput()
+{
+    auto *input = new ui::InputField;
+    // Enter saves, as the button does.
+    connect(input, &QLineEdit::returnPressed, this, [this] {
+        if (m_saveButton->isEnabled())
+            m_saveButton->click();
+    });
+    return input;
+}
+
 void DomainNameserversScreen::_addRow()
 {
-    _controllers << new ui::InputField;
+    _controllers << newInput();
     rebuild();
 }
 

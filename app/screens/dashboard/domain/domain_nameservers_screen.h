@@ -36,6 +36,7 @@ public:
     QPushButton *retryButton() const { return m_retryButton; }
 
 private:
+    ui::InputField *newInput();
     void rebuild();
     void rebuildRows();
 

@@ -6,6 +6,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/list_view.h"
+#include "ui/max_content_width.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemDelegate>
@@ -68,7 +69,7 @@ private:
 } // namespace
 
 BackupsScreen::BackupsScreen(Kind kind, QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Backups"), .maxWidth = 640, .scrolls = false,
+    : ui::Page(Options{.title = QStringLiteral("Backups"), .maxWidth = 0, .scrolls = false,
                        .margins = QMargins(0, 0, 0, 0)},
                parent),
       m_kind(kind)
@@ -85,7 +86,8 @@ BackupsScreen::BackupsScreen(Kind kind, QWidget *parent)
     m_list->setModel(m_model);
     m_list->setDelegate(new BackupDelegate(m_model, m_list));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
-    content()->addWidget(m_list, 1);
+    // A readable column on wide windows.
+    content()->addWidget(new ui::MaxContentWidth(m_list, 720), 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
 }

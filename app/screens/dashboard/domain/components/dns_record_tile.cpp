@@ -68,7 +68,9 @@ void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle
     const QFont badge = badgeFont();
     const QFontMetrics bm(badge);
     const QString type = record.type;
-    const QSize badgeSize(qMax(bm.horizontalAdvance(type) + 20, 36), bm.height() + 12);
+    // As wide as the widest common type, so that names and values line up.
+    const int badgeWidth = qMax(bm.horizontalAdvance(QStringLiteral("CNAME")), bm.horizontalAdvance(type)) + 20;
+    const QSize badgeSize(badgeWidth, bm.height() + 12);
     const QRect badgeRect(inner.left(), inner.top() + (inner.height() - badgeSize.height()) / 2, badgeSize.width(),
                           badgeSize.height());
     painter.setPen(Qt::NoPen);
