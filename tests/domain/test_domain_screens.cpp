@@ -631,14 +631,13 @@ private slots:
         QTRY_COMPARE(screen->records().size(), 2);
         clickRecordButton(screen, 1, true);
         // No question: the request leaves at once, and everything waits for it.
-        QTRY_COMPARE(f.backend().count("DELETE", kRecordsPath + "/2"), 1);
-        QVERIFY(ui::openDialogs().isEmpty());
         QVERIFY(screen->isBusy());
         QVERIFY(!screen->addButton()->isEnabled());
         clickRecordButton(screen, 0, true);
         clickRecordButton(screen, 0, false);
-        Fixture::settle();
         QVERIFY(!screen->openForm());
+        QTRY_COMPARE(f.backend().count("DELETE", kRecordsPath + "/2"), 1);
+        QVERIFY(ui::openDialogs().isEmpty());
         QTRY_VERIFY(!screen->isBusy());
         QCOMPARE(f.backend().count("DELETE", kRecordsPath + "/1"), 0);
         QVERIFY(screen->addButton()->isEnabled());
@@ -846,6 +845,7 @@ private slots:
         QVERIFY(testing::runTask(f.tavrel()->getProductData("3001", "domain")).value_or(false));
         auto *dns = open<DomainDnsScreen>();
         QTRY_COMPARE(dns->list()->state(), ui::ListView::State::List);
+        f.shoot(QStringLiteral("demo_dns"));
         QStringList types;
         for (const DnsRecord &r : dns->records())
             types << r.type;
