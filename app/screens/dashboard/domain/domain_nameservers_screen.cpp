@@ -135,6 +135,9 @@ void DomainNameserversScreen::_removeRow(int index)
         return;
     delete _controllers.takeAt(index);
     rebuild();
+    // Keyboard users go on in the row that took its place.
+    if (!_controllers.isEmpty())
+        _controllers.at(qMin(index, int(_controllers.size()) - 1))->setFocus();
 }
 
 QCoro::Task<void> DomainNameserversScreen::_save()
