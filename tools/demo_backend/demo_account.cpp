@@ -80,6 +80,7 @@ std::vector<Product> build()
                         {{"url", "https://belege.paperless.tavrel.example"}}));
     list.push_back(make("paperless", 5002, "Archiv", "error", "2027-06-30", "5.99",
                         {{"url", "https://archiv.paperless.tavrel.example"},
+                         {"manage_url", "https://archiv.paperless.tavrel.example/admin/"},
                          {"admin_user", "archiv-admin"},
                          {"admin_password", "Paperless-Demo-2026"}}));
     // A product of a type and a status the client doesn't know

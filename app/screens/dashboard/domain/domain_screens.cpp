@@ -1,10 +1,12 @@
 #include "screens/dashboard/domain/domain_screens.h"
 
+#include "screens/dashboard/domain/product_domain_screen.h"
+
 namespace domain_screens {
 
 QWidget *createDomainProductScreen()
 {
-    return nullptr;
+    return new ProductDomainScreen;
 }
 
 } // namespace domain_screens

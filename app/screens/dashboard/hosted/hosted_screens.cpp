@@ -1,15 +1,17 @@
 #include "screens/dashboard/hosted/hosted_screens.h"
 
+#include "screens/dashboard/hosted/hosted_product_screen.h"
+
 namespace hosted_screens {
 
 QWidget *createPaperlessProductScreen()
 {
-    return nullptr;
+    return new ProductWebScreen;
 }
 
 QWidget *createMatrixProductScreen()
 {
-    return nullptr;
+    return new ProductMatrixScreen;
 }
 
 } // namespace hosted_screens

@@ -1,0 +1,56 @@
+#pragma once
+// The nameservers of the current domain: one editable row per nameserver,
+// saved as a whole list.
+
+#include "ui/page.h"
+
+#include <QCoroTask>
+#include <QList>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+namespace ui {
+class BusyButton;
+class InputField;
+} // namespace ui
+
+class DomainNameserversScreen : public ui::Page {
+    Q_OBJECT
+public:
+    explicit DomainNameserversScreen(QWidget *parent = nullptr);
+
+    QCoro::Task<void> _load();
+    void _addRow();
+    void _removeRow(int index);
+    QCoro::Task<void> _save();
+
+    bool isLoading() const { return m_loading; }
+    bool hasFailed() const { return m_error; }
+    QList<ui::InputField *> inputs() const { return _controllers; }
+    QList<QToolButton *> removeButtons() const { return m_removeButtons; }
+    QPushButton *addButton() const { return m_addButton; }
+    ui::BusyButton *saveButton() const { return m_saveButton; }
+    QPushButton *retryButton() const { return m_retryButton; }
+
+private:
+    ui::InputField *newInput();
+    void rebuild();
+    void rebuildRows();
+
+    bool m_loading = true;
+    bool m_error = false;
+    bool m_saving = false;
+    QList<ui::InputField *> _controllers;
+    QList<QToolButton *> m_removeButtons;
+    QStackedLayout *m_states = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_failedPage = nullptr;
+    QWidget *m_editPage = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QPushButton *m_retryButton = nullptr;
+    QPushButton *m_addButton = nullptr;
+    ui::BusyButton *m_saveButton = nullptr;
+};
