@@ -35,15 +35,19 @@ TicketCreateScreen::TicketCreateScreen(QWidget *parent) : ui::Page(QStringLitera
 {
     setObjectName(QStringLiteral("ticketCreateScreen"));
     QVBoxLayout *v = content();
+    m_loadingBox = new QWidget;
+    auto *loading = new QVBoxLayout(m_loadingBox);
+    loading->setContentsMargins(0, 80, 0, 0);
     m_spinner = new ui::Spinner(36);
     m_spinner->setObjectName(QStringLiteral("ticketCreateLoading"));
-    v->addSpacing(80);
-    v->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    loading->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    v->addWidget(m_loadingBox);
     m_unavailable = new QLabel(
         QStringLiteral("Ticket-Erstellung derzeit nicht möglich. Bitte versuche es später erneut."));
     m_unavailable->setObjectName(QStringLiteral("ticketCreateUnavailable"));
     m_unavailable->setWordWrap(true);
     m_unavailable->setAlignment(Qt::AlignCenter);
+    m_unavailable->setContentsMargins(0, 80, 0, 0);
     m_unavailable->hide();
     v->addWidget(m_unavailable);
     _load();
@@ -70,7 +74,7 @@ QCoro::Task<void> TicketCreateScreen::_load()
     if (!self || !self->isOpen())
         co_return;
     _loading = false;
-    m_spinner->hide();
+    m_loadingBox->hide();
     if (!meta) {
         _unavailable = true;
         m_unavailable->show();
@@ -162,7 +166,7 @@ void TicketCreateScreen::buildForm()
     v->addWidget(m_submit);
 
     content()->addWidget(m_form);
-    m_categoryBox->setFocus();
+    m_title->setFocus();
 }
 
 void TicketCreateScreen::goBack()

@@ -58,6 +58,7 @@ private:
     std::optional<QString> _priority;
     std::optional<QString> _service;
 
+    QWidget *m_loadingBox;
     ui::Spinner *m_spinner;
     QLabel *m_unavailable;
     QWidget *m_form = nullptr;
