@@ -514,7 +514,19 @@ private slots:
         QCOMPARE(messages.at(1).own, false);
         QCOMPARE(messages.at(1).name, QStringLiteral("Support"));
         QCOMPARE(messages.at(2).own, false);
-        QVERIFY(s->messageView()->isVisible());
+        // Own bubbles sit on the right, the others on the left in the surface colour.
+        ui::RowsView *view = s->messageView();
+        QVERIFY(view->isVisible());
+        const QImage shot = view->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        auto pixel = [&](int row, bool right) {
+            const QRect r = view->visualRect(view->model()->index(row, 0));
+            const QPoint at(right ? r.right() - 4 : r.left() + 4, r.top() + 14);
+            return shot.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
+        };
+        QVERIFY(pixel(0, true) != pixel(0, false));
+        QCOMPARE(pixel(1, false), theme::kSurface);
+        QVERIFY(pixel(1, true) != theme::kSurface);
         QVERIFY(s->composer()->isVisible());
         QVERIFY(!s->closedNotice()->isVisible());
         QVERIFY(s->closeAction()->isVisible());
