@@ -204,8 +204,12 @@ TicketDetailScreen::TicketDetailScreen(QString id, QWidget *parent)
 {
     setObjectName(QStringLiteral("ticketDetailScreen"));
     // The server's title is text, never markup.
-    if (auto *title = titleBar()->findChild<QLabel *>(QStringLiteral("appBarTitle")))
+    if (auto *title = titleBar()->findChild<QLabel *>(QStringLiteral("appBarTitle"))) {
         title->setTextFormat(Qt::PlainText);
+        // A long title must not widen the window.
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        title->setMinimumWidth(1);
+    }
     m_closeAction = new QPushButton(QStringLiteral("Schließen"));
     m_closeAction->setObjectName(QStringLiteral("ticketCloseAction"));
     m_closeAction->setProperty("kind", QStringLiteral("text"));
@@ -268,6 +272,7 @@ QWidget *TicketDetailScreen::_headerCard()
     m_category = plainLabel();
     m_category->setObjectName(QStringLiteral("ticketCategory"));
     m_category->setFont(theme::font(theme::kBodyFamily, 400, 12));
+    m_category->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_category->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(0.54))));
     row->addWidget(m_category, 1);
     m_pill = new TicketStatusPill;
@@ -354,6 +359,7 @@ void TicketDetailScreen::render()
     const bool closed = _ticket && status == QLatin1String("closed");
     QString title = _ticket ? api::textOf(*_ticket, "title") : QString();
     setTitle(title.isEmpty() ? QStringLiteral("Ticket") : title);
+    titleBar()->setToolTip(title);
     // Also during a reload: the held ticket stays until the reply.
     m_closeAction->setVisible(_ticket && !closed);
 
