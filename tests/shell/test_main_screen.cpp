@@ -304,7 +304,8 @@ private slots:
         QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();
         for (DrawerListTile *tile : main->dockedMenu()->entries()) {
-            if (tile->title() == QLatin1String("Ausloggen"))
+            // Sign-out asks first; the entries below have their screens.
+            if (tile->title() == QLatin1String("Ausloggen") || tile->title() == QLatin1String("Meine Tickets"))
                 continue;
             tap(tile->tapArea());
             QCOMPARE(shell::current(), main);

@@ -1,0 +1,708 @@
+// The customer's tickets, driven through their widgets against the fake
+// backend: the filtered list, creating a ticket, the conversation.
+#include "shell/shell_fixture.h"
+
+#include "demo_account.h"
+#include "demo_routes.h"
+
+#include "screens/dashboard/components/ticket_status_presentation.h"
+#include "screens/dashboard/tickets/components/growing_text_edit.h"
+#include "screens/dashboard/tickets/ticket_create_screen.h"
+#include "screens/dashboard/tickets/ticket_detail_screen.h"
+#include "screens/dashboard/tickets/tickets_screen.h"
+#include "ui/controls.h"
+#include "ui/flat_app_bar.h"
+#include "ui/input_field.h"
+#include "ui/list_view.h"
+#include "ui/row_model.h"
+#include "ui/spinner.h"
+#include "widget/app_dropdown.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
+
+using shell::Fixture;
+using testing::FakeReply;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json ticket(const char *id, const char *title, const char *status)
+{
+    return {{"id", id}, {"title", title}, {"status", status}};
+}
+
+TicketsScreen *openList()
+{
+    QWidget *screen = createScreen(Destination::tickets);
+    auto *list = qobject_cast<TicketsScreen *>(screen);
+    ui::Navigator::instance().replaceAll(screen);
+    Fixture::settle();
+    return list;
+}
+
+// Pushes a screen on top of a plain root, so that back has somewhere to go.
+template <class Screen>
+Screen *pushOnRoot(Screen *screen)
+{
+    auto *root = new QLabel(QStringLiteral("root"));
+    root->setObjectName(QStringLiteral("root"));
+    ui::Navigator::instance().replaceAll(root);
+    ui::Navigator::instance().pushScreen(screen);
+    Fixture::settle();
+    return screen;
+}
+
+QStringList titles(TicketsScreen *s)
+{
+    QStringList out;
+    for (const TicketListItem &t : s->model()->rows())
+        out << t.title;
+    return out;
+}
+
+void tapRow(ui::RowsView *view, int row)
+{
+    const QModelIndex index = view->model()->index(row, 0);
+    QVERIFY(view->indexesInView().contains(index));
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+QString alertText()
+{
+    const auto open = ui::openDialogs();
+    if (open.isEmpty())
+        return {};
+    auto *label = open.last()->widget()->findChild<QLabel *>(QStringLiteral("alertText"));
+    return label ? label->text() : QString();
+}
+
+void closeAlerts()
+{
+    ui::closeOpenDialogs();
+    Fixture::settle();
+}
+
+// A reply to the list that tells which filter asked.
+FakeReply listFor(const testing::RecordedRequest &request, int openDelayMs = 0)
+{
+    if (!request.hasQuery(QStringLiteral("status")))
+        return FakeReply::success(json::array({ticket("1", "Alle eins", "open"), ticket("2", "Alle zwei", "closed")}));
+    const QString status = request.queryValue(QStringLiteral("status"));
+    FakeReply reply = FakeReply::success(json::array({ticket("9", qPrintable("Nur " + status), qPrintable(status))}));
+    if (status == QLatin1String("open"))
+        reply.withDelay(openDelayMs);
+    return reply;
+}
+
+json meta(json priorities, json services = json::array())
+{
+    return {{"categories", json::array({{{"slug", "technical"}, {"name", "Technik"}},
+                                        {{"slug", "billing"}, {"name", "Abrechnung"}}})},
+            {"priorities", std::move(priorities)},
+            {"services", std::move(services)}};
+}
+
+// Chooses an entry with the keyboard, as a user does.
+void choose(AppDropdown *box, int index)
+{
+    box->setFocus();
+    while (box->currentIndex() < index)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+QStringList entries(AppDropdown *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+TicketCreateScreen *openCreate(Fixture &f, const json &metaData)
+{
+    f.backend().on("GET", "tickets/meta", FakeReply::success(metaData));
+    auto *screen = pushOnRoot(new TicketCreateScreen);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(screen->submitButton() || screen->isUnavailable(), testing::kWaitMs); }();
+    return screen;
+}
+
+void fillIn(TicketCreateScreen *s, const QString &title, const QString &message)
+{
+    s->titleField()->setFocus();
+    QTest::keyClicks(s->titleField(), title);
+    s->messageField()->setPlainText(message);
+}
+
+json conversation(const char *status, const char *title = "Server down")
+{
+    return {{"id", 7},
+            {"title", title},
+            {"status", status},
+            {"category", "Technik"},
+            {"messages", json::array({{{"user", {{"id", 42}, {"name", "Mia"}}}, {"message", "Hilfe <b>bitte</b>"}},
+                                      {{"user", {{"id", 3}, {"name", "Support"}}}, {"message", "Wir schauen."}},
+                                      {{"message", "ohne Absender"}}})}};
+}
+
+TicketDetailScreen *openDetail(Fixture &f, const json &ticketData)
+{
+    f.backend().on("GET", "tickets/7", FakeReply::success(ticketData));
+    auto *screen = pushOnRoot(new TicketDetailScreen(QStringLiteral("7")));
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), testing::kWaitMs); }();
+    return screen;
+}
+
+} // namespace
+
+class TestTickets : public QObject {
+    Q_OBJECT
+private slots:
+    void statusPresentation_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("open") << "open" << "Offen" << theme::kAccent;
+        QTest::newRow("in_progress") << "in_progress" << "In Bearbeitung" << theme::kAmber;
+        QTest::newRow("waiting") << "waiting" << "Wartet auf Kunde" << theme::white(0.54);
+        QTest::newRow("closed") << "closed" << "Geschlossen" << theme::kGreen;
+        QTest::newRow("unknown") << "resolved" << "resolved" << theme::white(0.54);
+        QTest::newRow("case matters") << "Open" << "Open" << theme::white(0.54);
+        QTest::newRow("missing") << "" << "" << theme::white(0.54);
+    }
+    void statusPresentation()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, label);
+        QFETCH(QColor, color);
+        QCOMPARE(ticketStatusLabel(status), label);
+        QCOMPARE(ticketStatusColor(status), color);
+    }
+
+    void tickets_destination_opens_the_list()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("GET", "tickets", FakeReply::success(json::array()));
+        TicketsScreen *s = openList();
+        QVERIFY(s);
+        QCOMPARE(s->titleBar()->findChild<QLabel *>("appBarTitle")->text(), QStringLiteral("Meine Tickets"));
+        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
+        QCOMPARE(s->listView()->messageLabel()->text(), QStringLiteral("Keine Tickets"));
+        QStringList chips;
+        for (QPushButton *chip : s->chips())
+            chips << chip->text();
+        QCOMPARE(chips, QStringList({"Alle", "Offen", "In Bearbeitung", "Wartet auf Kunde", "Geschlossen"}));
+        QVERIFY(s->chips().first()->isChecked());
+        QVERIFY(s->addButton()->isVisible());
+        // An empty list still reloads when pulled.
+        s->listView()->scrollArea()->triggerRefresh();
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
+    }
+
+    void chipSendsItsFilter_data()
+    {
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("Offen") << 1 << "status=open";
+        QTest::newRow("In Bearbeitung") << 2 << "status=in_progress";
+        QTest::newRow("Wartet auf Kunde") << 3 << "status=waiting";
+        QTest::newRow("Geschlossen") << 4 << "status=closed";
+        QTest::newRow("Alle") << 0 << "";
+    }
+    void chipSendsItsFilter()
+    {
+        QFETCH(int, chip);
+        QFETCH(QString, query);
+        Fixture f;
+        f.core.signIn();
+        f.backend().handle("GET", "tickets", [](const testing::RecordedRequest &r) { return listFor(r); });
+        TicketsScreen *s = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::List, testing::kWaitMs);
+        // Start from another chip so that "Alle" is a change too.
+        QTest::mouseClick(s->chips().at(chip == 0 ? 2 : 0), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs);
+
+        QTest::mouseClick(s->chips().at(chip), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 3, testing::kWaitMs);
+        const testing::RecordedRequest sent = f.backend().last("GET", "tickets");
+        QCOMPARE(sent.rawQuery, query);
+        for (int i = 0; i < s->chips().size(); ++i)
+            QCOMPARE(s->chips().at(i)->isChecked(), i == chip);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs);
+        QCOMPARE(titles(s), chip == 0 ? QStringList({"Alle eins", "Alle zwei"})
+                                      : QStringList({"Nur " + query.mid(7)}));
+
+        // The selected chip again: stays selected and loads again.
+        QTest::mouseClick(s->chips().at(chip), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 4, testing::kWaitMs);
+        QCOMPARE(f.backend().last("GET", "tickets").rawQuery, query);
+        QVERIFY(s->chips().at(chip)->isChecked());
+    }
+
+    void supersededLoadDoesNotOverwriteTheNewerList()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().handle("GET", "tickets", [](const testing::RecordedRequest &r) { return listFor(r, 600); });
+        TicketsScreen *s = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(titles(s), QStringList({"Alle eins", "Alle zwei"}), testing::kWaitMs);
+        QTest::mouseClick(s->chips().at(1), Qt::LeftButton); // "Offen", answered late
+        QTest::mouseClick(s->chips().at(4), Qt::LeftButton); // "Geschlossen", answered at once
+        QTRY_COMPARE_WITH_TIMEOUT(titles(s), QStringList({"Nur closed"}), testing::kWaitMs);
+        QCOMPARE(s->listView()->state(), ui::ListView::State::List);
+        // Long after the late reply came in, the newer list still shows.
+        QTest::qWait(1200);
+        QCOMPARE(titles(s), QStringList({"Nur closed"}));
+        QCOMPARE(s->statusFilter(), std::optional<QString>(QStringLiteral("closed")));
+    }
+
+    void rowsKeepServerOrderAndShowRawTexts()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("GET", "tickets",
+                       FakeReply::success(json::array({{{"id", 5}, {"status", "resolved"}},
+                                                       ticket("3", "<b>fett</b>", "open"),
+                                                       {{"id", 4}, {"title", "ohne Status"}}})));
+        TicketsScreen *s = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 3, testing::kWaitMs);
+        QCOMPARE(titles(s), QStringList({"", "<b>fett</b>", "ohne Status"}));
+        const QList<TicketListItem> rows = s->model()->rows();
+        QCOMPARE(rows.at(0).id, QStringLiteral("5")); // a number, as text
+        QCOMPARE(rows.at(0).status, QStringLiteral("resolved"));
+        QCOMPARE(rows.at(2).status, QString());
+    }
+
+    void failedLoadShowsFixedTextAndRetries()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("GET", "tickets", FakeReply::error("Intern", 500));
+        TicketsScreen *s = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Failed, testing::kWaitMs);
+        QCOMPARE(s->listView()->messageLabel()->text(), QStringLiteral("Tickets konnten nicht geladen werden."));
+        QVERIFY(s->chips().first()->isVisible());
+        f.backend().on("GET", "tickets", FakeReply::success(json::array({ticket("1", "Da", "open")})));
+        QTest::mouseClick(s->listView()->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(titles(s), QStringList({"Da"}), testing::kWaitMs);
+    }
+
+    void listReloadsOnlyAfterAChangeInTheConversation()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("GET", "tickets", FakeReply::success(json::array({ticket("7", "Server down", "open")})));
+        f.backend().on("GET", "tickets/7", FakeReply::success(conversation("open")));
+        f.backend().on("POST", "tickets/7/reply", FakeReply::success());
+        TicketsScreen *s = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
+        Fixture::settle();
+
+        // Only read: no reload.
+        tapRow(s->listView()->rowsView(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketDetailScreen *>(shell::current()), testing::kWaitMs);
+        auto *detail = static_cast<TicketDetailScreen *>(shell::current());
+        QCOMPARE(detail->ticketId, QStringLiteral("7"));
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading(), testing::kWaitMs);
+        QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
+        QTest::qWait(300);
+        QCOMPARE(f.backend().count("GET", "tickets"), 1);
+
+        // A reply: the list reloads once back.
+        tapRow(s->listView()->rowsView(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketDetailScreen *>(shell::current()), testing::kWaitMs);
+        detail = static_cast<TicketDetailScreen *>(shell::current());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading(), testing::kWaitMs);
+        detail->replyField()->setPlainText(QStringLiteral("Danke"));
+        QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->changed(), testing::kWaitMs);
+        QTest::keyClick(detail, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
+    }
+
+    void creationOffersTheServersChoices()
+    {
+        Fixture f;
+        f.core.signIn();
+        // Keys not in sorted order: the server's order is kept.
+        TicketCreateScreen *s = openCreate(
+            f, meta({{"normal", "Normal"}, {"low", "Niedrig"}, {"urgent", "Dringend"}},
+                    json::array({{{"type", "kvm"}, {"id", 17}, {"name", "Frankfurt"}},
+                                 {{"type", "matrix"}, {"id", 5}, {"name", "Team"}}})));
+        QVERIFY(s->submitButton());
+        QCOMPARE(entries(s->priorityDropdown()), QStringList({"Normal", "Niedrig", "Dringend"}));
+        QCOMPARE(s->priorityDropdown()->value(), QStringLiteral("normal"));
+        QCOMPARE(entries(s->categoryDropdown()), QStringList({"Technik", "Abrechnung"}));
+        QCOMPARE(s->categoryDropdown()->value(), QStringLiteral("technical"));
+        QCOMPARE(entries(s->serviceDropdown()),
+                 QStringList({"Kein bestimmter Dienst", "RootServer: Frankfurt", "matrix: Team"}));
+        QVERIFY(s->serviceDropdown()->value().isNull());
+    }
+
+    void creationUnavailable_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no priorities") << 200
+                                       << QByteArray(R"({"state":"success","data":{"categories":[{"slug":"a","name":"A"}],"priorities":{}}})");
+        QTest::newRow("no categories") << 200
+                                       << QByteArray(R"({"state":"success","data":{"priorities":{"n":"Normal"}}})");
+        QTest::newRow("failed") << 500 << QByteArray(R"({"state":"error","message":"kaputt"})");
+    }
+    void creationUnavailable()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("GET", "tickets/meta", FakeReply::raw(body, "application/json", status));
+        auto *s = pushOnRoot(new TicketCreateScreen);
+        QTRY_VERIFY_WITH_TIMEOUT(s->isUnavailable(), testing::kWaitMs);
+        QVERIFY(s->unavailableLabel()->isVisible());
+        QCOMPARE(s->unavailableLabel()->text(),
+                 QStringLiteral("Ticket-Erstellung derzeit nicht möglich. Bitte versuche es später erneut."));
+        QVERIFY(!s->submitButton());
+    }
+
+    void missingInputSendsNothing_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank title") << "   " << "Text";
+        QTest::newRow("empty message") << "Titel" << "";
+        QTest::newRow("message of line breaks") << "Titel" << " \n\t\n ";
+    }
+    void missingInputSendsNothing()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Fixture f;
+        f.core.signIn();
+        TicketCreateScreen *s = openCreate(f, meta({{"normal", "Normal"}}));
+        fillIn(s, title, message);
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(), QStringLiteral("Bitte fülle alle Felder aus."), testing::kWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(f.backend().count("POST", "tickets"), 0);
+        closeAlerts();
+    }
+
+    void createSendsTheFieldsInWireOrder_data()
+    {
+        QTest::addColumn<int>("serviceIndex"); // the entry chosen last
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("service");
+        QTest::newRow("with service") << 2 << QStringList({"category", "priority", "title", "message", "service"})
+                                      << "matrix:5";
+        QTest::newRow("service chosen, then none")
+            << 0 << QStringList({"category", "priority", "title", "message"}) << "";
+    }
+    void createSendsTheFieldsInWireOrder()
+    {
+        QFETCH(int, serviceIndex);
+        QFETCH(QStringList, names);
+        QFETCH(QString, service);
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets", FakeReply::success({{"id", 99}}).withDelay(400));
+        TicketCreateScreen *s = openCreate(
+            f, meta({{"normal", "Normal"}, {"high", "Hoch"}},
+                    json::array({{{"type", "kvm"}, {"id", 17}, {"name", "Frankfurt"}},
+                                 {{"type", "matrix"}, {"id", 5}, {"name", "Team"}}})));
+        choose(s->categoryDropdown(), 1);
+        choose(s->priorityDropdown(), 1);
+        choose(s->serviceDropdown(), 2);
+        choose(s->serviceDropdown(), serviceIndex);
+        fillIn(s, QStringLiteral("  Fehler bei C++ & mehr  "), QStringLiteral("\n Zeile 1\nZeile 2 \n"));
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets"), 1, testing::kWaitMs);
+        // Back is refused until the reply is in.
+        QVERIFY(s->isSubmitting());
+        QVERIFY(!s->submitButton()->isEnabled());
+        QTest::keyClick(s, Qt::Key_Escape);
+        QTest::mouseClick(s->titleBar()->backButton(), Qt::LeftButton);
+        QCOMPARE(shell::current(), static_cast<QWidget *>(s));
+
+        const testing::RecordedRequest sent = f.backend().last("POST", "tickets");
+        QCOMPARE(sent.formNames(), names);
+        QCOMPARE(sent.formValue("category"), QStringLiteral("billing"));
+        QCOMPARE(sent.formValue("priority"), QStringLiteral("high"));
+        QCOMPARE(sent.formValue("title"), QStringLiteral("Fehler bei C++ & mehr"));
+        QCOMPARE(sent.formValue("message"), QStringLiteral("Zeile 1\nZeile 2"));
+        QCOMPARE(sent.formValue("service"), service);
+        QTRY_COMPARE_WITH_TIMEOUT(shell::currentName(), QStringLiteral("root"), testing::kWaitMs);
+    }
+
+    void createdTicketReloadsTheList()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("GET", "tickets", FakeReply::success(json::array()));
+        f.backend().on("GET", "tickets/meta", FakeReply::success(meta({{"normal", "Normal"}})));
+        f.backend().on("POST", "tickets", FakeReply::success({{"id", "12"}}));
+        TicketsScreen *list = openList();
+        QTRY_COMPARE_WITH_TIMEOUT(list->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
+
+        // Left with the back arrow: no reload.
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketCreateScreen *>(shell::current()), testing::kWaitMs);
+        auto *create = static_cast<TicketCreateScreen *>(shell::current());
+        QTest::mouseClick(create->titleBar()->backButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(list), testing::kWaitMs);
+        QTest::qWait(300);
+        QCOMPARE(f.backend().count("GET", "tickets"), 1);
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketCreateScreen *>(shell::current()), testing::kWaitMs);
+        create = static_cast<TicketCreateScreen *>(shell::current());
+        QTRY_VERIFY_WITH_TIMEOUT(create->submitButton(), testing::kWaitMs);
+        fillIn(create, QStringLiteral("Titel"), QStringLiteral("Text"));
+        QTest::mouseClick(create->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(list), testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
+    }
+
+    void failedCreationKeepsTheForm_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("server text") << QByteArray(R"({"state":"error","message":"Zu viele Tickets"})")
+                                     << "Zu viele Tickets";
+        QTest::newRow("no text") << QByteArray(R"({"state":"error"})") << "Ticket konnte nicht erstellt werden.";
+    }
+    void failedCreationKeepsTheForm()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets", FakeReply::raw(body, "application/json", 422));
+        TicketCreateScreen *s = openCreate(f, meta({{"normal", "Normal"}}));
+        fillIn(s, QStringLiteral("Titel"), QStringLiteral("Text"));
+        QTest::mouseClick(s->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(), shown, testing::kWaitMs);
+        QCOMPARE(shell::current(), static_cast<QWidget *>(s));
+        QCOMPARE(s->titleField()->text(), QStringLiteral("Titel"));
+        QCOMPARE(s->messageField()->toPlainText(), QStringLiteral("Text"));
+        QVERIFY(s->submitButton()->isEnabled());
+        closeAlerts();
+    }
+
+    void conversationShowsOwnAndOtherMessages()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.tavrel()->userId = QStringLiteral("42");
+        TicketDetailScreen *s = openDetail(f, conversation("waiting", "<i>Server</i> down"));
+        auto *title = s->titleBar()->findChild<QLabel *>("appBarTitle");
+        QCOMPARE(title->text(), QStringLiteral("<i>Server</i> down"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QCOMPARE(s->categoryLabel()->text(), QStringLiteral("Technik"));
+        QCOMPARE(s->statusPill()->label(), QStringLiteral("Wartet auf Kunde"));
+        const QList<TicketMessage> messages = s->messages()->rows();
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.at(0).own, true); // the number 42 against the text "42"
+        QCOMPARE(messages.at(0).text, QStringLiteral("Hilfe <b>bitte</b>"));
+        QCOMPARE(messages.at(1).own, false);
+        QCOMPARE(messages.at(1).name, QStringLiteral("Support"));
+        QCOMPARE(messages.at(2).own, false);
+        // Own bubbles sit on the right, the others on the left in the surface colour.
+        ui::RowsView *view = s->messageView();
+        QVERIFY(view->isVisible());
+        const QImage shot = view->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        auto pixel = [&](int row, bool right) {
+            const QRect r = view->visualRect(view->model()->index(row, 0));
+            const QPoint at(right ? r.right() - 4 : r.left() + 4, r.top() + 14);
+            return shot.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
+        };
+        QVERIFY(pixel(0, true) != pixel(0, false));
+        QCOMPARE(pixel(1, false), theme::kSurface);
+        QVERIFY(pixel(1, true) != theme::kSurface);
+        QVERIFY(s->composer()->isVisible());
+        QVERIFY(!s->closedNotice()->isVisible());
+        QVERIFY(s->closeAction()->isVisible());
+    }
+
+    void beforeTheProfileEveryMessageIsOnTheLeft()
+    {
+        Fixture f;
+        f.core.signIn();
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        for (const TicketMessage &m : s->messages()->rows())
+            QVERIFY(!m.own);
+    }
+
+    void closeAndReopenReload()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets/7/close", FakeReply::success());
+        f.backend().on("POST", "tickets/7/reopen", FakeReply::success());
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        QVERIFY(s->closeAction()->isVisible());
+        f.backend().on("GET", "tickets/7", FakeReply::success(conversation("closed")));
+        QTest::mouseClick(s->closeAction(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s->closedNotice()->isVisible(), testing::kWaitMs);
+        QCOMPARE(f.backend().last("POST", "tickets/7/close").body, QByteArray());
+        QCOMPARE(f.backend().count("GET", "tickets/7"), 2);
+        QVERIFY(!s->composer()->isVisible());
+        QVERIFY(!s->closeAction()->isVisible());
+
+        f.backend().on("GET", "tickets/7", FakeReply::success(conversation("open")));
+        QTest::mouseClick(s->reopenButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s->composer()->isVisible(), testing::kWaitMs);
+        QCOMPARE(f.backend().count("POST", "tickets/7/reopen"), 1);
+        QVERIFY(s->closeAction()->isVisible());
+        QVERIFY(!s->closedNotice()->isVisible());
+        QVERIFY(s->changed());
+    }
+
+    void failedActionShowsTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("server text") << QByteArray(R"({"state":"error","message":"Nicht erlaubt"})")
+                                     << "Nicht erlaubt";
+        QTest::newRow("no text") << QByteArray(R"({"state":"error"})") << "Aktion fehlgeschlagen.";
+    }
+    void failedActionShowsTheReason()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets/7/close", FakeReply::raw(body, "application/json", 403));
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        QTest::mouseClick(s->closeAction(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(), shown, testing::kWaitMs);
+        QVERIFY(!s->changed());
+        QCOMPARE(f.backend().count("GET", "tickets/7"), 1);
+        closeAlerts();
+    }
+
+    void replySendsTrimmedTextAndHoldsBackUntilAnswered()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets/7/reply", FakeReply::success().withDelay(400));
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        QSignalSpy left(&ui::Navigator::instance(), &ui::Navigator::currentChanged);
+
+        // Only blanks and line breaks: nothing is sent, nothing shown.
+        s->replyField()->setPlainText(QStringLiteral("  \n \n"));
+        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
+        QTest::qWait(200);
+        QCOMPARE(f.backend().count("POST", "tickets/7/reply"), 0);
+        QVERIFY(ui::openDialogs().isEmpty());
+
+        s->replyField()->setPlainText(QStringLiteral("\n  Erste Zeile\nZweite  \n"));
+        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets/7/reply"), 1, testing::kWaitMs);
+        QVERIFY(!s->sendButton()->isEnabled());
+        QTest::keyClick(s, Qt::Key_Escape);
+        QCOMPARE(shell::current(), static_cast<QWidget *>(s));
+        QCOMPARE(f.backend().last("POST", "tickets/7/reply").formValue("message"),
+                 QStringLiteral("Erste Zeile\nZweite"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets/7"), 2, testing::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs);
+        QCOMPARE(s->replyField()->toPlainText(), QString());
+        QVERIFY(s->sendButton()->isEnabled());
+        QCOMPARE(left.count(), 0);
+    }
+
+    void failedReplyKeepsTheText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("server text") << QByteArray(R"({"state":"error","message":"Ticket ist gesperrt"})")
+                                     << "Ticket ist gesperrt";
+        QTest::newRow("no text") << QByteArray(R"({"state":"error"})") << "Antwort konnte nicht gesendet werden.";
+    }
+    void failedReplyKeepsTheText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets/7/reply", FakeReply::raw(body, "application/json", 422));
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        s->replyField()->setPlainText(QStringLiteral("Hallo"));
+        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(), shown, testing::kWaitMs);
+        QCOMPARE(s->replyField()->toPlainText(), QStringLiteral("Hallo"));
+        QVERIFY(!s->changed());
+        closeAlerts();
+    }
+
+    void failedLoadDropsTheTicket()
+    {
+        Fixture f;
+        f.core.signIn();
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        QVERIFY(s->closeAction()->isVisible());
+        f.backend().on("GET", "tickets/7", FakeReply::error("weg", 404));
+        s->_load();
+        QTRY_VERIFY_WITH_TIMEOUT(s->failedLabel()->isVisible(), testing::kWaitMs);
+        QCOMPARE(s->failedLabel()->text(), QStringLiteral("Ticket konnte nicht geladen werden."));
+        QVERIFY(!s->closeAction()->isVisible());
+        QCOMPARE(s->titleBar()->findChild<QLabel *>("appBarTitle")->text(), QStringLiteral("Ticket"));
+        f.backend().on("GET", "tickets/7", FakeReply::success(conversation("open")));
+        QTest::mouseClick(s->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(s->composer()->isVisible(), testing::kWaitMs);
+    }
+
+    void demoTicketsCanBeReadAnsweredAndCreated()
+    {
+        Fixture f;
+        demo::install(f.backend());
+        f.tavrel()->accessToken = QString::fromStdString(demo::kToken);
+        f.tavrel()->twofactorEnabled = QStringLiteral("no");
+        f.tavrel()->userId = QStringLiteral("4711");
+        TicketsScreen *list = openList();
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 8, testing::kWaitMs);
+        QSet<QString> statuses;
+        for (const TicketListItem &t : list->model()->rows())
+            statuses.insert(t.status);
+        QCOMPARE(statuses, QSet<QString>({"open", "in_progress", "waiting", "closed"}));
+        f.shoot(QStringLiteral("tickets_list"));
+
+        tapRow(list->listView()->rowsView(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketDetailScreen *>(shell::current()), testing::kWaitMs);
+        auto *detail = static_cast<TicketDetailScreen *>(shell::current());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading() && detail->messages()->rowCount() > 0, testing::kWaitMs);
+        const int before = detail->messages()->rowCount();
+        QVERIFY(detail->messages()->rows().first().own);
+        detail->replyField()->setPlainText(QStringLiteral("Noch eine Frage"));
+        QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->messages()->rowCount(), before + 1, testing::kWaitMs);
+        QCOMPARE(detail->messages()->rows().last().text, QStringLiteral("Noch eine Frage"));
+        f.shoot(QStringLiteral("tickets_conversation"));
+        QTest::mouseClick(detail->closeAction(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->closedNotice()->isVisible(), testing::kWaitMs);
+        QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(list), testing::kWaitMs);
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketCreateScreen *>(shell::current()), testing::kWaitMs);
+        auto *create = static_cast<TicketCreateScreen *>(shell::current());
+        QTRY_VERIFY_WITH_TIMEOUT(create->submitButton(), testing::kWaitMs);
+        QVERIFY(create->serviceDropdown());
+        f.shoot(QStringLiteral("tickets_create"));
+        fillIn(create, QStringLiteral("Neues Demo-Ticket"), QStringLiteral("Bitte melden."));
+        QTest::mouseClick(create->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(list), testing::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(titles(list).contains(QStringLiteral("Neues Demo-Ticket")), testing::kWaitMs);
+    }
+};
+
+QTEST_MAIN(TestTickets)
+#include "test_tickets.moc"
