@@ -605,6 +605,40 @@ private slots:
         QCOMPARE(form->environment().size(), size_t(5));
     }
 
+    void oddGameCatalogueStillOrders()
+    {
+        OrderFixture f;
+        f.backend().on("POST", "products/gameserver/order", FakeReply::error("angekommen", 422));
+        const json catalogue = json::parse(R"({"packages": ["kaputt",
+            {"id": 3, "name": "Ohne Einstellungen", "customer_configurable_variables": "keine"},
+            {"id": 4, "name": "Seltsam", "customer_configurable_variables": [7, {"key": 12, "value": 1},
+                {"key": "A", "options": "abc", "value": "v"},
+                {"key": "B", "options": [1, {"value": "x"}]},
+                {"key": "", "value": "leer"},
+                {"key": "A", "value": "doppelt"}]}]})");
+        f.backend().off("GET", "products/gameserver/packages");
+        f.backend().on("GET", "products/gameserver/packages", FakeReply::success(catalogue));
+        ServerOrderScreen *screen = openOrder();
+        screen->selectTab(2);
+        auto *form = loadedForm<GameServerOrderScreen>(screen);
+        QVERIFY(form);
+        QCOMPARE(form->packageCards().size(), 2);
+        QVERIFY(!form->settingsSection());
+        form->packageCards()[1]->tap();
+        QCOMPARE(labels(form->settingsSection()), QStringList({"A", "B"}));
+        QCOMPARE(envInput(form, "A")->text(), QStringLiteral("v"));
+        QCOMPARE(envOptions(form, "B")->count(), 1);
+        QCOMPARE(envOptions(form, "B")->currentText(), QStringLiteral("x"));
+        type(form->nameField(), QStringLiteral("Test"));
+        giveConsent(form->consent());
+        order(form);
+        QTRY_COMPARE(f.backend().count("POST", "products/gameserver/order"), 1);
+        const auto sent = f.backend().last("POST", "products/gameserver/order");
+        QCOMPARE(sent.formNames(), QStringList({"game_server_package_id", "name", "withdrawal_consent",
+                                                "environment[B]", "environment[A]"}));
+        QCOMPARE(sent.formValue("environment[B]"), QStringLiteral("x"));
+    }
+
     void gameServerNameIsRequired()
     {
         OrderFixture f;

@@ -204,10 +204,16 @@ QWidget *GameServerOrderScreen::_envField(const json &variable)
         items.append({value, order::textOr(option, "label", value)});
     }
     QString value;
-    if (order::field(variable, "value"))
+    if (order::field(variable, "value")) {
         value = order::text(variable, "value");
-    else
-        value = order::text(options.front(), "value");
+    } else {
+        for (const json &option : options) {
+            if (option.is_object()) {
+                value = order::text(option, "value");
+                break;
+            }
+        }
+    }
     m_optionVariables.emplace_back(key, value);
     // A stored value that no option offers shows no entry and is still sent.
     auto *dropdown = new AppDropdown(value, items, [this, key](const QString &chosen) {

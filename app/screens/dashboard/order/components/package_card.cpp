@@ -44,7 +44,7 @@ PackageCard::PackageCard(const QString &name, const QString &subtitle, const nlo
     m_name->setObjectName(QStringLiteral("packageName"));
     m_name->setFont(theme::font(theme::kBodyFamily, 700, 15));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(m_name, 0);
     if (badge) {
         m_badge = new QLabel(*badge);
         m_badge->setObjectName(QStringLiteral("packageBadge"));
@@ -55,8 +55,9 @@ PackageCard::PackageCard(const QString &name, const QString &subtitle, const nlo
                                         theme::css(theme::kAccent)));
         m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         nameRow->addWidget(m_badge, 0, Qt::AlignVCenter);
-        nameRow->addStretch(0);
     }
+    // The badge follows the name; the name gives way when space is short.
+    nameRow->addStretch(1);
     middle->addLayout(nameRow);
     m_subtitle = new QLabel(subtitle);
     m_subtitle->setObjectName(QStringLiteral("packageSubtitle"));
