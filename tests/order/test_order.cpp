@@ -761,6 +761,7 @@ private slots:
         QVERIFY(!form->passwordSection()->isHidden());
         type(form->passwordField()->edit(), QStringLiteral("kurz"));
         QCOMPARE(form->passwordField()->edit()->echoMode(), QLineEdit::Password);
+        f.shoot(QStringLiteral("order_kvm_windows"));
         order(form);
         QTRY_COMPARE(alertText("alertText"), OrderForm::kConsentMissing);
         closeAlerts();
