@@ -308,7 +308,12 @@ private slots:
             if (tile->title() == QLatin1String("Ausloggen") || tile->title() == QLatin1String("Meine Tickets"))
                 continue;
             tap(tile->tapArea());
-            QCOMPARE(shell::current(), main);
+            if (shell::current() != main) {
+                // Its screen has landed: it opened on top; back to the menu.
+                ui::Navigator::instance().back();
+                QTRY_COMPARE(shell::current(), main);
+                continue;
+            }
             QVERIFY(ui::openDialogs().isEmpty());
         }
         // "CRM öffnen" hands the setting's address to the browser.

@@ -1,10 +1,12 @@
 #include "screens/dashboard/order/order_screens.h"
 
+#include "screens/dashboard/order/server_order_screen.h"
+
 namespace order_screens {
 
 QWidget *createOrderScreen()
 {
-    return nullptr;
+    return new ServerOrderScreen;
 }
 
 QWidget *createRenewScreen()
