@@ -1,5 +1,7 @@
 #include "screens/dashboard/order/order_screens.h"
 
+#include "screens/dashboard/order/renew_screen.h"
+
 namespace order_screens {
 
 QWidget *createOrderScreen()
@@ -9,7 +11,7 @@ QWidget *createOrderScreen()
 
 QWidget *createRenewScreen()
 {
-    return nullptr;
+    return new RenewScreen;
 }
 
 } // namespace order_screens
