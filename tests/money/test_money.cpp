@@ -231,6 +231,7 @@ private slots:
         click(chips.at(3));
         QCOMPARE(screen->amountField()->text(), QStringLiteral("100"));
         QVERIFY(chips.at(3)->isChecked());
+        f.shoot(QStringLiteral("money_charge"));
     }
 
     void hexColours_data()
@@ -523,6 +524,7 @@ private slots:
         auto *title = shell::overlay("snackbar")->findChild<QLabel *>(QStringLiteral("snackbarTitle"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("Kopiert"));
+        f.shoot(QStringLiteral("money_affiliate"));
         click(screen->manageButton());
         QTRY_COMPARE(shell::currentName(), QStringLiteral("affiliateEditScreen"));
     }
@@ -616,6 +618,8 @@ private slots:
         QCOMPARE(infoValue(screen->balanceRow()), ui::formatMoney(balance));
         QCOMPARE(infoValue(screen->remainingRow()), after);
         QCOMPARE(screen->remainingRow()->valueLabel()->color() == theme::kRed, red);
+        if (red)
+            f.shoot(QStringLiteral("money_renew_short"));
         QVERIFY(screen->renewButton()->isEnabled());
     }
 
@@ -692,6 +696,7 @@ private slots:
         QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
         QCOMPARE(alertText(), QStringLiteral("Verlängerung nicht möglich."));
         QCOMPARE(alertConfirm()->text(), QStringLiteral("Guthaben aufladen"));
+        f.shoot(QStringLiteral("money_renew_failed"));
         const ui::Dialog alert = lastDialog();
         click(alertConfirm());
         QTRY_COMPARE(shell::currentName(), QStringLiteral("chargeScreen"));

@@ -297,6 +297,11 @@ private slots:
             if (tile->title() == QLatin1String("Ausloggen"))
                 continue;
             tap(tile->tapArea());
+            // Entries whose screen exists open it (tested above); back to the menu.
+            if (shell::current() != main && ui::Navigator::instance().depth() == 2) {
+                ui::Navigator::instance().back();
+                Fixture::settle();
+            }
             QCOMPARE(shell::current(), main);
             QVERIFY(ui::openDialogs().isEmpty());
         }
