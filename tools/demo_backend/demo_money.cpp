@@ -274,7 +274,13 @@ void installMoney(FakeBackend &backend)
     for (const demo::Product &product : demo::products()) {
         static const std::set<std::string> known{"kvm", "paperless", "gameserver", "domain", "matrix"};
         const std::string type = known.count(product.type) ? product.type : "unknown";
-        const std::string name = product.detail.value("name", std::string());
+        // Named as the client's product list names it.
+        static const std::map<std::string, std::string> prefixes{
+            {"kvm", "RootServer #"}, {"gameserver", "GameServer #"}, {"matrix", "Matrix #"}, {"paperless", "Paperless #"}};
+        const auto prefix = prefixes.find(product.type);
+        const std::string name = prefix != prefixes.end() ? prefix->second + product.id
+                                 : product.type == "domain" ? "Domain " + product.detail.value("name", std::string())
+                                                            : product.detail.value("name", std::string());
         const long long price = centsOf(product.detail.value("price", std::string("0")));
         demo::guardedHandle(
             backend, QStringLiteral("POST"),

@@ -10,6 +10,7 @@
 #include "ui/row_model.h"
 
 #include <QAbstractItemDelegate>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -33,6 +34,7 @@ QFont amountFont() { return theme::font(theme::kBodyFamily, 700, 15); }
 QFont pillFont() { return theme::font(theme::kBodyFamily, 600, 11); }
 
 constexpr int kPadding = 16;
+constexpr int kMaxCardWidth = 720;
 
 QVariant rowData(const TransactionRow &row, int role)
 {
@@ -167,7 +169,7 @@ QColor TransactionsScreen::_statusColor(const QString &status)
 }
 
 TransactionsScreen::TransactionsScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Rechnungen"), .maxWidth = 720, .scrolls = false,
+    : ui::Page(Options{.title = QStringLiteral("Rechnungen"), .maxWidth = 0, .scrolls = false,
                        .margins = QMargins(0, 0, 0, 0)},
                parent)
 {
@@ -181,8 +183,19 @@ TransactionsScreen::TransactionsScreen(QWidget *parent)
     m_list->setContentMargins(QMargins(16, 16, 16, 16));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Transaktionen"));
     content()->addWidget(m_list, 1);
+    m_list->installEventFilter(this);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
+}
+
+bool TransactionsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cards keep a readable width; the list (and its scroll bar) spans the window.
+    if (watched == m_list && event->type() == QEvent::Resize) {
+        const int side = qMax(16, (m_list->width() - kMaxCardWidth) / 2);
+        m_list->setContentMargins(QMargins(side, 16, side, 16));
+    }
+    return ui::Page::eventFilter(watched, event);
 }
 
 QCoro::Task<void> TransactionsScreen::_load()

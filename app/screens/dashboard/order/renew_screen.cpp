@@ -152,7 +152,7 @@ RenewScreen::RenewScreen(QWidget *parent) : ui::Page(QStringLiteral("Produkt ver
     m_balance->setObjectName(QStringLiteral("renewBalance"));
     col->addWidget(m_balance);
     col->addWidget(gap(10));
-    m_remaining = new InfoRow(QStringLiteral("account_balance_wallet_outlined"), QStringLiteral("Guthaben danach"),
+    m_remaining = new InfoRow(QStringLiteral("account_balance_wallet"), QStringLiteral("Guthaben danach"),
                               QString());
     m_remaining->setObjectName(QStringLiteral("renewRemaining"));
     col->addWidget(m_remaining);
