@@ -1,5 +1,9 @@
 #include "screens/dashboard/account/account_screens.h"
 
+#include "screens/dashboard/account/affiliate_screen.h"
+#include "screens/dashboard/account/charge_screen.h"
+#include "screens/dashboard/account/transactions_screen.h"
+
 namespace account_screens {
 
 QWidget *createProfileScreen()
@@ -19,17 +23,17 @@ QWidget *createSettingsScreen()
 
 QWidget *createChargeScreen()
 {
-    return nullptr;
+    return new ChargeScreen;
 }
 
 QWidget *createAffiliateScreen()
 {
-    return nullptr;
+    return new AffiliateScreen;
 }
 
 QWidget *createTransactionsScreen()
 {
-    return nullptr;
+    return new TransactionsScreen;
 }
 
 } // namespace account_screens

@@ -1,5 +1,6 @@
 #include "screens/dashboard/order/order_screens.h"
 
+#include "screens/dashboard/order/renew_screen.h"
 #include "screens/dashboard/order/server_order_screen.h"
 
 namespace order_screens {
@@ -11,7 +12,7 @@ QWidget *createOrderScreen()
 
 QWidget *createRenewScreen()
 {
-    return nullptr;
+    return new RenewScreen;
 }
 
 } // namespace order_screens
