@@ -8,6 +8,12 @@ namespace {
 
 constexpr uint32_t kContinuation = 0xFFFFFFFFu; // second half of a wide character
 
+QString fromPoint(uint point)
+{
+    const char32_t c = point;
+    return QString::fromUcs4(&c, 1);
+}
+
 bool isCombining(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -99,7 +105,7 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
             out.text += QLatin1Char(' ');
         } else {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
-                out.text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c.chars[i]), 1);
+                out.text += fromPoint(c.chars[i]);
         }
         const int textLength = int(out.text.size()) - textStart;
         const bool wide = width == 2;
@@ -288,14 +294,14 @@ TerminalCell TerminalEmulator::cell(int index, int column) const
         for (uint p : points) {
             if (isCombining(p) && col >= run.column) {
                 if (col == column)
-                    out.text += QString::fromUcs4(reinterpret_cast<const char32_t *>(&p), 1);
+                    out.text += fromPoint(p);
                 continue;
             }
             col += step;
             if (col > column)
                 break;
             if (col == column)
-                out.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&p), 1);
+                out.text = fromPoint(p);
         }
         if (out.text == QLatin1String(" "))
             out.text.clear();
@@ -321,7 +327,7 @@ QString TerminalEmulator::text(int index, int fromColumn, int toColumn) const
                 inRange = col >= fromColumn && col < toColumn;
             }
             if (inRange)
-                out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&p), 1);
+                out += fromPoint(p);
         }
         // Blank cells between runs never exist: runs are contiguous.
     }

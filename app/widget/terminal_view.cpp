@@ -15,6 +15,16 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+QString fromPoint(uint point)
+{
+    const char32_t c = point;
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
 TerminalView::TerminalView(TerminalEmulator *emulator, QWidget *parent)
     : QAbstractScrollArea(parent), m_emulator(emulator)
 {
@@ -34,7 +44,8 @@ TerminalView::TerminalView(TerminalEmulator *emulator, QWidget *parent)
     m_boldFont = m_font;
     m_boldFont.setBold(true);
     const QFontMetricsF metrics(m_font);
-    m_cell = QSizeF(std::ceil(metrics.horizontalAdvance(QLatin1Char('M'))), std::ceil(metrics.lineSpacing()));
+    // The exact advance, so a run drawn as one string keeps to the cell grid.
+    m_cell = QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), std::ceil(metrics.lineSpacing()));
     if (m_cell.width() < 1)
         m_cell.setWidth(8);
     if (m_cell.height() < 1)
@@ -168,7 +179,7 @@ void TerminalView::paintEvent(QPaintEvent *)
                         flush();
                         col += step;
                     }
-                    cluster += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+                    cluster += fromPoint(cp);
                 }
                 flush();
             }

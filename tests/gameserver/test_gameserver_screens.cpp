@@ -151,6 +151,7 @@ private slots:
                                       "Dateien verwalten", "Backups verwalten", "Netzwerk verwalten",
                                       "Servername ändern", "Zeitpläne verwalten", "Neuinstallation"}));
         QCOMPARE(screen->card()->titleLabel()->text(), QStringLiteral("Survival"));
+        f.shoot(QStringLiteral("gameserver_product"));
 
         f.tavrel()->suspensionReason = QStringLiteral("not_renewed");
         QTRY_VERIFY(screen->grid()->isDisabled());
@@ -562,6 +563,7 @@ private slots:
         QTest::keyClicks(fields.at(3), "6");
         QCOMPARE(fields.at(1)->text(), QStringLiteral("6"));
 
+        f.shoot(QStringLiteral("gameserver_reinstall"));
         auto *submit = screen->findChild<QPushButton *>(QStringLiteral("reinstallSubmit"));
         tap(submit);
         QTRY_COMPARE(alertText("alertTitle"), QStringLiteral("Neuinstallation starten?"));
