@@ -528,6 +528,12 @@ private slots:
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_VERIFY(terminalText(screen->terminal()).contains(QStringLiteral("von maximal 20 Spielern online")));
         f.shoot(QStringLiteral("demo_console"));
+        // Narrow: the power buttons wrap instead of widening the window.
+        f.resize(420, 700);
+        auto *buttons = screen->findChild<QWidget *>(QStringLiteral("consoleButtons"));
+        QTRY_VERIFY(buttons->width() <= screen->width());
+        QVERIFY(screen->findChild<QPushButton *>(QStringLiteral("consoleEula"))->y() > 0);
+        f.shoot(QStringLiteral("demo_console_narrow"));
         ui::Navigator::instance().back();
         ui::Navigator::instance().back();
     }

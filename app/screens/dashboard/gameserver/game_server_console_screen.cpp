@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/flat_app_bar.h"
+#include "ui/flow_layout.h"
 #include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
@@ -127,9 +128,11 @@ GameServerConsoleScreen::GameServerConsoleScreen(QWidget *parent)
     connect(m_input, &QLineEdit::returnPressed, this, &GameServerConsoleScreen::_sendCommand);
     connect(m_send, &QToolButton::clicked, this, &GameServerConsoleScreen::_sendCommand);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
+    // One centred line while it fits, wrapping when the window is narrow.
+    auto *buttonsBox = new QWidget;
+    buttonsBox->setObjectName(QStringLiteral("consoleButtons"));
+    auto *buttons = new ui::FlowLayout(buttonsBox, 8, 8);
+    buttons->setContentsMargins(0, 0, 0, 0);
     const struct {
         const char *label;
         const char *action;
@@ -155,8 +158,7 @@ GameServerConsoleScreen::GameServerConsoleScreen(QWidget *parent)
     m_eula->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(theme::css(theme::kAmber)));
     connect(m_eula, &QPushButton::clicked, this, [this] { _acceptEula(); });
     buttons->addWidget(m_eula);
-    buttons->addStretch();
-    col->addLayout(buttons);
+    col->addWidget(buttonsBox, 0, Qt::AlignHCenter);
     m_stack->addWidget(connected);
 
     // Leaving the stack ends the live channel at once, not at deletion.
