@@ -1,10 +1,12 @@
 #include "screens/dashboard/gameserver/gameserver_screens.h"
 
+#include "screens/dashboard/gameserver/product_gameserver_screen.h"
+
 namespace gameserver_screens {
 
 QWidget *createGameserverProductScreen()
 {
-    return nullptr;
+    return new ProductGameserverScreen;
 }
 
 } // namespace gameserver_screens

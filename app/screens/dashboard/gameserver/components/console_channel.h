@@ -1,0 +1,45 @@
+#pragma once
+// The live console's WebSocket: JSON text frames written with "event" first,
+// frames queued until the socket is connected (Qt drops them before),
+// certificate checks of wss: left on. It never reconnects by itself.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+class QWebSocket;
+
+class ConsoleChannel : public QObject {
+    Q_OBJECT
+public:
+    explicit ConsoleChannel(QObject *parent = nullptr);
+    ~ConsoleChannel() override;
+
+    // Starts connecting; false when the address cannot be opened at all.
+    bool open(const QString &url);
+    // Sends now when connected, else once the connection is up.
+    void send(const QString &event, const nlohmann::ordered_json &args);
+    // Closes without reporting the end.
+    void close();
+    bool hasEnded() const { return m_ended; }
+
+    // {"event":...,"args":[...]} without white space.
+    static QString frame(const QString &event, const nlohmann::ordered_json &args);
+
+signals:
+    // A well-formed frame (an object with a text event and a list of args).
+    void eventReceived(const QString &event, const nlohmann::ordered_json &args);
+    void failed();
+    void ended();
+
+private:
+    void onText(const QString &text);
+    void flush();
+
+    QWebSocket *m_socket = nullptr;
+    QStringList m_pending;
+    bool m_connected = false;
+    bool m_ended = false;
+};

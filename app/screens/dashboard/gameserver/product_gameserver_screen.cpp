@@ -1,0 +1,209 @@
+#include "screens/dashboard/gameserver/product_gameserver_screen.h"
+
+#include "main.h"
+#include "models/product_type.h"
+#include "screens/dashboard/components/product_info_card.h"
+#include "screens/dashboard/components/renew_button.h"
+#include "screens/dashboard/components/suspension_banner.h"
+#include "screens/dashboard/gameserver/game_server_console_screen.h"
+#include "screens/dashboard/gameserver/game_server_reinstall_screen.h"
+#include "screens/dashboard/gameserver/gameserver_tools.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "ui/clock.h"
+#include "ui/input_field.h"
+#include "ui/navigator.h"
+#include "ui/overlays.h"
+#include "widget/action_grid.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+ProductGameserverScreen::ProductGameserverScreen(QWidget *parent)
+    : ui::Page(QStringLiteral("GameServer Verwaltung"), parent)
+{
+    setObjectName(QStringLiteral("productGameserverScreen"));
+    QVBoxLayout *v = content();
+    v->setSpacing(16);
+    m_cardSlot = new QVBoxLayout;
+    m_cardSlot->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(m_cardSlot);
+    v->addWidget(new SuspensionBanner);
+    m_gridSlot = new QVBoxLayout;
+    m_gridSlot->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(m_gridSlot);
+    v->addWidget(new RenewButton);
+    v->addStretch();
+    if (::tavrel)
+        connect(::tavrel, &Tavrel::suspensionReasonChanged, this, &ProductGameserverScreen::rebuildGrid);
+    rebuild();
+}
+
+ProductInfoCard *ProductGameserverScreen::buildInfos() const
+{
+    Tavrel *t = ::tavrel;
+    if (!t)
+        return new ProductInfoCard(QString(), QString(), QString(), ProductStatus::unknown, 0, std::nullopt,
+                                   QStringLiteral("/ Monat"), QString());
+    return new ProductInfoCard(t->productId.value(), t->productName.value(), t->expire.value(), t->status.value(),
+                               t->price.value(), std::nullopt, QStringLiteral("/ Monat"), t->statusRaw.value());
+}
+
+void ProductGameserverScreen::rebuild()
+{
+    ProductInfoCard *card = buildInfos();
+    card->setObjectName(QStringLiteral("productInfoCard"));
+    if (m_card) {
+        m_cardSlot->replaceWidget(m_card, card);
+        m_card->deleteLater();
+    } else {
+        m_cardSlot->addWidget(card);
+    }
+    m_card = card;
+    rebuildGrid();
+}
+
+void ProductGameserverScreen::openTool(QWidget *screen)
+{
+    // Tools that are not there yet open nothing.
+    if (screen)
+        ui::Navigator::instance().pushScreen(screen);
+}
+
+void ProductGameserverScreen::rebuildGrid()
+{
+    const bool busy = m_busy;
+    auto power = [this, busy](const char *action) -> std::function<void()> {
+        if (busy)
+            return {};
+        const QString text = QString::fromLatin1(action);
+        return [this, text] { _power(text); };
+    };
+    const QColor accent = theme::kAccent;
+    const QColor red = theme::kRed;
+    QList<ActionButton> actions{
+        {QStringLiteral("play_arrow"), QStringLiteral("Starten"), power("start"), accent},
+        {QStringLiteral("replay"), QStringLiteral("Neustarten"), power("restart"), accent},
+        {QStringLiteral("stop"), QStringLiteral("Stoppen"), power("stop"), accent},
+        {QStringLiteral("power_settings_new"), QStringLiteral("Erzwingen (Kill)"), power("kill"), red},
+        {QStringLiteral("terminal"), QStringLiteral("Konsole öffnen"), [this] { openTool(new GameServerConsoleScreen); },
+         accent},
+        {QStringLiteral("folder"), QStringLiteral("Dateien verwalten"),
+         [this] { openTool(gameserver_screens::createFilesScreen(QStringLiteral("/"))); }, accent},
+        {QStringLiteral("backup"), QStringLiteral("Backups verwalten"),
+         [this] { openTool(gameserver_screens::createBackupsScreen()); }, accent},
+        {QStringLiteral("lan"), QStringLiteral("Netzwerk verwalten"),
+         [this] { openTool(gameserver_screens::createNetworkScreen()); }, accent},
+        {QStringLiteral("edit"), QStringLiteral("Servername ändern"),
+         busy ? std::function<void()>() : std::function<void()>([this] { _editDisplayName(); }), accent},
+        {QStringLiteral("schedule"), QStringLiteral("Zeitpläne verwalten"),
+         [this] { openTool(gameserver_screens::createSchedulesScreen()); }, accent},
+        {QStringLiteral("restart_alt"), QStringLiteral("Neuinstallation"),
+         [this] { openTool(new GameServerReinstallScreen); }, red},
+    };
+    const bool suspended = ::tavrel && ::tavrel->suspensionReason.value().has_value();
+    auto *grid = new ActionGrid(actions, suspended);
+    grid->setObjectName(QStringLiteral("gameserverActions"));
+    if (m_grid) {
+        m_gridSlot->replaceWidget(m_grid, grid);
+        m_grid->deleteLater();
+    } else {
+        m_gridSlot->addWidget(grid);
+    }
+    m_grid = grid;
+}
+
+QCoro::Task<void> ProductGameserverScreen::_power(QString action)
+{
+    QPointer<ProductGameserverScreen> self(this);
+    m_busy = true;
+    rebuild();
+    QPointer<Tavrel> t(::tavrel);
+    const QString productId = t ? t->productId.value() : QString();
+    const QString typeName = t ? product_type::name(t->productType.value()) : QString();
+    const bool ok = t ? co_await t->gameServerPower(productId, action) : false;
+    if (ok) {
+        co_await ui::clock::sleep(2000);
+        // The reload must not overwrite another product opened meanwhile.
+        if (self && isOpen() && t && t->productId.value() == productId)
+            co_await t->getProductData(productId, typeName);
+    }
+    if (!self || !isOpen())
+        co_return;
+    m_busy = false;
+    rebuild();
+    if (!ok)
+        showError(std::nullopt, QStringLiteral("Aktion konnte nicht ausgeführt werden."));
+}
+
+QCoro::Task<void> ProductGameserverScreen::_editDisplayName()
+{
+    QPointer<ProductGameserverScreen> self(this);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t)
+        co_return;
+
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("displayNameDialog"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(16);
+    auto *title = new QLabel(QStringLiteral("Servername"));
+    title->setProperty("textStyle", QStringLiteral("titleLarge"));
+    col->addWidget(title);
+    auto *input = new ui::InputField;
+    input->setObjectName(QStringLiteral("displayNameInput"));
+    input->setPlaceholderText(QStringLiteral("Servername"));
+    input->setText(t->productName.value());
+    input->setMinimumWidth(320);
+    col->addWidget(input);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
+    cancel->setObjectName(QStringLiteral("displayNameCancel"));
+    cancel->setProperty("kind", QStringLiteral("text"));
+    auto *save = new QPushButton(QStringLiteral("Speichern"));
+    save->setObjectName(QStringLiteral("displayNameSave"));
+    row->addWidget(cancel);
+    row->addWidget(save);
+    col->addLayout(row);
+
+    ui::Dialog dialog = ui::showDialog(box, true);
+    if (!dialog)
+        co_return;
+    auto result = std::make_shared<std::optional<QString>>();
+    std::weak_ptr<ui::DialogHandle> weak = dialog;
+    QObject::connect(save, &QPushButton::clicked, box, [weak, result, input] {
+        *result = input->text().trimmed();
+        if (auto h = weak.lock())
+            h->close(ui::DialogOutcome::Confirmed);
+    });
+    QObject::connect(input, &QLineEdit::returnPressed, save, &QPushButton::click);
+    QObject::connect(cancel, &QPushButton::clicked, box, [weak] {
+        if (auto h = weak.lock())
+            h->close(ui::DialogOutcome::Cancelled);
+    });
+    input->setFocus();
+    input->selectAll();
+    co_await dialog->closed();
+    if (!self || !result->has_value() || !t)
+        co_return;
+
+    m_busy = true;
+    rebuildGrid();
+    const QString productId = t->productId.value();
+    const QString typeName = product_type::name(t->productType.value());
+    const bool ok = co_await t->updateGameServerDisplayName(productId, **result);
+    if (ok && t && t->productId.value() == productId)
+        co_await t->getProductData(productId, typeName);
+    if (!self || !isOpen())
+        co_return;
+    m_busy = false;
+    rebuild();
+    if (!ok)
+        showError(t ? t->lastError : std::nullopt, QStringLiteral("Servername konnte nicht gespeichert werden."));
+}

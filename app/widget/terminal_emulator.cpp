@@ -1,0 +1,338 @@
+#include "widget/terminal_emulator.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kContinuation = 0xFFFFFFFFu; // second half of a wide character
+
+QString fromPoint(uint point)
+{
+    const char32_t c = point;
+    return QString::fromUcs4(&c, 1);
+}
+
+bool isCombining(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+    }
+}
+
+// Colours 16 to 255 as xterm has them (the cube and grey ramp server logs
+// are written for); libvterm's own cube uses other steps.
+QRgb rgbOf(const VTermScreen *screen, VTermColor colour)
+{
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx >= 16) {
+        static const int ramp[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+        const int i = colour.indexed.idx;
+        if (i < 232) {
+            const int n = i - 16;
+            return qRgb(ramp[n / 36], ramp[(n / 6) % 6], ramp[n % 6]);
+        }
+        const int grey = 8 + 10 * (i - 232);
+        return qRgb(grey, grey, grey);
+    }
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    return qRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+} // namespace
+
+struct TerminalEmulator::Callbacks {
+    static TerminalEmulator *self(void *user) { return static_cast<TerminalEmulator *>(user); }
+
+    static int damage(VTermRect, void *) { return 1; }
+    static int moverect(VTermRect, VTermRect, void *) { return 0; }
+    static int movecursor(VTermPos pos, VTermPos, int, void *user)
+    {
+        self(user)->m_cursor = QPoint(pos.col, pos.row);
+        return 1;
+    }
+    // Titles, icon names and the like come from the server: ignored.
+    static int settermprop(VTermProp, VTermValue *, void *) { return 1; }
+    static int bell(void *) { return 1; }
+    static int resize(int, int, void *) { return 1; }
+    static int pushline(int cols, const VTermScreenCell *cells, void *user);
+    static int popline(int cols, VTermScreenCell *cells, void *user);
+    // Answers to queries in the output never go anywhere.
+    static void output(const char *, size_t len, void *user) { self(user)->m_discarded += qint64(len); }
+
+    static TerminalLine convert(const VTermScreen *screen, int cols, const VTermScreenCell *cells);
+};
+
+TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int cols, const VTermScreenCell *cells)
+{
+    TerminalLine out;
+    int col = 0;
+    while (col < cols) {
+        const VTermScreenCell &c = cells[col];
+        if (c.chars[0] == kContinuation) {
+            ++col;
+            continue;
+        }
+        const int width = (c.width == 2 && col + 1 < cols) ? 2 : 1;
+        TerminalAttr attr;
+        attr.flags = 0;
+        VTermColor fg = c.fg;
+        VTermColor bg = c.bg;
+        if (VTERM_COLOR_IS_DEFAULT_FG(&fg))
+            attr.flags |= TerminalAttr::DefaultFg;
+        if (VTERM_COLOR_IS_DEFAULT_BG(&bg))
+            attr.flags |= TerminalAttr::DefaultBg;
+        attr.fg = rgbOf(screen, fg);
+        attr.bg = rgbOf(screen, bg);
+        if (c.attrs.bold)
+            attr.flags |= TerminalAttr::Bold;
+        if (c.attrs.underline)
+            attr.flags |= TerminalAttr::Underline;
+        if (c.attrs.italic)
+            attr.flags |= TerminalAttr::Italic;
+        if (c.attrs.reverse)
+            attr.flags |= TerminalAttr::Reverse;
+        if (c.attrs.strike)
+            attr.flags |= TerminalAttr::Strike;
+
+        const int textStart = int(out.text.size());
+        if (c.chars[0] == 0) {
+            out.text += QLatin1Char(' ');
+        } else {
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
+                out.text += fromPoint(c.chars[i]);
+        }
+        const int textLength = int(out.text.size()) - textStart;
+        const bool wide = width == 2;
+        if (!out.runs.empty() && out.runs.back().attr == attr && out.runs.back().wide == wide) {
+            TerminalRun &run = out.runs.back();
+            run.cells += quint16(width);
+            run.textLength += quint16(textLength);
+        } else {
+            out.runs.push_back(TerminalRun{quint16(col), quint16(width), quint16(textStart), quint16(textLength), wide, attr});
+        }
+        col += width;
+    }
+    // Trailing blanks that show nothing are not kept.
+    while (!out.runs.empty()) {
+        TerminalRun &run = out.runs.back();
+        const bool invisible = !run.wide && run.attr.has(TerminalAttr::DefaultBg)
+            && !(run.attr.flags & (TerminalAttr::Reverse | TerminalAttr::Underline | TerminalAttr::Strike));
+        if (!invisible)
+            break;
+        while (run.textLength > 0 && out.text.at(run.textStart + run.textLength - 1) == QLatin1Char(' ')) {
+            --run.textLength;
+            --run.cells;
+        }
+        out.text.truncate(run.textStart + run.textLength);
+        if (run.cells > 0)
+            break;
+        out.runs.pop_back();
+    }
+    out.text.squeeze();
+    out.runs.shrink_to_fit();
+    return out;
+}
+
+int TerminalEmulator::Callbacks::pushline(int cols, const VTermScreenCell *cells, void *user)
+{
+    TerminalEmulator *t = self(user);
+    t->pushLine(convert(t->m_screen, cols, cells));
+    return 1;
+}
+
+int TerminalEmulator::Callbacks::popline(int cols, VTermScreenCell *cells, void *user)
+{
+    TerminalEmulator *t = self(user);
+    if (t->m_scrollback.empty())
+        return 0;
+    const TerminalLine line = std::move(t->m_scrollback.back());
+    t->m_scrollback.pop_back();
+
+    VTermColor defFg, defBg;
+    vterm_state_get_default_colors(vterm_obtain_state(t->m_vt), &defFg, &defBg);
+    for (int c = 0; c < cols; ++c) {
+        cells[c] = VTermScreenCell{};
+        cells[c].width = 1;
+        cells[c].fg = defFg;
+        cells[c].bg = defBg;
+    }
+    for (const TerminalRun &run : line.runs) {
+        VTermColor fg, bg;
+        vterm_color_rgb(&fg, qRed(run.attr.fg), qGreen(run.attr.fg), qBlue(run.attr.fg));
+        vterm_color_rgb(&bg, qRed(run.attr.bg), qGreen(run.attr.bg), qBlue(run.attr.bg));
+        if (run.attr.has(TerminalAttr::DefaultFg))
+            fg = defFg;
+        if (run.attr.has(TerminalAttr::DefaultBg))
+            bg = defBg;
+        const QList<uint> points = line.text.mid(run.textStart, run.textLength).toUcs4();
+        int col = int(run.column) - 1;
+        int chars = 0;
+        for (uint p : points) {
+            if (col >= 0 && isCombining(p) && chars < VTERM_MAX_CHARS_PER_CELL - 1) {
+                cells[col].chars[chars++] = p;
+                continue;
+            }
+            col = col < int(run.column) ? int(run.column) : col + (run.wide ? 2 : 1);
+            if (col >= cols)
+                break;
+            chars = 0;
+            cells[col].chars[chars++] = p == ' ' ? 0 : p;
+            cells[col].width = run.wide ? 2 : 1;
+            if (run.wide && col + 1 < cols)
+                cells[col + 1].chars[0] = kContinuation;
+        }
+        for (int c = run.column; c < std::min(cols, run.column + run.cells); ++c) {
+            VTermScreenCell &cell = cells[c];
+            cell.fg = fg;
+            cell.bg = bg;
+            cell.attrs.bold = run.attr.has(TerminalAttr::Bold);
+            cell.attrs.underline = run.attr.has(TerminalAttr::Underline) ? VTERM_UNDERLINE_SINGLE : 0;
+            cell.attrs.italic = run.attr.has(TerminalAttr::Italic);
+            cell.attrs.reverse = run.attr.has(TerminalAttr::Reverse);
+            cell.attrs.strike = run.attr.has(TerminalAttr::Strike);
+        }
+    }
+    return 1;
+}
+
+TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
+    : QObject(parent), m_rows(std::max(1, rows)), m_columns(std::max(1, columns))
+{
+    m_vt = vterm_new(m_rows, m_columns);
+    vterm_set_utf8(m_vt, 1);
+    vterm_output_set_callback(m_vt, &Callbacks::output, this);
+    m_screen = vterm_obtain_screen(m_vt);
+    static const VTermScreenCallbacks callbacks{
+        &Callbacks::damage,   &Callbacks::moverect, &Callbacks::movecursor, &Callbacks::settermprop,
+        &Callbacks::bell,     &Callbacks::resize,   &Callbacks::pushline,   &Callbacks::popline,
+    };
+    vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
+    VTermState *state = vterm_obtain_state(m_vt);
+    VTermColor fg, bg;
+    vterm_color_rgb(&fg, quint8(m_defaultFg.red()), quint8(m_defaultFg.green()), quint8(m_defaultFg.blue()));
+    vterm_color_rgb(&bg, quint8(m_defaultBg.red()), quint8(m_defaultBg.green()), quint8(m_defaultBg.blue()));
+    vterm_state_set_default_colors(state, &fg, &bg);
+    vterm_state_set_bold_highbright(state, 1);
+    vterm_screen_reset(m_screen, 1);
+}
+
+TerminalEmulator::~TerminalEmulator()
+{
+    vterm_free(m_vt);
+}
+
+void TerminalEmulator::write(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
+    vterm_screen_flush_damage(m_screen);
+    emit contentChanged();
+}
+
+void TerminalEmulator::resize(int rows, int columns)
+{
+    rows = std::max(1, rows);
+    columns = std::max(1, columns);
+    if (rows == m_rows && columns == m_columns)
+        return;
+    m_rows = rows;
+    m_columns = columns;
+    vterm_set_size(m_vt, rows, columns);
+    vterm_screen_flush_damage(m_screen);
+    emit contentChanged();
+}
+
+void TerminalEmulator::pushLine(TerminalLine line)
+{
+    m_scrollback.push_back(std::move(line));
+    while (int(m_scrollback.size()) > kScrollbackLimit) {
+        m_scrollback.pop_front();
+        ++m_dropped;
+    }
+}
+
+TerminalLine TerminalEmulator::screenLine(int row) const
+{
+    std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        vterm_screen_get_cell(m_screen, VTermPos{row, c}, &cells[size_t(c)]);
+    return Callbacks::convert(m_screen, m_columns, cells.data());
+}
+
+TerminalLine TerminalEmulator::line(int index) const
+{
+    if (index < 0 || index >= lineCount())
+        return {};
+    if (index < scrollbackCount())
+        return m_scrollback[size_t(index)];
+    return screenLine(index - scrollbackCount());
+}
+
+TerminalCell TerminalEmulator::cell(int index, int column) const
+{
+    const TerminalLine l = line(index);
+    for (const TerminalRun &run : l.runs) {
+        if (column < run.column || column >= run.column + run.cells)
+            continue;
+        TerminalCell out;
+        out.attr = run.attr;
+        out.width = run.wide ? 2 : 1;
+        const int step = run.wide ? 2 : 1;
+        if (run.wide && (column - run.column) % 2 == 1)
+            return TerminalCell{QString(), 0, run.attr}; // second half
+        // Walk the run's characters (a cell may hold a base and marks).
+        const QList<uint> points = l.text.mid(run.textStart, run.textLength).toUcs4();
+        int col = run.column - step;
+        for (uint p : points) {
+            if (isCombining(p) && col >= run.column) {
+                if (col == column)
+                    out.text += fromPoint(p);
+                continue;
+            }
+            col += step;
+            if (col > column)
+                break;
+            if (col == column)
+                out.text = fromPoint(p);
+        }
+        if (out.text == QLatin1String(" "))
+            out.text.clear();
+        return out;
+    }
+    return TerminalCell{};
+}
+
+QString TerminalEmulator::text(int index, int fromColumn, int toColumn) const
+{
+    const TerminalLine l = line(index);
+    if (toColumn < 0)
+        toColumn = std::max(l.columns(), m_columns);
+    QString out;
+    for (const TerminalRun &run : l.runs) {
+        const int step = run.wide ? 2 : 1;
+        const QList<uint> points = l.text.mid(run.textStart, run.textLength).toUcs4();
+        int col = run.column - step;
+        bool inRange = false;
+        for (uint p : points) {
+            if (!(isCombining(p) && col >= run.column)) {
+                col += step;
+                inRange = col >= fromColumn && col < toColumn;
+            }
+            if (inRange)
+                out += fromPoint(p);
+        }
+        // Blank cells between runs never exist: runs are contiguous.
+    }
+    while (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    // Columns before the first stored cell are blanks.
+    return out;
+}

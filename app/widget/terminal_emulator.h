@@ -1,0 +1,112 @@
+#pragma once
+// A VT100/xterm screen over libvterm with a compact scroll-back: colours (16,
+// 256, true colour), bold, underline, reverse, UTF-8 and wide characters,
+// auto-wrap. The emulator only renders: the answers libvterm generates for
+// queries in the output (device attributes, cursor reports, ...) are dropped,
+// and window titles and other properties are ignored.
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+struct TerminalAttr {
+    enum Flag : quint8 {
+        Bold = 1,
+        Underline = 2,
+        Italic = 4,
+        Reverse = 8,
+        Strike = 16,
+        DefaultFg = 32,
+        DefaultBg = 64,
+    };
+    QRgb fg = 0;
+    QRgb bg = 0;
+    quint8 flags = DefaultFg | DefaultBg;
+
+    bool has(Flag f) const { return flags & f; }
+    bool operator==(const TerminalAttr &other) const = default;
+};
+
+// Cells in a row with the same attributes and width, and their text.
+struct TerminalRun {
+    quint16 column = 0;
+    quint16 cells = 0;
+    quint16 textStart = 0;
+    quint16 textLength = 0;
+    bool wide = false; // each character takes two cells
+    TerminalAttr attr;
+};
+
+// One row as text plus attribute runs; trailing default blanks are dropped.
+struct TerminalLine {
+    QString text;
+    std::vector<TerminalRun> runs;
+    int columns() const { return runs.empty() ? 0 : runs.back().column + runs.back().cells; }
+};
+
+// One cell, for callers that look at single positions.
+struct TerminalCell {
+    QString text; // empty for a blank or the second half of a wide character
+    int width = 1;
+    TerminalAttr attr;
+};
+
+class TerminalEmulator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kScrollbackLimit = 10000;
+
+    explicit TerminalEmulator(int rows = 24, int columns = 80, QObject *parent = nullptr);
+    ~TerminalEmulator() override;
+
+    // Feeds output bytes (UTF-8 with control sequences).
+    void write(const QByteArray &bytes);
+    void resize(int rows, int columns);
+
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+    int scrollbackCount() const { return int(m_scrollback.size()); }
+    // Lines dropped from the front of the scroll-back so far, so a line has a
+    // stable number: dropped + index.
+    qint64 droppedLines() const { return m_dropped; }
+    // Scroll-back lines, oldest first, then the screen rows.
+    int lineCount() const { return scrollbackCount() + m_rows; }
+    TerminalLine line(int index) const;
+    TerminalCell cell(int index, int column) const;
+    // The text of a line between two columns (end exclusive), right-trimmed.
+    QString text(int index, int fromColumn = 0, int toColumn = -1) const;
+    // Cursor of the screen (column, screen row).
+    QPoint cursor() const { return m_cursor; }
+    // Bytes of generated answers thrown away (for diagnostics and tests).
+    qint64 discardedReplyBytes() const { return m_discarded; }
+
+    QColor defaultForeground() const { return m_defaultFg; }
+    QColor defaultBackground() const { return m_defaultBg; }
+
+signals:
+    void contentChanged();
+
+private:
+    struct Callbacks;
+    TerminalLine screenLine(int row) const;
+    void pushLine(TerminalLine line);
+
+    VTerm *m_vt = nullptr;
+    VTermScreen *m_screen = nullptr;
+    int m_rows;
+    int m_columns;
+    std::deque<TerminalLine> m_scrollback;
+    qint64 m_dropped = 0;
+    qint64 m_discarded = 0;
+    QPoint m_cursor;
+    QColor m_defaultFg{0xD4, 0xD4, 0xD4};
+    QColor m_defaultBg{0x1E, 0x1E, 0x1E};
+};

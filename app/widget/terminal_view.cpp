@@ -1,0 +1,366 @@
+#include "widget/terminal_view.h"
+
+#include "widget/terminal_emulator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString fromPoint(uint point)
+{
+    const char32_t c = point;
+    return QString::fromUcs4(&c, 1);
+}
+
+} // namespace
+
+TerminalView::TerminalView(TerminalEmulator *emulator, QWidget *parent)
+    : QAbstractScrollArea(parent), m_emulator(emulator)
+{
+    setObjectName(QStringLiteral("terminalView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the column count does not change when output starts to scroll.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+
+    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_font.setStyleHint(QFont::Monospace);
+    m_font.setFixedPitch(true);
+    m_font.setPixelSize(13);
+    m_boldFont = m_font;
+    m_boldFont.setBold(true);
+    const QFontMetricsF metrics(m_font);
+    // The exact advance, so a run drawn as one string keeps to the cell grid.
+    m_cell = QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), std::ceil(metrics.lineSpacing()));
+    if (m_cell.width() < 1)
+        m_cell.setWidth(8);
+    if (m_cell.height() < 1)
+        m_cell.setHeight(16);
+
+    connect(m_emulator, &TerminalEmulator::contentChanged, this, &TerminalView::onContentChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_syncing)
+            return;
+        m_follow = value >= verticalScrollBar()->maximum();
+        m_topStable = m_emulator->droppedLines() + value;
+    });
+    syncScrollBar();
+}
+
+int TerminalView::topLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+void TerminalView::scrollToBottom()
+{
+    m_follow = true;
+    syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::syncScrollBar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int max = std::max(0, m_emulator->lineCount() - m_emulator->rows());
+    int value = m_follow ? max : int(std::clamp<qint64>(m_topStable - m_emulator->droppedLines(), 0, max));
+    m_syncing = true;
+    bar->setRange(0, max);
+    bar->setPageStep(m_emulator->rows());
+    bar->setSingleStep(1);
+    bar->setValue(value);
+    m_syncing = false;
+    if (!m_follow)
+        m_topStable = m_emulator->droppedLines() + value;
+    if (value >= max)
+        m_follow = true;
+}
+
+void TerminalView::onContentChanged()
+{
+    syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::updateGeometryFromCells()
+{
+    const QSize size = viewport()->size();
+    const int columns = std::max(1, int(size.width() / m_cell.width()));
+    const int rows = std::max(1, int(size.height() / m_cell.height()));
+    m_emulator->resize(rows, columns);
+    syncScrollBar();
+}
+
+void TerminalView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateGeometryFromCells();
+}
+
+void TerminalView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TerminalView::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    const QColor defaultFg = m_emulator->defaultForeground();
+    const QColor defaultBg = m_emulator->defaultBackground();
+    p.fillRect(viewport()->rect(), defaultBg);
+    const qreal cw = m_cell.width();
+    const qreal ch = m_cell.height();
+    const QFontMetricsF metrics(m_font);
+    const qreal ascent = metrics.ascent();
+    const int top = topLine();
+    const int visible = std::min(m_emulator->rows(), int(std::ceil(viewport()->height() / ch)));
+    const qint64 dropped = m_emulator->droppedLines();
+    Pos selFrom = std::min(m_anchor, m_extent);
+    Pos selTo = std::max(m_anchor, m_extent);
+
+    for (int r = 0; r < visible; ++r) {
+        const int index = top + r;
+        if (index >= m_emulator->lineCount())
+            break;
+        const TerminalLine line = m_emulator->line(index);
+        const qreal y = r * ch;
+        for (const TerminalRun &run : line.runs) {
+            QColor fg = run.attr.has(TerminalAttr::DefaultFg) ? defaultFg : QColor(run.attr.fg);
+            QColor bg = run.attr.has(TerminalAttr::DefaultBg) ? defaultBg : QColor(run.attr.bg);
+            if (run.attr.has(TerminalAttr::Reverse))
+                std::swap(fg, bg);
+            const QRectF rect(run.column * cw, y, run.cells * cw, ch);
+            if (bg != defaultBg)
+                p.fillRect(rect, bg);
+            p.setFont(run.attr.has(TerminalAttr::Bold) ? m_boldFont : m_font);
+            p.setPen(fg);
+            const QString text = line.text.mid(run.textStart, run.textLength);
+            if (!run.wide && text.size() == run.cells) {
+                // One character per cell: placed one by one so fallback
+                // glyphs of other widths cannot shift the columns.
+                bool plain = true;
+                for (QChar c : text)
+                    plain = plain && c.unicode() < 0x2500;
+                if (plain) {
+                    p.drawText(QPointF(rect.left(), y + ascent), text);
+                } else {
+                    for (int i = 0; i < text.size(); ++i)
+                        p.drawText(QPointF(rect.left() + i * cw, y + ascent), QString(text.at(i)));
+                }
+            } else {
+                const int step = run.wide ? 2 : 1;
+                const QList<uint> points = text.toUcs4();
+                int col = run.column - step;
+                QString cluster;
+                auto flush = [&] {
+                    if (!cluster.isEmpty() && col >= run.column)
+                        p.drawText(QPointF(col * cw, y + ascent), cluster);
+                    cluster.clear();
+                };
+                for (uint cp : points) {
+                    const QChar::Category cat = QChar::category(char32_t(cp));
+                    const bool mark = cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
+                        || cat == QChar::Mark_Enclosing || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F);
+                    if (!mark || cluster.isEmpty()) {
+                        flush();
+                        col += step;
+                    }
+                    cluster += fromPoint(cp);
+                }
+                flush();
+            }
+            if (run.attr.has(TerminalAttr::Underline))
+                p.fillRect(QRectF(rect.left(), y + ascent + 1.5, rect.width(), 1), fg);
+            if (run.attr.has(TerminalAttr::Strike))
+                p.fillRect(QRectF(rect.left(), y + ch / 2, rect.width(), 1), fg);
+        }
+        if (m_hasSelection) {
+            const qint64 stable = dropped + index;
+            if (stable >= selFrom.line && stable <= selTo.line) {
+                const int from = stable == selFrom.line ? selFrom.column : 0;
+                const int to = stable == selTo.line ? selTo.column : m_emulator->columns();
+                if (to > from)
+                    p.fillRect(QRectF(from * cw, y, (to - from) * cw, ch), QColor(59, 111, 234, 110));
+            }
+        }
+    }
+    // The cursor, while the screen's last rows are in view.
+    const QPoint cursor = m_emulator->cursor();
+    const int cursorRow = m_emulator->scrollbackCount() + cursor.y() - top;
+    if (cursorRow >= 0 && cursorRow < visible)
+        p.fillRect(QRectF(cursor.x() * cw, cursorRow * ch + ch - 2, cw, 2), QColor(0xD4, 0xD4, 0xD4, 160));
+}
+
+TerminalView::Pos TerminalView::posAt(const QPoint &point) const
+{
+    const int row = std::clamp(int(point.y() / m_cell.height()), 0, std::max(0, m_emulator->rows() - 1));
+    const int column = std::clamp(int(std::lround(point.x() / m_cell.width())), 0, m_emulator->columns());
+    const int index = std::min(topLine() + row, std::max(0, m_emulator->lineCount() - 1));
+    return Pos{m_emulator->droppedLines() + index, column};
+}
+
+bool TerminalView::hasSelection() const
+{
+    return m_hasSelection && !(m_anchor == m_extent);
+}
+
+QString TerminalView::selectedText() const
+{
+    if (!hasSelection())
+        return {};
+    const Pos from = std::min(m_anchor, m_extent);
+    const Pos to = std::max(m_anchor, m_extent);
+    const qint64 dropped = m_emulator->droppedLines();
+    QStringList lines;
+    for (qint64 stable = std::max(from.line, dropped); stable <= to.line; ++stable) {
+        const int index = int(stable - dropped);
+        if (index >= m_emulator->lineCount())
+            break;
+        const int a = stable == from.line ? from.column : 0;
+        const int b = stable == to.line ? to.column : -1;
+        lines << m_emulator->text(index, a, b);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TerminalView::selectAll()
+{
+    m_anchor = Pos{m_emulator->droppedLines(), 0};
+    m_extent = Pos{m_emulator->droppedLines() + m_emulator->lineCount() - 1, m_emulator->columns()};
+    m_hasSelection = true;
+    viewport()->update();
+}
+
+void TerminalView::clearSelection()
+{
+    m_hasSelection = false;
+    viewport()->update();
+}
+
+void TerminalView::copy() const
+{
+    if (hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+void TerminalView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)
+        || (event->key() == Qt::Key_C && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        copy();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier) {
+            verticalScrollBar()->setValue(0);
+            return;
+        }
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier) {
+            scrollToBottom();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // Typed keys are not sent anywhere; Escape and the like reach the screen.
+    event->ignore();
+}
+
+void TerminalView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_anchor = m_extent = posAt(event->position().toPoint());
+    m_selecting = true;
+    m_hasSelection = true;
+    viewport()->update();
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting)
+        return;
+    const QPoint point = event->position().toPoint();
+    // Dragging past an edge scrolls.
+    if (point.y() < 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (point.y() > viewport()->height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    m_extent = posAt(point);
+    viewport()->update();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_selecting) {
+        m_selecting = false;
+        m_extent = posAt(event->position().toPoint());
+        if (m_anchor == m_extent)
+            m_hasSelection = false;
+        else if (QClipboard *cb = QApplication::clipboard(); cb->supportsSelection())
+            cb->setText(selectedText(), QClipboard::Selection);
+        viewport()->update();
+    }
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double click selects the word under the pointer.
+    const Pos at = posAt(event->position().toPoint());
+    const int index = int(at.line - m_emulator->droppedLines());
+    const QString text = m_emulator->text(index, 0, -1);
+    int from = std::min(int(at.column), int(text.size()));
+    int to = from;
+    auto isWord = [](QChar c) { return !c.isSpace(); };
+    while (from > 0 && from - 1 < text.size() && isWord(text.at(from - 1)))
+        --from;
+    while (to < text.size() && isWord(text.at(to)))
+        ++to;
+    m_anchor = Pos{at.line, from};
+    m_extent = Pos{at.line, to};
+    m_hasSelection = to > from;
+    m_selecting = false;
+    viewport()->update();
+}
+
+void TerminalView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(QStringLiteral("Kopieren"), this, [this] { copy(); });
+    copyAction->setEnabled(hasSelection());
+    menu.addAction(QStringLiteral("Alles auswählen"), this, [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,280 @@
+// The terminal emulator's cells and scroll-back, and the view over it.
+
+#include "support/test_window.h"
+
+#include "widget/terminal_emulator.h"
+#include "widget/terminal_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString screenText(const TerminalEmulator &t, int row)
+{
+    return t.text(t.scrollbackCount() + row);
+}
+
+// A parent that sees the keys the view lets through.
+class KeyCatcher : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+};
+
+} // namespace
+
+class TestTerminal : public QObject {
+    Q_OBJECT
+private slots:
+    void attributes_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("flags"); // expected TerminalAttr flags (colour flags masked out)
+        QTest::addColumn<QRgb>("fg");   // 0: the default foreground
+        QTest::addColumn<QRgb>("bg");   // 0: the default background
+        QTest::newRow("plain") << QByteArray("X") << 0 << QRgb(0) << QRgb(0);
+        QTest::newRow("256 colours") << QByteArray("\x1b[38;5;208mX") << 0 << qRgb(255, 135, 0) << QRgb(0);
+        QTest::newRow("true colour") << QByteArray("\x1b[38;2;1;2;3mX") << 0 << qRgb(1, 2, 3) << QRgb(0);
+        QTest::newRow("true colour background") << QByteArray("\x1b[48;2;10;20;30mX") << 0 << QRgb(0) << qRgb(10, 20, 30);
+        QTest::newRow("bold") << QByteArray("\x1b[1mX") << int(TerminalAttr::Bold) << QRgb(0) << QRgb(0);
+        QTest::newRow("underline") << QByteArray("\x1b[4mX") << int(TerminalAttr::Underline) << QRgb(0) << QRgb(0);
+        QTest::newRow("reverse") << QByteArray("\x1b[7mX") << int(TerminalAttr::Reverse) << QRgb(0) << QRgb(0);
+        QTest::newRow("reset") << QByteArray("\x1b[1;4;38;2;1;2;3mA\x1b[0mX") << 0 << QRgb(0) << QRgb(0);
+    }
+    void attributes()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, flags);
+        QFETCH(QRgb, fg);
+        QFETCH(QRgb, bg);
+        TerminalEmulator t(5, 20);
+        t.write(input);
+        const int column = t.cursor().x() - 1;
+        const TerminalCell cell = t.cell(t.scrollbackCount(), column);
+        QCOMPARE(cell.text, QStringLiteral("X"));
+        const int styleFlags = cell.attr.flags & ~(TerminalAttr::DefaultFg | TerminalAttr::DefaultBg);
+        QCOMPARE(styleFlags, flags);
+        QCOMPARE(cell.attr.has(TerminalAttr::DefaultFg), fg == 0);
+        QCOMPARE(cell.attr.has(TerminalAttr::DefaultBg), bg == 0);
+        if (fg)
+            QCOMPARE(cell.attr.fg, fg);
+        if (bg)
+            QCOMPARE(cell.attr.bg, bg);
+    }
+
+    void sixteenColours()
+    {
+        TerminalEmulator t(5, 40);
+        t.write("\x1b[31mR\x1b[32mG\x1b[34mB\x1b[91mr\x1b[0m");
+        const int line = t.scrollbackCount();
+        const TerminalAttr red = t.cell(line, 0).attr;
+        const TerminalAttr green = t.cell(line, 1).attr;
+        const TerminalAttr blue = t.cell(line, 2).attr;
+        const TerminalAttr bright = t.cell(line, 3).attr;
+        for (const TerminalAttr &a : {red, green, blue, bright})
+            QVERIFY(!a.has(TerminalAttr::DefaultFg));
+        QVERIFY(qRed(red.fg) > qGreen(red.fg) && qRed(red.fg) > qBlue(red.fg));
+        QVERIFY(qGreen(green.fg) > qRed(green.fg) && qGreen(green.fg) > qBlue(green.fg));
+        QVERIFY(qBlue(blue.fg) > qRed(blue.fg) && qBlue(blue.fg) > qGreen(blue.fg));
+        QVERIFY(bright.fg != red.fg);
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("firstRow");
+        QTest::newRow("carriage return overwrites") << QByteArray("hello world\rHEL") << "HELlo world";
+        QTest::newRow("progress line") << QByteArray("10%\r50%\r100%") << "100%";
+        QTest::newRow("erase to end of line") << QByteArray("abcdef\r\x1b[K") << "";
+        QTest::newRow("erase after cursor") << QByteArray("abcdef\x1b[3D\x1b[K") << "abc";
+        QTest::newRow("backspace") << QByteArray("abc\b\bX") << "aXc";
+        QTest::newRow("clear screen") << QByteArray("old\x1b[2J\x1b[Hnew") << "new";
+        QTest::newRow("umlauts") << QByteArray("Grüße") << "Grüße";
+    }
+    void controls()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, firstRow);
+        TerminalEmulator t(5, 20);
+        t.write(input);
+        QCOMPARE(screenText(t, 0), firstRow);
+    }
+
+    void utf8SplitAcrossWritesAndWideCharacters()
+    {
+        TerminalEmulator t(5, 20);
+        const QByteArray text = QStringLiteral("a漢b😀c").toUtf8();
+        // Byte by byte: a character may arrive in pieces.
+        for (char byte : text)
+            t.write(QByteArray(1, byte));
+        const int line = t.scrollbackCount();
+        QCOMPARE(t.cell(line, 0).text, QStringLiteral("a"));
+        QCOMPARE(t.cell(line, 1).text, QStringLiteral("漢"));
+        QCOMPARE(t.cell(line, 1).width, 2);
+        QCOMPARE(t.cell(line, 2).text, QString());
+        QCOMPARE(t.cell(line, 3).text, QStringLiteral("b"));
+        QCOMPARE(t.cell(line, 4).text, QStringLiteral("😀"));
+        QCOMPARE(t.cell(line, 6).text, QStringLiteral("c"));
+        QCOMPARE(t.text(line), QStringLiteral("a漢b😀c"));
+    }
+
+    void autoWrap()
+    {
+        TerminalEmulator t(4, 10);
+        t.write("0123456789abcde");
+        QCOMPARE(screenText(t, 0), QStringLiteral("0123456789"));
+        QCOMPARE(screenText(t, 1), QStringLiteral("abcde"));
+    }
+
+    void burstKeepsTenThousandLinesWithColours()
+    {
+        TerminalEmulator t(24, 80);
+        QByteArray burst;
+        for (int i = 0; i < 5000; ++i)
+            burst += "\x1b[32mline " + QByteArray::number(i) + "\x1b[0m\r\n";
+        t.write(burst);
+        QCOMPARE(t.scrollbackCount(), 5000 - 24 + 1);
+        QCOMPARE(t.text(0), QStringLiteral("line 0"));
+        const TerminalCell first = t.cell(0, 0);
+        QCOMPARE(first.text, QStringLiteral("l"));
+        QVERIFY(!first.attr.has(TerminalAttr::DefaultFg));
+        QCOMPARE(screenText(t, 22), QStringLiteral("line 4999"));
+
+        // Two more bursts: the oldest lines go, the bound holds.
+        t.write(burst);
+        t.write(burst);
+        QCOMPARE(t.scrollbackCount(), TerminalEmulator::kScrollbackLimit);
+        QCOMPARE(t.droppedLines(), qint64(15000 - 24 + 1 - TerminalEmulator::kScrollbackLimit));
+        QCOMPARE(t.text(0), QStringLiteral("line %1").arg(int(t.droppedLines() % 5000)));
+        QCOMPARE(screenText(t, 22), QStringLiteral("line 4999"));
+    }
+
+    void answersAndTitlesGoNowhere()
+    {
+        TerminalEmulator t(5, 40);
+        QSignalSpy changed(&t, &TerminalEmulator::contentChanged);
+        // Device attributes, cursor position report, a window title.
+        t.write("\x1b[c\x1b[6n\x1b]0;evil title\x07" "after");
+        QVERIFY(t.discardedReplyBytes() > 0);
+        QCOMPARE(screenText(t, 0), QStringLiteral("after"));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void shrinkingAndGrowingKeepsLines()
+    {
+        TerminalEmulator t(6, 20);
+        t.write("\x1b[31mone\x1b[0m\r\ntwo\r\nthree\r\nfour\r\nfive");
+        t.resize(2, 20);
+        QCOMPARE(screenText(t, 1), QStringLiteral("five"));
+        QVERIFY(t.scrollbackCount() >= 3);
+        t.resize(6, 20);
+        QCOMPARE(screenText(t, 0), QStringLiteral("one"));
+        QVERIFY(!t.cell(t.scrollbackCount(), 0).attr.has(TerminalAttr::DefaultFg));
+        QCOMPARE(screenText(t, 4), QStringLiteral("five"));
+    }
+
+    void viewTakesRowsAndColumnsFromItsSize()
+    {
+        testing::installLookOnce();
+        TerminalEmulator t(24, 80);
+        TerminalView view(&t);
+        view.resize(400, 300);
+        view.show();
+        QTRY_VERIFY(view.isVisible());
+        const QSizeF cell = view.cellSize();
+        const QSize area = view.viewport()->size();
+        QCOMPARE(t.columns(), int(area.width() / cell.width()));
+        QCOMPARE(t.rows(), int(area.height() / cell.height()));
+        view.resize(800, 500);
+        QTRY_COMPARE(t.columns(), int(view.viewport()->width() / cell.width()));
+        QCOMPARE(t.rows(), int(view.viewport()->height() / cell.height()));
+    }
+
+    void viewFollowsOutputOnlyAtTheBottom()
+    {
+        testing::installLookOnce();
+        TerminalEmulator t(24, 80);
+        TerminalView view(&t);
+        view.resize(400, 200);
+        view.show();
+        QByteArray lines;
+        for (int i = 0; i < 200; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        t.write(lines);
+        QVERIFY(view.isFollowing());
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // Scrolled up by wheel: new output does not move what is shown.
+        QWheelEvent wheel(QPointF(50, 50), view.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+        QVERIFY(bar->value() < bar->maximum());
+        QVERIFY(!view.isFollowing());
+        const QString shown = t.text(view.topLine());
+        t.write(lines);
+        QCOMPARE(t.text(view.topLine()), shown);
+
+        // Back at the bottom it follows again.
+        bar->setValue(bar->maximum());
+        t.write("last\r\n");
+        QVERIFY(view.isFollowing());
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void selectionIsCopied()
+    {
+        testing::installLookOnce();
+        TerminalEmulator t(24, 80);
+        TerminalView view(&t);
+        view.resize(600, 300);
+        view.show();
+        t.write("hello world\r\nsecond line");
+        const QSizeF cell = view.cellSize();
+        const int top = t.scrollbackCount() - view.topLine(); // row of the screen's first line in view
+        const int y = int((top + 0.5) * cell.height());
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(1, y));
+        QTest::mouseMove(view.viewport(), QPoint(int(5 * cell.width()), y));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(int(5 * cell.width()), y));
+        QCOMPARE(view.selectedText(), QStringLiteral("hello"));
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
+
+        // Across two lines.
+        const int y2 = int((top + 1.5) * cell.height());
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(int(6 * cell.width()), y));
+        QTest::mouseMove(view.viewport(), QPoint(int(6 * cell.width()), y2));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(int(6 * cell.width()), y2));
+        QCOMPARE(view.selectedText(), QStringLiteral("world\nsecond"));
+    }
+
+    void typedKeysAreNotTaken()
+    {
+        testing::installLookOnce();
+        KeyCatcher parent;
+        auto *layout = new QVBoxLayout(&parent);
+        TerminalEmulator t(24, 80);
+        auto *view = new TerminalView(&t);
+        layout->addWidget(view);
+        parent.resize(400, 300);
+        parent.show();
+        t.write("ready");
+        QSignalSpy changed(&t, &TerminalEmulator::contentChanged);
+        view->setFocus();
+        QTest::keyClicks(view, "say hi");
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(screenText(t, 0), QStringLiteral("ready"));
+        QVERIFY(parent.keys.contains(Qt::Key_Return));
+    }
+};
+
+QTEST_MAIN(TestTerminal)
+#include "test_terminal.moc"
