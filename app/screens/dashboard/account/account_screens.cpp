@@ -1,20 +1,24 @@
 #include "screens/dashboard/account/account_screens.h"
 
+#include "screens/dashboard/account/profile_screen.h"
+#include "screens/dashboard/account/security_screen.h"
+#include "screens/dashboard/account/settings_screen.h"
+
 namespace account_screens {
 
 QWidget *createProfileScreen()
 {
-    return nullptr;
+    return new ProfileScreen;
 }
 
 QWidget *createSecurityScreen()
 {
-    return nullptr;
+    return new SecurityScreen;
 }
 
 QWidget *createSettingsScreen()
 {
-    return nullptr;
+    return new SettingsScreen;
 }
 
 QWidget *createChargeScreen()
