@@ -537,6 +537,14 @@ private slots:
         click(alertButton("alertConfirm"));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
 
+        // A new first code: the same address once more.
+        click(button(screen, "resendCodeButton"));
+        QTRY_COMPARE(f.backend().count("POST", "profile/email"), 2);
+        QCOMPARE(f.backend().last("POST", "profile/email").formValue(QStringLiteral("email")),
+                 QStringLiteral("neu@example.org"));
+        QTRY_VERIFY(!screen->isBusy());
+        QCOMPARE(screen->step(), QStringLiteral("old"));
+
         click(button(screen, "confirmCodeButton"));
         QCOMPARE(alertText(), QStringLiteral("Bitte gib den Code ein."));
         QCOMPARE(f.backend().count("POST", "profile/email/confirm"), 0);
@@ -559,6 +567,7 @@ private slots:
         QVERIFY(code->text().isEmpty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("codeText"))->text().contains(
             QStringLiteral("deine neue Adresse (neu@example.org)")));
+        QVERIFY(!button(screen, "resendCodeButton")->isVisible());
         click(alertButton("alertConfirm"));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
 
@@ -876,9 +885,26 @@ private slots:
         demo::install(f.backend());
         f.core.signIn(QString::fromStdString(demo::kToken));
         QVERIFY(testing::runTask(f.tavrel()->getProfileData()).value_or(false));
+        pushRoot();
+        auto *profile = push(new ProfileScreen);
+        QCOMPARE(profile->row(QStringLiteral("Firma"))->valueLabel()->text(), QStringLiteral("Berger Webdesign"));
+        f.shoot(QStringLiteral("account_profile"));
+        QTest::mouseClick(button(profile, "editProfileButton"), Qt::LeftButton);
+        auto *edit = qobject_cast<ProfileEditScreen *>(shell::current());
+        QVERIFY(edit);
+        QTRY_VERIFY(button(edit, "saveButton")->isVisible());
+        QCOMPARE(input(edit, QStringLiteral("Land (ISO-Code, z.B. DE)"))->text(), QStringLiteral("DE"));
+        f.shoot(QStringLiteral("account_profile_edit"));
+        auto *settings = push(new SettingsScreen);
+        f.shoot(QStringLiteral("account_settings"));
+        click(button(settings, "aboutButton"));
+        f.shoot(QStringLiteral("account_about"));
+        ui::openDialogs().last()->close();
+
         SecurityScreen *security = openSecurity(f);
         QVERIFY(security);
         QVERIFY(!security->hasFailed());
+        f.shoot(QStringLiteral("account_security"));
         QCOMPARE(int(security->appSessions().size()), 3);
         QCOMPARE(int(security->webSessions().size()), 3);
         QVERIFY(security->historyModel()->rowCount() >= 30);
@@ -891,6 +917,7 @@ private slots:
         click(button(email, "requestCodeButton"));
         QTRY_COMPARE(email->step(), QStringLiteral("old"));
         ui::openDialogs().last()->close();
+        f.shoot(QStringLiteral("account_email_code"));
         retype(email->findChild<QLineEdit *>(QStringLiteral("codeField")), QStringLiteral("000000"));
         click(button(email, "confirmCodeButton"));
         // The demo tells its code in the error text.

@@ -297,6 +297,9 @@ private slots:
             if (tile->title() == QLatin1String("Ausloggen"))
                 continue;
             tap(tile->tapArea());
+            // An entry whose screen has landed opens it: back to the menu.
+            if (shell::current() != main)
+                ui::Navigator::instance().back();
             QCOMPARE(shell::current(), main);
             QVERIFY(ui::openDialogs().isEmpty());
         }

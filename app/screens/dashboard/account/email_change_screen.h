@@ -27,6 +27,8 @@ public:
     QCoro::Task<void> _submitNewEmail();
     QCoro::Task<void> _submitCode();
     QCoro::Task<void> _cancel();
+    // A new code to the current address: the change asked for once more.
+    QCoro::Task<void> _resendCode();
 
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
@@ -53,4 +55,5 @@ private:
     ui::InputField *m_code = nullptr;
     ui::BusyButton *m_confirmButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_resendButton = nullptr;
 };
