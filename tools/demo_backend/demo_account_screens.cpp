@@ -43,7 +43,7 @@ struct State {
             {{"id", "ws_c93d55"}, {"user_agent", "Chrome 131 auf Android"}, {"ip_address", "176.4.210.33"}},
         });
         appSessions = json::array({
-            {{"id", 101}, {"name", "Tavrel Desktop (dieser Rechner)"}, {"is_current_device", true},
+            {{"id", 101}, {"name", "Tavrel Desktop auf Linux"}, {"is_current_device", true},
              {"last_used_at", "2026-12-15T14:58:00Z"}, {"created_at", "2026-11-02T09:12:00Z"}},
             {{"id", 87}, {"name", "iPhone von Mia"}, {"is_current_device", false},
              {"last_used_at", "2026-12-13T19:40:00Z"}, {"created_at", "2026-06-21T08:03:00Z"}},

@@ -136,8 +136,8 @@ TapArea *sessionCard(const QString &icon, const QString &title, const QString &t
     auto *name = new ui::ElidedLabel(title, 1);
     name->setObjectName(QStringLiteral("sessionTitle"));
     name->setFont(theme::font(theme::kBodyFamily, 600, 14));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleRow->addWidget(name, 1);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titleRow->addWidget(name);
     if (!titleNote.isEmpty()) {
         auto *mark = new QLabel(titleNote);
         mark->setObjectName(QStringLiteral("currentDeviceNote"));
@@ -145,6 +145,7 @@ TapArea *sessionCard(const QString &icon, const QString &title, const QString &t
         mark->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::kAccent)));
         titleRow->addWidget(mark, 0, Qt::AlignVCenter);
     }
+    titleRow->addStretch(1);
     col->addLayout(titleRow);
     col->addWidget(note(below, "sessionDetail"));
     row->addLayout(col, 1);

@@ -7,6 +7,7 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
+#include "ui/max_content_width.h"
 #include "ui/overlays.h"
 
 #include "settings.h"
@@ -143,7 +144,7 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     rv->addWidget(news.widget);
     rv->addWidget(divider());
     rv->addWidget(discount.widget);
-    v->addWidget(rows);
+    v->addWidget(new ui::MaxContentWidth(rows, 640));
     v->addStretch(1);
 
     auto *footer = new QWidget;
