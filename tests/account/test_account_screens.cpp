@@ -335,6 +335,7 @@ private slots:
         retype(input(edit, QStringLiteral("Vorname")), QString());
         retype(input(edit, QStringLiteral("Stadt")), QStringLiteral("Köln & Umland"));
         retype(input(edit, QStringLiteral("Haus Nr.")), QStringLiteral(" 12a "));
+        retype(input(edit, QStringLiteral("Land (ISO-Code, z.B. DE)")), QStringLiteral("atx"));
         click(button(edit, "saveButton"));
         QTRY_COMPARE(profileSaves(f.backend()), 1);
         const auto r = f.backend().last("POST", "profile");
@@ -343,6 +344,7 @@ private slots:
         QCOMPARE(r.formValue(QStringLiteral("gender")), QStringLiteral("MALE"));
         QCOMPARE(r.formValue(QStringLiteral("city")), QStringLiteral("Köln & Umland"));
         QCOMPARE(r.formValue(QStringLiteral("house_number")), QStringLiteral(" 12a ")); // as typed
+        QCOMPARE(r.formValue(QStringLiteral("country")), QStringLiteral("AT"));         // two letters, in capitals
         for (const char *always : {"telephone", "birthdate", "company", "street", "postal_code", "country"})
             QVERIFY2(r.hasFormField(QLatin1String(always)), always);
         QVERIFY(r.body.indexOf("avatar") < 0);

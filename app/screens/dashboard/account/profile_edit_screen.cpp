@@ -17,6 +17,8 @@
 
 #include <QDate>
 #include <QLabel>
+#include <QLineEdit>
+#include <QValidator>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,6 +38,16 @@ QDate parseDate(const QString &text)
         d = QDate::fromString(t.left(10), Qt::ISODate);
     return d;
 }
+
+class CapitalsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -112,6 +124,8 @@ ProfileEditScreen::ProfileEditScreen(QWidget *parent) : ui::Page(QStringLiteral(
     addField(QStringLiteral("Postleitzahl"));
     addField(QStringLiteral("Land (ISO-Code, z.B. DE)"),
              TextFieldWidget::Options{.maxLength = 2, .textCapitalization = TextCapitalization::Characters});
+    // Typed letters of the country code show as capitals, as on a phone keyboard.
+    m_fields.last()->field()->setValidator(new CapitalsValidator(m_fields.last()->field()));
     addField(kLoginName);
     addField(QStringLiteral("Telefon"));
     addField(kBirthday, TextFieldWidget::Options{.readOnly = true, .onTap = [this] { _pickBirthday(); }});
