@@ -2,23 +2,26 @@
 
 #include "screens/dashboard/account/affiliate_screen.h"
 #include "screens/dashboard/account/charge_screen.h"
+#include "screens/dashboard/account/profile_screen.h"
+#include "screens/dashboard/account/security_screen.h"
+#include "screens/dashboard/account/settings_screen.h"
 #include "screens/dashboard/account/transactions_screen.h"
 
 namespace account_screens {
 
 QWidget *createProfileScreen()
 {
-    return nullptr;
+    return new ProfileScreen;
 }
 
 QWidget *createSecurityScreen()
 {
-    return nullptr;
+    return new SecurityScreen;
 }
 
 QWidget *createSettingsScreen()
 {
-    return nullptr;
+    return new SettingsScreen;
 }
 
 QWidget *createChargeScreen()

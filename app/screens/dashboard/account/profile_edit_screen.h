@@ -1,0 +1,55 @@
+#pragma once
+// Edits the personal data, the optional login name and the avatar.
+
+#include "ui/page.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class AppDropdown;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class TextFieldWidget;
+
+namespace ui {
+class TextController;
+}
+
+class ProfileEditScreen : public ui::Page {
+    Q_OBJECT
+public:
+    explicit ProfileEditScreen(QWidget *parent = nullptr);
+
+    // Reads the profile afresh and fills the form from it; without a profile
+    // there is nothing that could be saved over it.
+    QCoro::Task<void> _load();
+    QCoro::Task<void> _pickImage();
+    QCoro::Task<void> _pickBirthday();
+    QCoro::Task<void> _save();
+
+    // The input of a label as shown ("Vorname", "Geburtstag", ...).
+    TextFieldWidget *field(const QString &label) const;
+    AppDropdown *salutationDropdown() const { return m_salutationBox; }
+    QString salutation() const { return m_salutation; }
+    std::optional<QString> pickedImage() const { return m_pickedImage; }
+    std::optional<QString> avatarData() const { return m_avatarData; }
+
+private:
+    enum class State { Loading, Failed, Form };
+    void showState(State state);
+    void fill();
+    void refreshAvatar();
+    QString text(const QString &label) const;
+
+    QStackedWidget *m_pages;
+    QVBoxLayout *m_avatarSlot;
+    AppDropdown *m_salutationBox;
+    QPushButton *m_saveButton;
+    QList<TextFieldWidget *> m_fields;
+    QString m_salutation;
+    std::optional<QString> m_pickedImage;
+    std::optional<QString> m_avatarData;
+};
