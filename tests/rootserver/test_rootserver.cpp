@@ -1,5 +1,8 @@
 #include "shell_fixture.h"
 
+#include "demo_account.h"
+#include "demo_routes.h"
+
 #include "screens/dashboard/rootserver/components/card_rows.h"
 #include "screens/dashboard/rootserver/kvm_backups_screen.h"
 #include "screens/dashboard/rootserver/kvm_firewall_screen.h"
@@ -140,6 +143,30 @@ private slots:
     {
         ui::closeOpenDialogs();
         ui::Navigator::instance().resetForTests();
+    }
+
+    // ---- the demo account ----------------------------------------------------
+
+    void demoServerMovesAndHasTools()
+    {
+        Fixture f;
+        demo::install(f.backend());
+        f.core.signIn(QString::fromStdString(demo::kToken));
+        QVERIFY(testing::runTask(f.tavrel()->getProductData(QStringLiteral("1001"), QStringLiteral("kvm"))).value_or(false));
+        auto *s = qobject_cast<ProductKvmScreen *>(push(rootserver_screens::createKvmProductScreen()));
+        QCOMPARE(shell::child<QLabel>(s, "kvmIpText")->text(), QStringLiteral("203.0.113.10"));
+        QCOMPARE(s->actionGrid()->tiles().size(), 13);
+        tap(tile(s, QStringLiteral("Firewall verwalten")));
+        QTRY_COMPARE(shell::currentName(), QStringLiteral("kvmFirewallScreen"));
+        auto *firewall = qobject_cast<KvmFirewallScreen *>(shell::current());
+        QTRY_COMPARE(firewall->model()->rowCount(), 4);
+        ui::Navigator::instance().back();
+        tap(tile(s, QStringLiteral("Live-Metriken")));
+        QTRY_COMPARE(shell::currentName(), QStringLiteral("kvmMetricsScreen"));
+        auto *metrics = qobject_cast<KvmMetricsScreen *>(shell::current());
+        QTRY_VERIFY(metrics->cpuHistory().size() >= 3);
+        const QList<double> cpu = metrics->cpuHistory();
+        QVERIFY(cpu.at(0) != cpu.at(1) || cpu.at(1) != cpu.at(2)); // the chart moves
     }
 
     // ---- chart -------------------------------------------------------------
@@ -524,8 +551,8 @@ private slots:
         QTRY_COMPARE(s->cpuHistory().size(), 1);
         QCOMPARE(shell::child<QLabel>(s, "metricsCpuCollecting")->isVisible(), true);
         // The first poll stalls: the ticks meanwhile send nothing.
-        QTRY_VERIFY(s->isPollInFlight());
-        QCOMPARE(f.backend().count("GET", kBase + "status"), 2);
+        QTRY_COMPARE(f.backend().count("GET", kBase + "status"), 2);
+        QVERIFY(s->isPollInFlight());
         QTest::qWait(600); // a dozen ticks at the test's pace: nothing more may leave
         QCOMPARE(f.backend().count("GET", kBase + "status"), 2);
         QTRY_COMPARE(s->cpuHistory().size(), 2);
@@ -551,7 +578,7 @@ private slots:
     {
         Fixture f;
         openServer(f);
-        f.backend().on("GET", kBase + "status", FakeReply::success(status(1)).withDelay(60000));
+        f.backend().on("GET", kBase + "status", FakeReply::success(status(1)).withDelay(1000));
         auto *s = push(new KvmMetricsScreen);
         s->pollTimer()->stop();
         for (int i = 1; i <= 31; ++i)
