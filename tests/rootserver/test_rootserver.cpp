@@ -156,10 +156,28 @@ private slots:
         auto *s = qobject_cast<ProductKvmScreen *>(push(rootserver_screens::createKvmProductScreen()));
         QCOMPARE(shell::child<QLabel>(s, "kvmIpText")->text(), QStringLiteral("203.0.113.10"));
         QCOMPARE(s->actionGrid()->tiles().size(), 13);
+        f.shoot(QStringLiteral("rootserver-product"));
         tap(tile(s, QStringLiteral("Firewall verwalten")));
         QTRY_COMPARE(shell::currentName(), QStringLiteral("kvmFirewallScreen"));
         auto *firewall = qobject_cast<KvmFirewallScreen *>(shell::current());
         QTRY_COMPARE(firewall->model()->rowCount(), 4);
+        f.shoot(QStringLiteral("rootserver-firewall"));
+        tapRowPart(firewall->list(), 1, 0);
+        QTRY_VERIFY(sheet());
+        f.shoot(QStringLiteral("rootserver-firewall-form"));
+        sheet()->close();
+        Fixture::settle();
+        ui::Navigator::instance().back();
+        tap(tile(s, QStringLiteral("Geplante Aufgaben")));
+        QTRY_COMPARE(shell::currentName(), QStringLiteral("kvmSchedulesScreen"));
+        auto *schedules = qobject_cast<KvmSchedulesScreen *>(shell::current());
+        QTRY_COMPARE(schedules->model()->rowCount(), 3);
+        f.shoot(QStringLiteral("rootserver-schedules"));
+        tap(schedules->addButton());
+        QTRY_VERIFY(sheet());
+        f.shoot(QStringLiteral("rootserver-schedule-form"));
+        sheet()->close();
+        Fixture::settle();
         ui::Navigator::instance().back();
         tap(tile(s, QStringLiteral("Live-Metriken")));
         QTRY_COMPARE(shell::currentName(), QStringLiteral("kvmMetricsScreen"));
@@ -167,6 +185,13 @@ private slots:
         QTRY_VERIFY(metrics->cpuHistory().size() >= 3);
         const QList<double> cpu = metrics->cpuHistory();
         QVERIFY(cpu.at(0) != cpu.at(1) || cpu.at(1) != cpu.at(2)); // the chart moves
+        QTRY_VERIFY(metrics->cpuHistory().size() >= 8);
+        f.shoot(QStringLiteral("rootserver-metrics"));
+        ui::Navigator::instance().back();
+        tap(tile(s, QStringLiteral("Backups anzeigen")));
+        QTRY_COMPARE(shell::currentName(), QStringLiteral("kvmBackupsScreen"));
+        QTRY_COMPARE(qobject_cast<KvmBackupsScreen *>(shell::current())->model()->rowCount(), 3);
+        f.shoot(QStringLiteral("rootserver-backups"));
     }
 
     // ---- chart -------------------------------------------------------------
