@@ -124,7 +124,6 @@ public:
         m_port = new ui::InputField(QStringLiteral("Port"));
         m_port->setObjectName(QStringLiteral("firewallPort"));
         m_port->setHint(QStringLiteral("z.B. 22 oder 8000:8100, mehrere mit Komma trennen"));
-        m_port->setPlaceholderText(QStringLiteral("z.B. 22 oder 8000:8100, mehrere mit Komma trennen"));
         m_port->setText(field(rule, "dport"));
         col->addWidget(m_port);
         m_portError = new QLabel;
@@ -136,7 +135,6 @@ public:
         m_source = new ui::InputField(QStringLiteral("Quelle (optional)"));
         m_source->setObjectName(QStringLiteral("firewallSource"));
         m_source->setHint(QStringLiteral("z.B. 203.0.113.5 oder 203.0.113.0/24"));
-        m_source->setPlaceholderText(QStringLiteral("z.B. 203.0.113.5 oder 203.0.113.0/24"));
         m_source->setText(field(rule, "source"));
         col->addWidget(m_source);
         m_comment = new ui::InputField(QStringLiteral("Kommentar"));
@@ -216,9 +214,10 @@ QCoro::Task<void> FirewallRuleForm::_save()
 
     bool ok;
     if (m_existing) {
-        const qint64 pos = m_existing->is_object() && (*m_existing)["pos"].is_number_integer()
-                               ? (*m_existing)["pos"].get<qint64>()
-                               : api::textOf(*m_existing, "pos").toLongLong();
+        const Json &rule = *m_existing;
+        const qint64 pos = rule.is_object() && rule.contains("pos") && rule["pos"].is_number_integer()
+                               ? rule["pos"].get<qint64>()
+                               : field(rule, "pos").toLongLong();
         ok = co_await t->updateKvmFirewallRule(id, pos, action, type, proto, ports.first(), source, comment, enable);
     } else {
         ok = co_await t->createKvmFirewallRule(id, action, type, proto, ports.first(), source, comment, enable);

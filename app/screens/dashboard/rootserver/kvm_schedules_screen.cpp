@@ -165,7 +165,7 @@ private:
         m_atButton->setVisible(oneTime);
         m_recurring->setVisible(!oneTime);
         m_atButton->setText(m_scheduledAt ? KvmSchedulesScreen::_formatScheduledAt(*m_scheduledAt)
-                                          : QStringLiteral("Datum & Uhrzeit wählen"));
+                                          : QStringLiteral("Datum && Uhrzeit wählen")); // "&&": no mnemonic
         m_timeButton->setText(m_timeOfDay ? KvmSchedulesScreen::_formatTimeOfDay(*m_timeOfDay)
                                           : QStringLiteral("Uhrzeit wählen"));
         for (int i = 0; i < m_chips.size(); ++i)
