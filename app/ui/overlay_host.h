@@ -21,6 +21,7 @@ public:
     void setContent(QWidget *content, int maxWidth);
     QWidget *content() const { return m_content; }
     bool isDismissible() const { return m_dismissible; }
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     void relayout();
 
 signals:

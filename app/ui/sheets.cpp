@@ -55,6 +55,12 @@ Dialog showBottomSheet(QWidget *content, bool dismissible)
     return dialog;
 }
 
+void setSheetDismissible(const Dialog &sheet, bool dismissible)
+{
+    if (auto *layer = sheet ? qobject_cast<detail::ModalLayer *>(sheet->widget()) : nullptr)
+        layer->setDismissible(dismissible);
+}
+
 namespace {
 
 QLabel *styled(const QString &text, const char *style, double opacity = 1.0)

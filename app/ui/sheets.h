@@ -16,6 +16,8 @@ namespace ui {
 // Content slides up from the bottom edge on the canvas colour, at most 640
 // wide; a tap above it closes it unless not dismissible. nullptr without a view.
 Dialog showBottomSheet(QWidget *content, bool dismissible = true);
+// Whether a tap above the sheet (or Escape) closes it; off while its save runs.
+void setSheetDismissible(const Dialog &sheet, bool dismissible);
 
 struct DatePickerOptions {
     QDate initial;   // today when invalid

@@ -246,6 +246,11 @@ private slots:
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_VERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(f.backend().count("GET", "products/kvm/7"), 1);
+        // The root-server screen opened; back on the list, where it was.
+        QTRY_COMPARE(shell::currentName(), QStringLiteral("productKvmScreen"));
+        ui::Navigator::instance().back();
+        Fixture::settle();
+        view->setFocus(Qt::OtherFocusReason);
         // Down the list to a row far below.
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(view, Qt::Key_PageDown);
@@ -303,8 +308,9 @@ private slots:
         QCOMPARE(f.tavrel()->price.value(), 14.99);
         QCOMPARE(f.tavrel()->ip.value(), QStringLiteral("203.0.113.10"));
         QCOMPARE(f.tavrel()->kvmRootPassword.value(), QStringLiteral("pw"));
-        // The root-server screen arrives later: nothing opens meanwhile.
-        QCOMPARE(shell::current(), page);
+        // Then the root-server screen opens on top of the list.
+        QTRY_COMPARE(shell::currentName(), QStringLiteral("productKvmScreen"));
+        QCOMPARE(ui::Navigator::instance().screens().at(ui::Navigator::instance().depth() - 2), page);
         QVERIFY(!shell::overlay("snackbar"));
     }
 

@@ -1,10 +1,12 @@
 #include "screens/dashboard/rootserver/rootserver_screens.h"
 
+#include "screens/dashboard/rootserver/product_kvm_screen.h"
+
 namespace rootserver_screens {
 
 QWidget *createKvmProductScreen()
 {
-    return nullptr;
+    return new ProductKvmScreen;
 }
 
 } // namespace rootserver_screens

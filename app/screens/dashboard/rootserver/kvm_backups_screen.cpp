@@ -1,0 +1,125 @@
+#include "screens/dashboard/rootserver/kvm_backups_screen.h"
+
+#include "api/reply.h"
+#include "main.h"
+#include "screens/dashboard/rootserver/components/card_rows.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "ui/list_view.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using Json = nlohmann::ordered_json;
+
+KvmBackupsScreen::KvmBackupsScreen(QWidget *parent)
+    : ui::Page(Options{.title = QStringLiteral("Backups"), .scrolls = false, .margins = {}}, parent)
+{
+    setObjectName(QStringLiteral("kvmBackupsScreen"));
+    m_model = new ui::RowModel<Row>([](const Row &r) { return r.key; },
+                                    [](const Row &r, int role) -> QVariant {
+                                        switch (role) {
+                                        case Qt::DisplayRole:
+                                        case Qt::AccessibleTextRole:
+                                        case card_row::Title: return r.title;
+                                        case card_row::Subtitle:
+                                        case Qt::AccessibleDescriptionRole: return r.subtitle;
+                                        case card_row::BadgeIcon: return QStringLiteral("backup");
+                                        case card_row::BadgeColor: return theme::kAccent;
+                                        case card_row::ControlsEnabled: return true;
+                                        default: return {};
+                                        }
+                                    },
+                                    this);
+    m_list = new ui::ListView;
+    m_list->setObjectName(QStringLiteral("kvmBackupList"));
+    m_list->setModel(m_model);
+    m_list->setDelegate(new card_row::Delegate(m_list));
+    m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
+    content()->addWidget(m_list, 1);
+    connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
+    _load();
+}
+
+QString KvmBackupsScreen::_formatDate(qint64 unixSeconds)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(unixSeconds * 1000, Qt::LocalTime);
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QStringLiteral("%1.%2.%3 %4:%5")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.year())
+        .arg(h.hour(), 2, 10, QLatin1Char('0'))
+        .arg(h.minute(), 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// Nearest value, halves away from zero, with a decimal point.
+QString fixed(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return QString::number(std::round(value * scale) / scale, 'f', decimals);
+}
+
+} // namespace
+
+QString KvmBackupsScreen::_formatSize(double bytes)
+{
+    const double mb = bytes / 1024 / 1024;
+    if (mb >= 1024)
+        return fixed(mb / 1024, 1) + QStringLiteral(" GB");
+    return fixed(mb, 0) + QStringLiteral(" MB");
+}
+
+namespace {
+
+// Outside the coroutine: loops over a reply are plain code.
+QList<KvmBackupsScreen::Row> rowsOf(const Json &backups)
+{
+    QList<KvmBackupsScreen::Row> rows;
+    if (!backups.is_array())
+        return rows;
+    int i = 0;
+    for (const Json &b : backups) {
+        KvmBackupsScreen::Row r;
+        const Json ctime = b.is_object() && b.contains("ctime") ? b["ctime"] : Json();
+        const Json size = b.is_object() && b.contains("size") ? b["size"] : Json();
+        r.title = ctime.is_number() ? KvmBackupsScreen::_formatDate(ctime.get<qint64>()) : QStringLiteral("–");
+        r.subtitle = (size.is_number() ? KvmBackupsScreen::_formatSize(size.get<double>()) : QStringLiteral("–"))
+            + QStringLiteral(" · ") + (b.is_object() ? api::textOf(b, "format") : QString());
+        // Backups have no id of their own; time and volume name one.
+        r.key = api::textOf(ctime) + QLatin1Char('/') + (b.is_object() ? api::textOf(b, "volid") : QString())
+            + QLatin1Char('/') + QString::number(i++);
+        rows << r;
+    }
+    return rows;
+}
+
+} // namespace
+
+QCoro::Task<void> KvmBackupsScreen::_load()
+{
+    QPointer<KvmBackupsScreen> self(this);
+    m_loading = true;
+    m_failed = false;
+    m_list->setLoading();
+    QPointer<Tavrel> t(::tavrel);
+    // Not inside a conditional expression: GCC 12 mishandles co_await there.
+    std::optional<Json> backups;
+    if (t)
+        backups = co_await t->getKvmBackups(t->productId);
+    if (!self || !self->isOpen())
+        co_return;
+    m_model->setRows(backups ? rowsOf(*backups) : QList<Row>());
+    m_failed = !backups;
+    m_loading = false;
+    if (m_failed)
+        m_list->setFailed(QStringLiteral("Backups konnten nicht geladen werden."));
+    else
+        m_list->showRows();
+}

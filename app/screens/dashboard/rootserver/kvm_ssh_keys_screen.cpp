@@ -1,0 +1,64 @@
+#include "screens/dashboard/rootserver/kvm_ssh_keys_screen.h"
+
+#include "main.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "ui/overlays.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+KvmSshKeysScreen::KvmSshKeysScreen(QWidget *parent)
+    : ui::Page(Options{.title = QStringLiteral("SSH-Keys verwalten"), .scrolls = false}, parent)
+{
+    setObjectName(QStringLiteral("kvmSshKeysScreen"));
+    QVBoxLayout *v = content();
+    v->setSpacing(16);
+    auto *hint = new QLabel(QStringLiteral("Ein öffentlicher SSH-Key pro Zeile. Vorhandene Keys werden beim Speichern "
+                                           "vollständig ersetzt. Leer lassen, um alle Keys zu entfernen."));
+    hint->setObjectName(QStringLiteral("kvmSshKeysHint"));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(0.54))));
+    v->addWidget(hint);
+    m_keys = new QPlainTextEdit;
+    m_keys->setObjectName(QStringLiteral("kvmSshKeysInput"));
+    m_keys->setPlaceholderText(QStringLiteral("ssh-ed25519 AAAA... user@host"));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(13);
+    m_keys->setFont(mono);
+    m_keys->setLineWrapMode(QPlainTextEdit::NoWrap);
+    v->addWidget(m_keys, 1);
+    m_save = new QPushButton(QStringLiteral("Speichern"));
+    m_save->setObjectName(QStringLiteral("kvmSshKeysSave"));
+    m_save->setCursor(Qt::PointingHandCursor);
+    v->addWidget(m_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { _save(); });
+}
+
+QCoro::Task<void> KvmSshKeysScreen::_save()
+{
+    QPointer<KvmSshKeysScreen> self(this);
+    if (!m_save->isEnabled())
+        co_return;
+    // Greys out only, keeping its label.
+    auto saving = busy([this](bool on) { m_save->setEnabled(!on); });
+    const QString keys = m_keys->toPlainText().trimmed();
+    QPointer<Tavrel> t(::tavrel);
+    const bool ok = t ? co_await t->kvmUpdateSshKeys(t->productId, keys.isEmpty() ? std::nullopt
+                                                                                  : std::optional<QString>(keys))
+                      : false;
+    if (!self || !self->isOpen())
+        co_return;
+    saving.release();
+    if (ok) {
+        ui::showAlert({.type = ui::AlertType::Success,
+                       .title = QStringLiteral("Gespeichert"),
+                       .text = QStringLiteral("Die SSH-Keys wurden aktualisiert.")});
+    } else {
+        showError(std::nullopt, QStringLiteral("Die SSH-Keys konnten nicht gespeichert werden."));
+    }
+}

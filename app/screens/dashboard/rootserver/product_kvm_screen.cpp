@@ -1,0 +1,340 @@
+#include "screens/dashboard/rootserver/product_kvm_screen.h"
+
+#include "clock.h"
+#include "main.h"
+#include "models/product_type.h"
+#include "screens/dashboard/components/product_info_card.h"
+#include "screens/dashboard/components/renew_button.h"
+#include "screens/dashboard/components/suspension_banner.h"
+#include "screens/dashboard/rootserver/kvm_backups_screen.h"
+#include "screens/dashboard/rootserver/kvm_firewall_screen.h"
+#include "screens/dashboard/rootserver/kvm_metrics_screen.h"
+#include "screens/dashboard/rootserver/kvm_schedules_screen.h"
+#include "screens/dashboard/rootserver/kvm_ssh_keys_screen.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "ui/navigator.h"
+#include "ui/overlays.h"
+#include "widget/action_grid.h"
+#include "widget/external_link.h"
+#include "widget/inset_card.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString ProductKvmScreen::kMask = QString(8, QChar(0x2022));
+
+namespace {
+
+QToolButton *iconButton(const QString &icon, const QString &tip, const char *name)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(icons::icon(icon, theme::white(0.70), 20));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QLabel *selectable(const QString &text, const char *name)
+{
+    auto *l = new QLabel(text);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return l;
+}
+
+} // namespace
+
+ProductKvmScreen::ProductKvmScreen(QWidget *parent) : ui::Page(QStringLiteral("RootServer Verwaltung"), parent)
+{
+    setObjectName(QStringLiteral("productKvmScreen"));
+    QVBoxLayout *v = content();
+    v->setSpacing(16);
+    auto *body = new QWidget;
+    m_column = new QVBoxLayout(body);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    v->addWidget(body);
+    v->addWidget(new SuspensionBanner);
+    rebuild();
+
+    if (Tavrel *t = ::tavrel) {
+        for (auto signal : {&Tavrel::productIdChanged, &Tavrel::productNameChanged, &Tavrel::expireChanged,
+                            &Tavrel::statusChanged, &Tavrel::statusRawChanged, &Tavrel::priceChanged,
+                            &Tavrel::ipChanged, &Tavrel::kvmRootPasswordChanged, &Tavrel::suspensionReasonChanged,
+                            &Tavrel::manageUrlChanged})
+            connect(t, signal, this, &ProductKvmScreen::scheduleRebuild);
+    }
+}
+
+void ProductKvmScreen::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+    });
+}
+
+void ProductKvmScreen::rebuild()
+{
+    Tavrel *t = ::tavrel;
+    QVBoxLayout *v = content();
+    // Header card above the banner (which follows the controller itself).
+    delete m_header;
+    m_header = t ? new ProductInfoCard(t->productId, t->productName, t->expire, t->status, t->price, std::nullopt,
+                                       QStringLiteral("/ Monat"), t->statusRaw)
+                 : new QWidget;
+    m_header->setObjectName(QStringLiteral("kvmHeader"));
+    m_column->insertWidget(0, m_header);
+
+    delete m_ipCard;
+    m_ipCard = _buildIpCard();
+    delete m_credentials;
+    m_passwordLabel = nullptr;
+    m_credentials = _buildCredentialsCard();
+    delete m_grid;
+    m_grid = buildGrid();
+
+    // Below the banner: IP, credentials, grid, then the renewal button once.
+    int at = v->indexOf(findChild<SuspensionBanner *>()) + 1;
+    for (QWidget *w : {m_ipCard, m_credentials, static_cast<QWidget *>(m_grid)})
+        if (w)
+            v->insertWidget(at++, w);
+    if (!findChild<RenewButton *>())
+        v->addWidget(new RenewButton);
+}
+
+QWidget *ProductKvmScreen::_buildIpCard()
+{
+    Tavrel *t = ::tavrel;
+    const QString ip = t ? t->ip.value() : QString();
+    if (ip.isEmpty())
+        return nullptr;
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(new ui::IconLabel(QStringLiteral("dns"), 24, theme::kAccent));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *label = new QLabel(QStringLiteral("IP-Adresse"));
+    label->setProperty("muted", true);
+    label->setProperty("textStyle", "bodySmall");
+    texts->addWidget(label);
+    QLabel *address = selectable(ip, "kvmIpText");
+    address->setProperty("textStyle", "titleMedium");
+    texts->addWidget(address);
+    h->addLayout(texts, 1);
+    QToolButton *copy = iconButton(QStringLiteral("content_copy"), QStringLiteral("IP-Adresse kopieren"), "kvmCopyIp");
+    connect(copy, &QToolButton::clicked, this, [ip] {
+        QGuiApplication::clipboard()->setText(ip);
+        ui::showToast(QStringLiteral("IP-Adresse kopiert"));
+    });
+    h->addWidget(copy);
+    auto *card = new InsetCard(row);
+    card->setObjectName(QStringLiteral("kvmIpCard"));
+    return card;
+}
+
+QWidget *ProductKvmScreen::_buildCredentialsCard()
+{
+    Tavrel *t = ::tavrel;
+    const QString password = t ? t->kvmRootPassword.value() : QString();
+    const bool suspended = t && t->suspensionReason.value().has_value();
+    if (password.isEmpty() && !suspended)
+        return nullptr;
+    auto *box = new QWidget;
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    auto *heading = new QLabel(QStringLiteral("Zugangsdaten"));
+    heading->setObjectName(QStringLiteral("kvmCredentialsHeading"));
+    heading->setFont(theme::font(theme::kBodyFamily, 700, 15));
+    col->addWidget(heading);
+    if (password.isEmpty()) {
+        auto *note = new QLabel(QStringLiteral("Während der Sperre nicht verfügbar."));
+        note->setObjectName(QStringLiteral("kvmCredentialsUnavailable"));
+        note->setProperty("muted", true);
+        col->addWidget(note);
+    } else {
+        auto row = [col](const QString &label, QWidget *value) {
+            auto *h = new QHBoxLayout;
+            h->setSpacing(8);
+            auto *l = new QLabel(label);
+            l->setProperty("muted", true);
+            l->setMinimumWidth(80);
+            h->addWidget(l);
+            h->addWidget(value, 1);
+            col->addLayout(h);
+            return h;
+        };
+        row(QStringLiteral("Benutzer"), selectable(QStringLiteral("root"), "kvmUserText"));
+        m_passwordLabel = selectable(m_revealed ? password : kMask, "kvmPasswordText");
+        m_passwordLabel->setFont(QFont(QStringLiteral("monospace")));
+        QHBoxLayout *h = row(QStringLiteral("Passwort"), m_passwordLabel);
+        QToolButton *reveal = iconButton(m_revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+                                         m_revealed ? QStringLiteral("Passwort verbergen")
+                                                    : QStringLiteral("Passwort anzeigen"),
+                                         "kvmRevealPassword");
+        connect(reveal, &QToolButton::clicked, this, [this] {
+            m_revealed = !m_revealed;
+            scheduleRebuild();
+        });
+        h->addWidget(reveal);
+        QToolButton *copy = iconButton(QStringLiteral("content_copy"), QStringLiteral("Passwort kopieren"),
+                                       "kvmCopyPassword");
+        connect(copy, &QToolButton::clicked, this, [password] {
+            QGuiApplication::clipboard()->setText(password);
+            ui::showToast(QStringLiteral("Passwort kopiert"));
+        });
+        h->addWidget(copy);
+    }
+    auto *card = new InsetCard(box);
+    card->setObjectName(QStringLiteral("kvmCredentialsCard"));
+    return card;
+}
+
+QString ProductKvmScreen::passwordText() const
+{
+    return m_passwordLabel ? m_passwordLabel->text() : QString();
+}
+
+ActionGrid *ProductKvmScreen::buildGrid()
+{
+    Tavrel *t = ::tavrel;
+    const bool suspended = t && t->suspensionReason.value().has_value();
+    auto gated = [this](std::function<void()> fn) { return m_busy ? std::function<void()>() : std::move(fn); };
+    auto push = [](auto make) {
+        return [make] { ui::Navigator::instance().pushScreen(make()); };
+    };
+    QList<ActionButton> actions{
+        {QStringLiteral("play_arrow"), QStringLiteral("Starten"), gated([this] { _power(QStringLiteral("start")); }), {}},
+        {QStringLiteral("replay"), QStringLiteral("Neustarten"), gated([this] { _power(QStringLiteral("restart")); }), {}},
+        {QStringLiteral("stop"), QStringLiteral("Stoppen"), gated([this] { _power(QStringLiteral("stop")); }), theme::kRed},
+        {QStringLiteral("power_settings_new"), QStringLiteral("Herunterfahren"),
+         gated([this] { _power(QStringLiteral("shutdown")); }), {}},
+        {QStringLiteral("backup"), QStringLiteral("Backup erstellen"), gated([this] { _createBackup(); }), {}},
+        {QStringLiteral("lock_reset"), QStringLiteral("Passwort zurücksetzen"), gated([this] { _resetPassword(); }), {}},
+        {QStringLiteral("vpn_key"), QStringLiteral("SSH-Keys verwalten"), push([] { return new KvmSshKeysScreen; }), {}},
+        {QStringLiteral("security"), QStringLiteral("Firewall verwalten"), push([] { return new KvmFirewallScreen; }), {}},
+        {QStringLiteral("event_note"), QStringLiteral("Geplante Aufgaben"), push([] { return new KvmSchedulesScreen; }), {}},
+        {QStringLiteral("show_chart"), QStringLiteral("Live-Metriken"), push([] { return new KvmMetricsScreen; }), {}},
+        {QStringLiteral("history"), QStringLiteral("Backups anzeigen"), push([] { return new KvmBackupsScreen; }), {}},
+        {QStringLiteral("terminal"), QStringLiteral("Konsole öffnen"), gated([this] { _openConsole(); }), {}},
+    };
+    const QString manage = t ? t->manageUrl.value() : QString();
+    if (!manage.isEmpty())
+        actions.append({QStringLiteral("open_in_new"), QStringLiteral("Verwalten"), [manage] { openExternalUrl(manage); }, {}});
+    auto *grid = new ActionGrid(actions, suspended);
+    grid->setObjectName(QStringLiteral("kvmActions"));
+    return grid;
+}
+
+void ProductKvmScreen::setBusyFlag(bool on)
+{
+    if (m_busy == on)
+        return;
+    m_busy = on;
+    scheduleRebuild();
+}
+
+QCoro::Task<void> ProductKvmScreen::_power(QString action)
+{
+    QPointer<ProductKvmScreen> self(this);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t || m_busy)
+        co_return;
+    const QString id = t->productId;
+    auto running = busy([this](bool on) { setBusyFlag(on); });
+    const bool ok = co_await t->kvmPower(id, action);
+    if (ok) {
+        co_await timing::sleep(2000);
+        // Only for this server, and only while someone looks at it.
+        if (self && self->isOpen() && t && t->productId.value() == id)
+            co_await t->getProductData(id, product_type::name(t->productType));
+    }
+    if (!self || !self->isOpen())
+        co_return;
+    running.release();
+    if (!ok)
+        showError(t ? t->lastError : std::nullopt, QStringLiteral("Aktion konnte nicht ausgeführt werden."));
+}
+
+QCoro::Task<void> ProductKvmScreen::_createBackup()
+{
+    QPointer<ProductKvmScreen> self(this);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t || m_busy)
+        co_return;
+    auto running = busy([this](bool on) { setBusyFlag(on); });
+    const bool ok = co_await t->kvmBackup(t->productId);
+    if (!self || !self->isOpen())
+        co_return;
+    running.release();
+    if (ok) {
+        ui::showAlert({.type = ui::AlertType::Success,
+                       .title = QStringLiteral("Backup gestartet"),
+                       .text = QStringLiteral("Das Backup wird im Hintergrund erstellt.")});
+    } else {
+        showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht gestartet werden."));
+    }
+}
+
+QCoro::Task<void> ProductKvmScreen::_resetPassword()
+{
+    QPointer<ProductKvmScreen> self(this);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t || m_busy)
+        co_return;
+    const QString id = t->productId;
+    auto running = busy([this](bool on) { setBusyFlag(on); });
+    const std::optional<QString> password = co_await t->kvmResetPassword(id);
+    if (password) {
+        // A fresh password is never shown in clear without asking.
+        if (self)
+            self->m_revealed = false;
+        if (self && self->isOpen() && t && t->productId.value() == id)
+            co_await t->getProductData(id, product_type::name(t->productType));
+    }
+    if (!self || !self->isOpen())
+        co_return;
+    running.release();
+    if (!password) {
+        showError(t ? t->lastError : std::nullopt, QStringLiteral("Passwort konnte nicht zurückgesetzt werden."));
+        co_return;
+    }
+    m_revealed = false;
+    scheduleRebuild();
+    ui::showToast(QStringLiteral("Neues Passwort gesetzt, unten unter der IP sichtbar."));
+}
+
+QCoro::Task<void> ProductKvmScreen::_openConsole()
+{
+    QPointer<ProductKvmScreen> self(this);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t || m_busy)
+        co_return;
+    auto running = busy([this](bool on) { setBusyFlag(on); });
+    const std::optional<QString> address = co_await t->getKvmConsoleUrl(t->productId);
+    if (!self || !self->isOpen())
+        co_return;
+    running.release();
+    // Only web pages go to the browser; anything else counts as no address.
+    if (!address || !openExternalUrl(*address))
+        showError(std::nullopt, QStringLiteral("Konsole konnte nicht geöffnet werden."));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The management screen of one root server: header, suspension banner, IP,
+// root credentials, the action grid with power actions and tools, renewal.
+
+#include "ui/page.h"
+
+#include <QCoroTask>
+#include <QString>
+
+class ActionGrid;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+class ProductKvmScreen : public ui::Page {
+    Q_OBJECT
+public:
+    explicit ProductKvmScreen(QWidget *parent = nullptr);
+
+    QCoro::Task<void> _power(QString action);
+    QCoro::Task<void> _createBackup();
+    QCoro::Task<void> _resetPassword();
+    QCoro::Task<void> _openConsole();
+
+    bool isBusy() const { return m_busy; }
+    bool isPasswordRevealed() const { return m_revealed; }
+    ActionGrid *actionGrid() const { return m_grid; }
+    // The password as the card shows it; empty without the card's rows.
+    QString passwordText() const;
+
+    static const QString kMask;
+
+private:
+    // Coalesces the many field changes of one product load into one rebuild.
+    void scheduleRebuild();
+    void rebuild();
+    void setBusyFlag(bool on);
+    QWidget *_buildIpCard();
+    QWidget *_buildCredentialsCard();
+    ActionGrid *buildGrid();
+
+    bool m_busy = false;
+    bool m_revealed = false;
+    bool m_rebuildPending = false;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_ipCard = nullptr;
+    QWidget *m_credentials = nullptr;
+    ActionGrid *m_grid = nullptr;
+    QLabel *m_passwordLabel = nullptr;
+};
