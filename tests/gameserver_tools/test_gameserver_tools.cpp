@@ -25,6 +25,10 @@
 #include <QTextBlock>
 #include <QToolButton>
 
+// Waits as long as a busy machine or a sanitizer build may need.
+#define WAIT_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testing::kWaitMs)
+#define WAIT_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, testing::kWaitMs)
+
 using gameserver_tools::Card;
 using gameserver_tools::CardList;
 using shell::Fixture;
@@ -228,7 +232,7 @@ private slots:
         f.backend().on("GET", kBase + "files", FakeReply::success({{"files", json::array()}}));
         auto *screen = open<GameServerFilesScreen>(gameserver_screens::createFilesScreen(path));
         QVERIFY(screen);
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Dieser Ordner ist leer"));
         QCOMPARE(lastTo(f, "GET", "files").rawQuery, rawQuery);
         QCOMPARE(lastTo(f, "GET", "files").header("Authorization"), QStringLiteral("Bearer test-token"));
@@ -293,18 +297,18 @@ private slots:
         auto *screen = open<GameServerFilesScreen>(new GameServerFilesScreen(QStringLiteral("/srv")));
         QVERIFY(waitForList(screen->list()));
         clickCard(screen->list(), "plugins");
-        QTRY_VERIFY(qobject_cast<GameServerFilesScreen *>(shell::current()) != screen);
+        WAIT_VERIFY(qobject_cast<GameServerFilesScreen *>(shell::current()) != screen);
         auto *sub = qobject_cast<GameServerFilesScreen *>(shell::current());
         QVERIFY(sub);
         QCOMPARE(sub->path, QStringLiteral("/srv/plugins"));
-        QTRY_COMPARE(lastTo(f, "GET", "files").queryValue("directory"), QStringLiteral("/srv/plugins"));
+        WAIT_COMPARE(lastTo(f, "GET", "files").queryValue("directory"), QStringLiteral("/srv/plugins"));
         // Back shows the parent as it was, without a reload.
         const int loads = requestsTo(f, "GET", "files");
         QTest::mouseClick(sub->titleBar()->backButton(), Qt::LeftButton);
-        QTRY_COMPARE(shell::current(), screen);
+        WAIT_COMPARE(shell::current(), screen);
         // Archives open in the editor too.
         clickCard(screen->list(), "backup.zip");
-        QTRY_VERIFY(qobject_cast<GameServerFileEditorScreen *>(shell::current()));
+        WAIT_VERIFY(qobject_cast<GameServerFileEditorScreen *>(shell::current()));
         QCOMPARE(qobject_cast<GameServerFileEditorScreen *>(shell::current())->path, QStringLiteral("/srv/backup.zip"));
         QCOMPARE(requestsTo(f, "GET", "files"), loads);
     }
@@ -339,17 +343,17 @@ private slots:
 
         // Cancelled: nothing is sent.
         QTest::mouseClick(bar->findChild<QToolButton *>("filesBulkDelete"), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Löschen?"));
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Löschen?"));
         QCOMPARE(dialogText("alertText"), QStringLiteral("2 Einträge werden gelöscht."));
         QTest::mouseClick(inDialog("alertCancel"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(requestsTo(f, "DELETE", "files/bulk"), 0);
 
         // A failure keeps the selection and shows the server's text.
         QTest::mouseClick(bar->findChild<QToolButton *>("filesBulkDelete"), Qt::LeftButton);
-        QTRY_VERIFY(inDialog("alertConfirm"));
+        WAIT_VERIFY(inDialog("alertConfirm"));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Gesperrt"));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Gesperrt"));
         const auto sent = lastTo(f, "DELETE", "files/bulk");
         QCOMPARE(formNames(sent), QStringList({"directory", "names[0]", "names[1]"}));
         QCOMPARE(sent.formValue("directory"), QStringLiteral("/plugins"));
@@ -357,16 +361,16 @@ private slots:
         QCOMPARE(sent.formValue("names[1]"), QStringLiteral("a.jar"));
         QCOMPARE(screen->selection().size(), 2);
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
 
         // Success reloads and ends the selection.
         f.backend().on("DELETE", kBase + "files/bulk", FakeReply::success());
         const int loads = requestsTo(f, "GET", "files");
         QTest::mouseClick(bar->findChild<QToolButton *>("filesBulkDelete"), Qt::LeftButton);
-        QTRY_VERIFY(inDialog("alertConfirm"));
+        WAIT_VERIFY(inDialog("alertConfirm"));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "GET", "files"), loads + 1);
-        QTRY_VERIFY(screen->selection().isEmpty());
+        WAIT_COMPARE(requestsTo(f, "GET", "files"), loads + 1);
+        WAIT_VERIFY(screen->selection().isEmpty());
         QCOMPARE(title->text(), QStringLiteral("/plugins"));
     }
 
@@ -382,14 +386,14 @@ private slots:
         holdCard(screen->list(), "y");
         QCOMPARE(screen->selection(), QStringList({"y"}));
         screen->list()->scrollArea()->triggerRefresh();
-        QTRY_VERIFY(screen->selection().isEmpty());
-        QTRY_COMPARE(requestsTo(f, "GET", "files"), 2);
+        WAIT_VERIFY(screen->selection().isEmpty());
+        WAIT_COMPARE(requestsTo(f, "GET", "files"), 2);
 
         QVERIFY(waitForList(screen->list()));
         holdCard(screen->list(), "y");
         clickCard(screen->list(), "x");
         QTest::mouseClick(screen->titleBar()->findChild<QToolButton *>("filesCompress"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "files/compress"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "files/compress"), 1);
         const auto sent = lastTo(f, "POST", "files/compress");
         QCOMPARE(formNames(sent), QStringList({"directory", "names[0]", "names[1]"}));
         QCOMPARE(sent.formValue("names[0]"), QStringLiteral("y"));
@@ -413,42 +417,42 @@ private slots:
 
         auto choose = [&](const QString &name, const QString &item) {
             clickAction(list, name, "menu");
-            QTRY_VERIFY(screen->entryMenu());
+            WAIT_VERIFY(screen->entryMenu());
             for (QAction *a : screen->entryMenu()->actions())
                 if (a->text() == item)
                     a->trigger();
         };
         choose("a.jar", "Löschen");
-        QTRY_COMPARE(requestsTo(f, "DELETE", "files"), 1);
+        WAIT_COMPARE(requestsTo(f, "DELETE", "files"), 1);
         QVERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(lastTo(f, "DELETE", "files").formValue("path"), QStringLiteral("/plugins/a.jar"));
         QVERIFY(lastTo(f, "DELETE", "files").header("Content-Type").startsWith(
             QLatin1String("application/x-www-form-urlencoded")));
-        QTRY_COMPARE(requestsTo(f, "GET", "files"), 2);
+        WAIT_COMPARE(requestsTo(f, "GET", "files"), 2);
         QVERIFY(waitForList(list));
 
         choose("old.zip", "Entpacken");
-        QTRY_COMPARE(requestsTo(f, "POST", "files/decompress"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "files/decompress"), 1);
         QCOMPARE(lastTo(f, "POST", "files/decompress").formValue("directory"), QStringLiteral("/plugins"));
         QCOMPARE(lastTo(f, "POST", "files/decompress").formValue("name"), QStringLiteral("old.zip"));
-        QTRY_COMPARE(requestsTo(f, "GET", "files"), 3);
+        WAIT_COMPARE(requestsTo(f, "GET", "files"), 3);
         QVERIFY(waitForList(list));
 
         // Same name, empty, blanks: nothing goes out.
         for (const QString &typed : {QStringLiteral("a.jar"), QString(), QStringLiteral("   ")}) {
             choose("a.jar", "Umbenennen");
-            QTRY_VERIFY(inDialog<ui::InputField>("renameInput"));
+            WAIT_VERIFY(inDialog<ui::InputField>("renameInput"));
             QCOMPARE(inDialog<ui::InputField>("renameInput")->text(), QStringLiteral("a.jar"));
             replaceText(inDialog<ui::InputField>("renameInput"), typed);
             QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-            QTRY_VERIFY(ui::openDialogs().isEmpty());
+            WAIT_VERIFY(ui::openDialogs().isEmpty());
         }
         QCOMPARE(requestsTo(f, "POST", "files/rename"), 0);
         choose("a.jar", "Umbenennen");
-        QTRY_VERIFY(inDialog<ui::InputField>("renameInput"));
+        WAIT_VERIFY(inDialog<ui::InputField>("renameInput"));
         replaceText(inDialog<ui::InputField>("renameInput"), QStringLiteral("  b.jar "));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "files/rename"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "files/rename"), 1);
         QCOMPARE(lastTo(f, "POST", "files/rename").formValue("path"), QStringLiteral("/plugins/a.jar"));
         QCOMPARE(lastTo(f, "POST", "files/rename").formValue("name"), QStringLiteral("b.jar"));
     }
@@ -461,23 +465,23 @@ private slots:
         f.backend().on("POST", kBase + "files/directory", FakeReply::error("Name vergeben"));
         f.backend().on("POST", kBase + "files/upload", FakeReply::success());
         auto *screen = open<GameServerFilesScreen>(new GameServerFilesScreen(QStringLiteral("/data")));
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         auto *bar = screen->titleBar();
 
         QTest::mouseClick(bar->findChild<QToolButton *>("filesNewFolder"), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Neuer Ordner"));
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Neuer Ordner"));
         QCOMPARE(inDialog("alertConfirm")->text(), QStringLiteral("Erstellen"));
         QCOMPARE(inDialog("alertCancel")->text(), QStringLiteral("Abbrechen"));
         QCOMPARE(inDialog<ui::InputField>("newFolderInput")->placeholderText(), QStringLiteral("Ordnername"));
-        QTRY_VERIFY(inDialog<ui::InputField>("newFolderInput")->hasFocus());
+        WAIT_VERIFY(inDialog<ui::InputField>("newFolderInput")->hasFocus());
         QTest::keyClicks(inDialog<ui::InputField>("newFolderInput"), QStringLiteral(" maps "));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "files/directory"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "files/directory"), 1);
         QCOMPARE(lastTo(f, "POST", "files/directory").formValue("directory"), QStringLiteral("/data"));
         QCOMPARE(lastTo(f, "POST", "files/directory").formValue("name"), QStringLiteral("maps"));
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Name vergeben"));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Name vergeben"));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
 
         // Several picked: only the first goes up, under its own name.
         QTemporaryDir dir;
@@ -490,7 +494,7 @@ private slots:
         }
         f.core.plugins.filePicker->paths = {first, second};
         QTest::mouseClick(bar->findChild<QToolButton *>("filesUpload"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "files/upload"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "files/upload"), 1);
         const auto sent = lastTo(f, "POST", "files/upload");
         QCOMPARE(sent.parts.size(), 2);
         QCOMPARE(sent.parts.at(0).name, QStringLiteral("directory"));
@@ -499,7 +503,7 @@ private slots:
         QCOMPARE(sent.parts.at(1).filename, QStringLiteral("my map.zip"));
         QCOMPARE(sent.parts.at(1).contentType, QStringLiteral("application/octet-stream"));
         QCOMPARE(sent.parts.at(1).content, QByteArray("PK\x03\x04 data"));
-        QTRY_COMPARE(requestsTo(f, "GET", "files"), 2);
+        WAIT_COMPARE(requestsTo(f, "GET", "files"), 2);
 
         // Nothing picked: nothing happens.
         f.core.plugins.filePicker->paths.clear();
@@ -514,7 +518,7 @@ private slots:
         prepare(f);
         f.backend().on("GET", kBase + "files", FakeReply::error("kaputt", 500));
         auto *screen = open<GameServerFilesScreen>(new GameServerFilesScreen);
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Failed);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::Failed);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Dateien konnten nicht geladen werden."));
         f.backend().on("GET", kBase + "files", FakeReply::success(json::array({fileEntry("a", false, 1)})));
         QTest::mouseClick(screen->list()->retryButton(), Qt::LeftButton);
@@ -548,13 +552,13 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        ui::clock::setScale(1.0); // the toast stays long enough to be read
         Fixture f;
+        ui::clock::setScale(1.0); // the toast stays long enough to be read
         prepare(f);
         f.backend().on("GET", kBase + "files/content", FakeReply::success({{"contents", original.toStdString()}}));
         f.backend().on("PUT", kBase + "files", FakeReply::success());
         auto *editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(QStringLiteral("/cfg/a.txt")));
-        QTRY_VERIFY(editor->saveButton()->isVisible());
+        WAIT_VERIFY(editor->saveButton()->isVisible());
         QCOMPARE(lastTo(f, "GET", "files/content").queryValue("path"), QStringLiteral("/cfg/a.txt"));
         QPlainTextEdit *area = editor->editor();
         QVERIFY(area->isVisible());
@@ -571,10 +575,10 @@ private slots:
             }
         }
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "PUT", "files"), 1);
+        WAIT_COMPARE(requestsTo(f, "PUT", "files"), 1);
         QCOMPARE(lastTo(f, "PUT", "files").formValue("path"), QStringLiteral("/cfg/a.txt"));
         QCOMPARE(lastTo(f, "PUT", "files").formValue("contents"), expected);
-        QTRY_VERIFY(toastShown(f, QStringLiteral("Gespeichert")));
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(f, QStringLiteral("Gespeichert")), testing::kWaitMs);
         QCOMPARE(shell::current(), editor); // stays open
     }
 
@@ -586,18 +590,18 @@ private slots:
         f.backend().on("GET", kBase + "files/content", FakeReply::success({{"contents", binary}}));
         f.backend().on("PUT", kBase + "files", FakeReply::success());
         auto *editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(QStringLiteral("/w.zip")));
-        QTRY_VERIFY(editor->saveButton()->isVisible());
+        WAIT_VERIFY(editor->saveButton()->isVisible());
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Keine Textdatei"));
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Keine Textdatei"));
         QTest::mouseClick(inDialog("alertCancel"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
         Fixture::settle();
         QCOMPARE(requestsTo(f, "PUT", "files"), 0);
 
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(inDialog("alertConfirm"));
+        WAIT_VERIFY(inDialog("alertConfirm"));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "PUT", "files"), 1);
+        WAIT_COMPARE(requestsTo(f, "PUT", "files"), 1);
         QCOMPARE(lastTo(f, "PUT", "files").formValue("contents"), QString::fromUtf8(binary.data(), 7));
     }
 
@@ -608,10 +612,10 @@ private slots:
         f.backend().on("GET", kBase + "files/content", FakeReply::success("motd=Hallo\n"));
         f.backend().on("PUT", kBase + "files", FakeReply::error("Schreibgeschützt"));
         auto *editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(QStringLiteral("/s.properties")));
-        QTRY_VERIFY(editor->saveButton()->isVisible());
+        WAIT_VERIFY(editor->saveButton()->isVisible());
         QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("motd=Hallo\n"));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Schreibgeschützt"));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Schreibgeschützt"));
         QCOMPARE(dialogText("alertTitle"), QStringLiteral("Fehler"));
         QCOMPARE(requestsTo(f, "PUT", "files"), 1);
         QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("motd=Hallo\n"));
@@ -635,14 +639,14 @@ private slots:
         auto *editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(path));
         QCOMPARE(editor->titleBar()->findChild<QLabel *>("appBarTitle")->text(), title);
         QVERIFY(!editor->saveButton()->isVisible()); // loading
-        QTRY_VERIFY(editor->findChild<QWidget *>("editorFailed")->isVisible());
+        WAIT_VERIFY(editor->findChild<QWidget *>("editorFailed")->isVisible());
         QCOMPARE(editor->findChild<QLabel *>("editorFailedText")->text(),
                  QStringLiteral("Datei konnte nicht geladen werden."));
         QVERIFY(!editor->saveButton()->isVisible());
         QVERIFY(ui::openDialogs().isEmpty()); // the server's text is not shown
         f.backend().on("GET", kBase + "files/content", FakeReply::success({{"contents", ""}}));
         QTest::mouseClick(editor->findChild<QPushButton *>("editorRetry"), Qt::LeftButton);
-        QTRY_VERIFY(editor->saveButton()->isVisible());
+        WAIT_VERIFY(editor->saveButton()->isVisible());
         QVERIFY(editor->editor()->isVisible());
     }
 
@@ -680,27 +684,27 @@ private slots:
         QVERIFY(waitForList(screen->list()));
 
         clickAction(screen->list(), "9", "restore");
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Backup wiederherstellen?"));
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Backup wiederherstellen?"));
         QCOMPARE(dialogText("alertText"), QStringLiteral("Alle Dateien auf dem Server werden mit dem Stand dieses "
                                                          "Backups überschrieben. Fortfahren?"));
         QCOMPARE(inDialog("alertConfirm")->text(), QStringLiteral("Wiederherstellen"));
         QTest::mouseClick(inDialog("alertCancel"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(requestsTo(f, "POST", "backups/9/restore"), 0);
 
         clickAction(screen->list(), "9", "restore");
-        QTRY_VERIFY(inDialog("alertConfirm"));
+        WAIT_VERIFY(inDialog("alertConfirm"));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Wiederherstellung gestartet"));
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Wiederherstellung gestartet"));
         QCOMPARE(requestsTo(f, "POST", "backups/9/restore"), 1);
         QCOMPARE(requestsTo(f, "GET", "backups"), 1); // no reload
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
 
         clickAction(screen->list(), "9", "delete");
-        QTRY_COMPARE(requestsTo(f, "DELETE", "backups/9"), 1);
+        WAIT_COMPARE(requestsTo(f, "DELETE", "backups/9"), 1);
         QVERIFY(ui::openDialogs().isEmpty());
-        QTRY_COMPARE(requestsTo(f, "GET", "backups"), 2);
+        WAIT_COMPARE(requestsTo(f, "GET", "backups"), 2);
     }
 
     void backupsCreateAndFailures()
@@ -710,20 +714,20 @@ private slots:
         f.backend().on("GET", kBase + "backups", FakeReply::success(json::array()));
         f.backend().on("POST", kBase + "backups", FakeReply::success().withDelay(200));
         auto *screen = open<GameServerBackupsScreen>(new GameServerBackupsScreen);
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Noch keine Backups vorhanden"));
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_VERIFY(!screen->addButton()->isEnabled());
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Backup gestartet"));
+        WAIT_VERIFY(!screen->addButton()->isEnabled());
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Backup gestartet"));
         QCOMPARE(dialogText("alertText"), QStringLiteral("Das Backup wird im Hintergrund erstellt."));
-        QTRY_COMPARE(requestsTo(f, "GET", "backups"), 2); // without waiting for the alert
+        WAIT_COMPARE(requestsTo(f, "GET", "backups"), 2); // without waiting for the alert
         QVERIFY(screen->addButton()->isEnabled());
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
 
         f.backend().on("POST", kBase + "backups", FakeReply::json({{"state", "error"}}));
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Backup konnte nicht erstellt werden."));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Backup konnte nicht erstellt werden."));
     }
 
     // ---- network ----
@@ -761,11 +765,11 @@ private slots:
                           cards->cardRect(cards->cards()->keyAt(4)).topRight() + QPoint(-30, 30));
 
         clickAction(cards, "6", "primary");
-        QTRY_COMPARE(requestsTo(f, "POST", "network/6/primary"), 1);
-        QTRY_COMPARE(requestsTo(f, "GET", "network"), 2);
+        WAIT_COMPARE(requestsTo(f, "POST", "network/6/primary"), 1);
+        WAIT_COMPARE(requestsTo(f, "GET", "network"), 2);
         QVERIFY(waitForList(cards));
         clickAction(cards, "7", "delete");
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Belegt"));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Belegt"));
         QVERIFY(!sentIdZero(f));
         QCOMPARE(requestsTo(f, "GET", "network"), 2);
     }
@@ -777,13 +781,13 @@ private slots:
         f.backend().on("GET", kBase + "network", FakeReply::success(json::array()));
         f.backend().on("POST", kBase + "network", FakeReply::error("Keine freie Adresse", 422));
         auto *screen = open<GameServerNetworkScreen>(new GameServerNetworkScreen);
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::List);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::List);
         QCOMPARE(screen->list()->cards()->rowCount(), 0);
         QVERIFY(screen->addButton()->isVisible());
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "network"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "network"), 1);
         QVERIFY(lastTo(f, "POST", "network").body.isEmpty());
-        QTRY_COMPARE(dialogText("alertTitle"), QStringLiteral("Fehler"));
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Fehler"));
         QCOMPARE(dialogText("alertText"), QStringLiteral("Keine freie Adresse"));
     }
 
@@ -818,9 +822,9 @@ private slots:
         QVERIFY(card(cards, broken)->lines.at(0).actions.isEmpty());
 
         clickAction(cards, "1", "deleteTask", 0);
-        QTRY_COMPARE(requestsTo(f, "DELETE", "schedules/1/tasks/11"), 1);
+        WAIT_COMPARE(requestsTo(f, "DELETE", "schedules/1/tasks/11"), 1);
         QVERIFY(ui::openDialogs().isEmpty());
-        QTRY_COMPARE(requestsTo(f, "GET", "schedules"), 2);
+        WAIT_COMPARE(requestsTo(f, "GET", "schedules"), 2);
         QVERIFY(!sentIdZero(f));
     }
 
@@ -831,10 +835,10 @@ private slots:
         f.backend().on("GET", kBase + "schedules", FakeReply::success(json::array()));
         f.backend().on("POST", kBase + "schedules", FakeReply::success());
         auto *screen = open<GameServerSchedulesScreen>(new GameServerSchedulesScreen);
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Noch keine Zeitpläne vorhanden"));
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_VERIFY(inDialog<QWidget>("scheduleForm"));
+        WAIT_VERIFY(inDialog<QWidget>("scheduleForm"));
         QCOMPARE(dialogText("sheetHeading"), QStringLiteral("Neuer Zeitplan"));
         QCOMPARE(inDialog<ui::InputField>("scheduleName")->text(), QString());
         for (const char *name : {"cron_minute", "cron_hour", "cron_day_of_month", "cron_month", "cron_day_of_week"})
@@ -845,7 +849,7 @@ private slots:
         replaceText(inDialog<ui::InputField>("cron_hour"), QStringLiteral(" 6 "));
         replaceText(inDialog<ui::InputField>("cron_day_of_week"), QStringLiteral("1-5"));
         QTest::mouseClick(inDialog("scheduleSave"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "schedules"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "schedules"), 1);
         const auto sent = lastTo(f, "POST", "schedules");
         QCOMPARE(formNames(sent), QStringList({"name", "minute", "hour", "day_of_month", "month", "day_of_week"}));
         QCOMPARE(sent.formValue("name"), QStringLiteral("Werktags"));
@@ -853,8 +857,8 @@ private slots:
         QCOMPARE(sent.formValue("hour"), QStringLiteral("6"));
         QCOMPARE(sent.formValue("day_of_month"), QStringLiteral("*"));
         QCOMPARE(sent.formValue("day_of_week"), QStringLiteral("1-5"));
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
-        QTRY_COMPARE(requestsTo(f, "GET", "schedules"), 2);
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_COMPARE(requestsTo(f, "GET", "schedules"), 2);
     }
 
     void scheduleEditWithoutActiveFlagSendsZero()
@@ -867,7 +871,7 @@ private slots:
         auto *screen = open<GameServerSchedulesScreen>(new GameServerSchedulesScreen);
         QVERIFY(waitForList(screen->list()));
         clickAction(screen->list(), "3", "edit");
-        QTRY_VERIFY(inDialog<QWidget>("scheduleForm"));
+        WAIT_VERIFY(inDialog<QWidget>("scheduleForm"));
         QCOMPARE(dialogText("sheetHeading"), QStringLiteral("Zeitplan bearbeiten"));
         QCOMPARE(inDialog<ui::InputField>("scheduleName")->text(), QStringLiteral("Alt"));
         QCOMPARE(inDialog<ui::InputField>("cron_minute")->text(), QStringLiteral("5"));
@@ -876,20 +880,20 @@ private slots:
         QVERIFY(active);
         QVERIFY(!active->isChecked());
         QTest::mouseClick(inDialog("scheduleSave"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "PUT", "schedules/3"), 1);
+        WAIT_COMPARE(requestsTo(f, "PUT", "schedules/3"), 1);
         QCOMPARE(lastTo(f, "PUT", "schedules/3").formValue("is_active"), QStringLiteral("0"));
         QCOMPARE(formNames(lastTo(f, "PUT", "schedules/3")).last(), QStringLiteral("is_active"));
         // The error shows over the sheet, which stays open as it was.
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Ungültig"));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Ungültig"));
         QCOMPARE(ui::openDialogs().size(), 2);
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        WAIT_COMPARE(ui::openDialogs().size(), 1);
         f.backend().on("PUT", kBase + "schedules/3", FakeReply::success());
         QTest::mouseClick(inDialog<ui::Switch>("scheduleActive"), Qt::LeftButton);
         QTest::mouseClick(inDialog("scheduleSave"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "PUT", "schedules/3"), 2);
+        WAIT_COMPARE(requestsTo(f, "PUT", "schedules/3"), 2);
         QCOMPARE(lastTo(f, "PUT", "schedules/3").formValue("is_active"), QStringLiteral("1"));
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
     }
 
     void sheetStaysWhileSaving()
@@ -899,32 +903,32 @@ private slots:
         f.backend().on("GET", kBase + "schedules", FakeReply::success(json::array()));
         f.backend().on("POST", kBase + "schedules", FakeReply::success().withDelay(1500));
         auto *screen = open<GameServerSchedulesScreen>(new GameServerSchedulesScreen);
-        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
+        WAIT_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
 
         // Idle: Escape and a tap beside close it without a request.
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        WAIT_COMPARE(ui::openDialogs().size(), 1);
         QTest::keyClick(topDialog(), Qt::Key_Escape);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        WAIT_COMPARE(ui::openDialogs().size(), 1);
         QTest::mouseClick(topDialog(), Qt::LeftButton, {}, QPoint(5, 5));
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(requestsTo(f, "POST", "schedules"), 0);
 
         QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(ui::openDialogs().size(), 1);
+        WAIT_COMPARE(ui::openDialogs().size(), 1);
         const ui::Dialog sheet = ui::openDialogs().last();
         auto *save = inDialog<ui::BusyButton>("scheduleSave");
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "schedules"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "schedules"), 1);
         QVERIFY(save->isBusy());
         QTest::keyClick(sheet->widget(), Qt::Key_Escape);
         QTest::mouseClick(sheet->widget(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(sheet->isOpen());
-        QTRY_VERIFY(!sheet->isOpen());
+        WAIT_VERIFY(!sheet->isOpen());
         QCOMPARE(sheet->outcome(), ui::DialogOutcome::Confirmed);
-        QTRY_COMPARE(requestsTo(f, "GET", "schedules"), 2);
+        WAIT_COMPARE(requestsTo(f, "GET", "schedules"), 2);
     }
 
     void taskFormDelay_data()
@@ -947,7 +951,7 @@ private slots:
         auto *screen = open<GameServerSchedulesScreen>(new GameServerSchedulesScreen);
         QVERIFY(waitForList(screen->list()));
         clickAction(screen->list(), "4", "addTask");
-        QTRY_VERIFY(inDialog<QWidget>("taskForm"));
+        WAIT_VERIFY(inDialog<QWidget>("taskForm"));
         QCOMPARE(dialogText("sheetHeading"), QStringLiteral("Neue Aufgabe"));
         auto *action = inDialog<AppDropdown>("taskAction");
         QCOMPARE(action->value(), QStringLiteral("command"));
@@ -959,14 +963,14 @@ private slots:
         replaceText(inDialog<ui::InputField>("taskPayload"), QStringLiteral(" restart "));
         replaceText(inDialog<ui::InputField>("taskDelay"), delay);
         QTest::mouseClick(inDialog("taskSave"), Qt::LeftButton);
-        QTRY_COMPARE(requestsTo(f, "POST", "schedules/4/tasks"), 1);
+        WAIT_COMPARE(requestsTo(f, "POST", "schedules/4/tasks"), 1);
         const auto req = lastTo(f, "POST", "schedules/4/tasks");
         QCOMPARE(formNames(req), QStringList({"action", "payload", "time_offset"}));
         QCOMPARE(req.formValue("action"), QStringLiteral("power"));
         QCOMPARE(req.formValue("payload"), QStringLiteral("restart"));
         QCOMPARE(req.formValue("time_offset"), sent);
-        QTRY_VERIFY(ui::openDialogs().isEmpty());
-        QTRY_COMPARE(requestsTo(f, "GET", "schedules"), 2);
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
+        WAIT_COMPARE(requestsTo(f, "GET", "schedules"), 2);
     }
 
     void scheduleDeleteFailureKeepsList()
@@ -978,7 +982,7 @@ private slots:
         auto *screen = open<GameServerSchedulesScreen>(new GameServerSchedulesScreen);
         QVERIFY(waitForList(screen->list()));
         clickAction(screen->list(), "4", "delete");
-        QTRY_COMPARE(dialogText("alertText"), QStringLiteral("Zeitplan konnte nicht gelöscht werden."));
+        WAIT_COMPARE(dialogText("alertText"), QStringLiteral("Zeitplan konnte nicht gelöscht werden."));
         QCOMPARE(requestsTo(f, "GET", "schedules"), 1);
         QCOMPARE(titles(screen->list()), QStringList({"A"}));
     }
@@ -1000,25 +1004,25 @@ private slots:
 
         // A CRLF file keeps its endings through an edit.
         clickCard(files->list(), "start.bat");
-        QTRY_VERIFY(qobject_cast<GameServerFileEditorScreen *>(shell::current()));
+        WAIT_VERIFY(qobject_cast<GameServerFileEditorScreen *>(shell::current()));
         auto *editor = qobject_cast<GameServerFileEditorScreen *>(shell::current());
-        QTRY_VERIFY(editor->saveButton()->isVisible());
+        WAIT_VERIFY(editor->saveButton()->isVisible());
         editor->editor()->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor->editor(), QStringLiteral("exit"));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(f.backend().count("PUT", "products/gameserver/2001/files"), 1);
+        WAIT_COMPARE(f.backend().count("PUT", "products/gameserver/2001/files"), 1);
         const QString saved = f.backend().last("PUT", "products/gameserver/2001/files").formValue("contents");
         QVERIFY(saved.startsWith(QLatin1String("@echo off\r\n")));
         QVERIFY(saved.endsWith(QLatin1String("pause\r\nexit")));
         QTest::mouseClick(editor->titleBar()->backButton(), Qt::LeftButton);
-        QTRY_COMPARE(shell::current(), files);
+        WAIT_COMPARE(shell::current(), files);
 
         // A new folder shows after the reload.
         QTest::mouseClick(files->titleBar()->findChild<QToolButton *>("filesNewFolder"), Qt::LeftButton);
-        QTRY_VERIFY(inDialog<ui::InputField>("newFolderInput"));
+        WAIT_VERIFY(inDialog<ui::InputField>("newFolderInput"));
         QTest::keyClicks(inDialog<ui::InputField>("newFolderInput"), QStringLiteral("maps"));
         QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY(titles(files->list()).contains(QStringLiteral("maps")));
+        WAIT_VERIFY(titles(files->list()).contains(QStringLiteral("maps")));
 
         // The other tools have data too.
         auto *schedules = open<GameServerSchedulesScreen>(gameserver_screens::createSchedulesScreen());
