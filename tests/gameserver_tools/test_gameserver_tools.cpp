@@ -1001,12 +1001,14 @@ private slots:
         for (const char *name : {"plugins", "world", "server.properties", "start.bat", "welt-backup.zip"})
             QVERIFY2(shown.contains(QLatin1String(name)), name);
         QCOMPARE(card(files->list(), "welt-backup.zip")->icon, QStringLiteral("archive"));
+        f.shoot(QStringLiteral("gameserver-files"));
 
         // A CRLF file keeps its endings through an edit.
         clickCard(files->list(), "start.bat");
         WAIT_VERIFY(qobject_cast<GameServerFileEditorScreen *>(shell::current()));
         auto *editor = qobject_cast<GameServerFileEditorScreen *>(shell::current());
         WAIT_VERIFY(editor->saveButton()->isVisible());
+        f.shoot(QStringLiteral("gameserver-editor"));
         editor->editor()->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor->editor(), QStringLiteral("exit"));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
@@ -1027,12 +1029,15 @@ private slots:
         // The other tools have data too.
         auto *schedules = open<GameServerSchedulesScreen>(gameserver_screens::createSchedulesScreen());
         QVERIFY(waitForList(schedules->list()));
+        f.shoot(QStringLiteral("gameserver-schedules"));
         QVERIFY(!schedules->list()->cards()->rows().value(0).lines.isEmpty());
         auto *network = open<GameServerNetworkScreen>(gameserver_screens::createNetworkScreen());
         QVERIFY(waitForList(network->list()));
+        f.shoot(QStringLiteral("gameserver-network"));
         QVERIFY(network->list()->cards()->rowCount() >= 2);
         auto *backups = open<GameServerBackupsScreen>(gameserver_screens::createBackupsScreen());
         QVERIFY(waitForList(backups->list()));
+        f.shoot(QStringLiteral("gameserver-backups"));
         QVERIFY(backups->list()->cards()->rowCount() >= 2);
     }
 };

@@ -8,6 +8,7 @@
 #include "ui/overlays.h"
 #include "ui/spinner.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -89,6 +90,9 @@ GameServerFileEditorScreen::GameServerFileEditorScreen(QString filePath, QWidget
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(13);
     m_editor->setFont(mono);
+    // The theme's style sheet sets the body font; the editor keeps its own.
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: \"%1\"; font-size: 13px; }")
+                                .arg(QFontInfo(mono).family()));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setTabChangesFocus(false);
