@@ -764,6 +764,16 @@ private slots:
         QTest::mouseClick(cards->rowsView(), Qt::LeftButton, {},
                           cards->cardRect(cards->cards()->keyAt(4)).topRight() + QPoint(-30, 30));
 
+        // A press on a button released over another card, then Enter on the
+        // current card, presses no button.
+        QTest::mousePress(cards->rowsView(), Qt::LeftButton, {}, cards->actionRect("6", "primary").center());
+        QTest::mouseRelease(cards->rowsView(), Qt::LeftButton, {}, cards->actionRect("7", "delete").center());
+        Fixture::settle();
+        cards->rowsView()->setFocus();
+        QTest::keyClick(cards->rowsView(), Qt::Key_Return);
+        Fixture::settle();
+        QCOMPARE(requestsTo(f, "DELETE", "network/7") + requestsTo(f, "POST", "network/6/primary"), 0);
+
         clickAction(cards, "6", "primary");
         WAIT_COMPARE(requestsTo(f, "POST", "network/6/primary"), 1);
         WAIT_COMPARE(requestsTo(f, "GET", "network"), 2);

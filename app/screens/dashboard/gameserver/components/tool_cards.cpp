@@ -298,6 +298,12 @@ bool CardList::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex index = rowsView()->indexAt(e->position().toPoint());
         if (index.isValid())
             m_pendingHit = hitTest(m_model->at(index.row()), rowsView()->visualRect(index), e->position().toPoint());
+        // The rows view activates within this release or not at all: a later
+        // Enter on the current row must not act on this position.
+        QTimer::singleShot(0, this, [this] {
+            m_pendingHit.reset();
+            m_held = false;
+        });
         break;
     }
     case QEvent::ContextMenu: {
