@@ -1,0 +1,268 @@
+#include "screens/dashboard/gameserver/gameserver_file_editor_screen.h"
+
+#include "main.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "ui/flat_app_bar.h"
+#include "ui/overlays.h"
+#include "ui/spinner.h"
+
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct RawLine {
+    QString content;
+    QString ending; // "\r\n", "\n" or "" (the last line)
+};
+
+QList<RawLine> splitRaw(const QString &text)
+{
+    QList<RawLine> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        if (nl < 0) {
+            lines.append({text.mid(start), QString()});
+            return lines;
+        }
+        const bool crlf = nl > start && text.at(nl - 1) == QLatin1Char('\r');
+        lines.append({text.mid(start, nl - start - (crlf ? 1 : 0)),
+                      crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+        start = nl + 1;
+    }
+}
+
+QString dominantEnding(const QString &text)
+{
+    const qsizetype crlf = text.count(QStringLiteral("\r\n"));
+    const qsizetype lf = text.count(QLatin1Char('\n')) - crlf;
+    return crlf > lf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+} // namespace
+
+GameServerFileEditorScreen::GameServerFileEditorScreen(QString filePath, QWidget *parent)
+    : ui::Page(Options{.title = titleFor(filePath), .maxWidth = 0, .scrolls = false, .margins = {0, 0, 0, 0}},
+               parent),
+      path(std::move(filePath))
+{
+    setObjectName(QStringLiteral("gameServerFileEditorScreen"));
+    m_pages = new QStackedWidget;
+    content()->addWidget(m_pages, 1);
+
+    auto *loading = new QWidget;
+    auto *lv = new QVBoxLayout(loading);
+    lv->addStretch();
+    lv->addWidget(new ui::Spinner(36), 0, Qt::AlignHCenter);
+    lv->addStretch();
+    m_pages->addWidget(loading);
+
+    auto *failed = new QWidget;
+    failed->setObjectName(QStringLiteral("editorFailed"));
+    auto *fv = new QVBoxLayout(failed);
+    fv->addStretch();
+    auto *message = new QLabel(QStringLiteral("Datei konnte nicht geladen werden."));
+    message->setObjectName(QStringLiteral("editorFailedText"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setProperty("textStyle", "bodyMedium");
+    fv->addWidget(message);
+    fv->addSpacing(16);
+    auto *retry = new QPushButton(QStringLiteral("Erneut versuchen"));
+    retry->setObjectName(QStringLiteral("editorRetry"));
+    fv->addWidget(retry, 0, Qt::AlignHCenter);
+    fv->addStretch();
+    m_pages->addWidget(failed);
+    connect(retry, &QPushButton::clicked, this, [this] { _load(); });
+
+    m_editor = new QPlainTextEdit;
+    m_editor->setObjectName(QStringLiteral("fileEditor"));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(13);
+    m_editor->setFont(mono);
+    // The theme's style sheet sets the body font; the editor keeps its own.
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: \"%1\"; font-size: 13px; }")
+                                .arg(QFontInfo(mono).family()));
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setTabChangesFocus(false);
+    m_pages->addWidget(m_editor);
+
+    auto *bar = qobject_cast<QHBoxLayout *>(titleBar()->layout());
+    m_save = new QToolButton;
+    m_save->setObjectName(QStringLiteral("editorSave"));
+    m_save->setIcon(icons::icon(QStringLiteral("save"), Qt::white, 24));
+    m_save->setIconSize(QSize(24, 24));
+    m_save->setAutoRaise(true);
+    m_save->setToolTip(QStringLiteral("Speichern (Strg+S)"));
+    m_save->setAccessibleName(QStringLiteral("Speichern"));
+    m_save->setShortcut(QKeySequence::Save);
+    bar->addWidget(m_save);
+    m_saveSpinner = new ui::Spinner(20);
+    m_saveSpinner->setObjectName(QStringLiteral("editorSaveSpinner"));
+    bar->addWidget(m_saveSpinner);
+    connect(m_save, &QToolButton::clicked, this, [this] { _save(); });
+
+    showState();
+    _load();
+}
+
+QString GameServerFileEditorScreen::titleFor(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? path : parts.last();
+}
+
+bool GameServerFileEditorScreen::looksBinary(const QString &content)
+{
+    return content.contains(QChar(0)) || content.contains(QChar(QChar::ReplacementCharacter));
+}
+
+void GameServerFileEditorScreen::showState()
+{
+    m_pages->setCurrentIndex(m_loading ? 0 : m_failed ? 1 : 2);
+    const bool ready = !m_loading && !m_failed;
+    m_save->setVisible(ready && !m_busy);
+    m_saveSpinner->setVisible(ready && m_busy);
+}
+
+QString GameServerFileEditorScreen::editorText() const
+{
+    // The raw text keeps non-breaking spaces; blocks are split by paragraph
+    // separators.
+    QString text = m_editor->document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    text.replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+    return text;
+}
+
+QString GameServerFileEditorScreen::splice(const QString &original, const QString &shown, const QString &edited)
+{
+    if (edited == shown)
+        return original;
+    const QList<RawLine> raw = splitRaw(original);
+    const QStringList before = shown.split(QLatin1Char('\n'));
+    const QStringList after = edited.split(QLatin1Char('\n'));
+    const QString ending = dominantEnding(original);
+    if (raw.size() != before.size()) {
+        // The editor did not keep the lines apart as the file did: write the
+        // edited text with the file's line ending.
+        QString out = edited;
+        if (ending != QLatin1String("\n"))
+            out.replace(QLatin1Char('\n'), ending);
+        return out;
+    }
+    const int n = int(after.size());
+    const int m = int(before.size());
+    int prefix = 0;
+    while (prefix < n && prefix < m && after.at(prefix) == before.at(prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < n - prefix && suffix < m - prefix && after.at(n - 1 - suffix) == before.at(m - 1 - suffix))
+        ++suffix;
+    QString out;
+    for (int i = 0; i < n; ++i) {
+        const bool last = i == n - 1;
+        int source = -1;
+        if (i < prefix)
+            source = i;
+        else if (i >= n - suffix)
+            source = m - (n - i);
+        if (source >= 0) {
+            out += raw.at(source).content;
+            if (!last)
+                out += raw.at(source).ending.isEmpty() ? ending : raw.at(source).ending;
+        } else {
+            out += after.at(i);
+            if (!last)
+                out += ending;
+        }
+    }
+    return out;
+}
+
+QString GameServerFileEditorScreen::contentToSave() const
+{
+    return splice(m_original, m_shown, editorText());
+}
+
+QCoro::Task<void> GameServerFileEditorScreen::_load()
+{
+    QPointer<GameServerFileEditorScreen> self(this);
+    m_loading = true;
+    m_failed = false;
+    showState();
+    QPointer<Tavrel> t(::tavrel);
+    std::optional<QString> content;
+    if (t)
+        content = co_await t->getGameServerFileContent(t->productId.value(), path);
+    if (!self)
+        co_return;
+    if (!content) {
+        m_failed = true;
+    } else {
+        m_original = *content;
+        m_editor->setPlainText(*content);
+        m_shown = editorText();
+        m_editor->moveCursor(QTextCursor::Start);
+    }
+    m_loading = false;
+    showState();
+    if (content)
+        m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> GameServerFileEditorScreen::_save()
+{
+    QPointer<GameServerFileEditorScreen> self(this);
+    if (m_busy || m_loading || m_failed)
+        co_return;
+    if (looksBinary(m_original)) {
+        // Saving writes the decoded text over what may be a binary file.
+        ui::AlertOptions options;
+        options.type = ui::AlertType::Confirm;
+        options.title = QStringLiteral("Keine Textdatei");
+        options.text = QStringLiteral("Diese Datei enthält Zeichen, die sich nicht als Text darstellen lassen. "
+                                      "Beim Speichern wird sie als Text überschrieben und kann unbrauchbar werden. "
+                                      "Trotzdem speichern?");
+        options.confirmText = QStringLiteral("Trotzdem speichern");
+        options.cancelText = QStringLiteral("Abbrechen");
+        options.confirmColor = theme::kRed;
+        const ui::Dialog dialog = ui::showAlert(options);
+        if (!dialog)
+            co_return;
+        const ui::DialogOutcome outcome = co_await dialog->closed();
+        if (!self || outcome != ui::DialogOutcome::Confirmed || m_busy)
+            co_return;
+    }
+    const QString basis = editorText();
+    const QString contents = splice(m_original, m_shown, basis);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t)
+        co_return;
+    m_busy = true;
+    showState();
+    const bool ok = co_await t->writeGameServerFile(t->productId.value(), path, contents);
+    if (!self)
+        co_return;
+    m_busy = false;
+    showState();
+    if (ok) {
+        // Later saves compare against what is on the server now.
+        m_original = contents;
+        m_shown = basis;
+        ui::showToast(QStringLiteral("Gespeichert"));
+    } else {
+        showError(t ? t->lastError : std::nullopt, QStringLiteral("Datei konnte nicht gespeichert werden."));
+    }
+}

@@ -1,0 +1,402 @@
+#include "screens/dashboard/gameserver/gameserver_files_screen.h"
+
+#include "engine/channels.h"
+#include "platform/platform.h"
+#include "screens/dashboard/gameserver/components/tool_cards.h"
+#include "screens/dashboard/gameserver/gameserver_file_editor_screen.h"
+#include "main.h"
+#include "tavrel.h"
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "ui/flat_app_bar.h"
+#include "ui/input_field.h"
+#include "ui/navigator.h"
+#include "ui/overlays.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using gameserver_tools::Card;
+using gameserver_tools::CardAction;
+using gameserver_tools::CardList;
+
+namespace {
+
+QToolButton *barButton(const QString &icon, const QString &tooltip, const char *name)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(icons::icon(icon, Qt::white, 24));
+    b->setIconSize(QSize(24, 24));
+    b->setAutoRaise(true);
+    b->setToolTip(tooltip);
+    b->setAccessibleName(tooltip);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+struct TextPromptResult {
+    bool confirmed = false;
+    QString text;
+};
+
+// A confirm alert with one focused text input; the trimmed text when the
+// confirm button was pressed.
+QCoro::Task<TextPromptResult> promptText(QString title, QString hint, QString initial, QString confirmText,
+                                         QString inputName)
+{
+    auto *input = new ui::InputField;
+    input->setObjectName(inputName);
+    input->setPlaceholderText(hint);
+    input->setText(initial);
+    auto result = std::make_shared<TextPromptResult>();
+    QPointer<ui::InputField> field(input);
+    ui::AlertOptions options;
+    options.type = ui::AlertType::Confirm;
+    options.title = title;
+    options.confirmText = confirmText;
+    options.cancelText = QStringLiteral("Abbrechen");
+    options.content = input;
+    options.onConfirmWithHandle = [result, field](ui::DialogHandle &handle) {
+        result->confirmed = true;
+        result->text = field ? field->text().trimmed() : QString();
+        handle.close(ui::DialogOutcome::Confirmed);
+    };
+    const ui::Dialog dialog = ui::showAlert(options);
+    if (!dialog)
+        co_return TextPromptResult{};
+    if (field) {
+        field->setFocus(Qt::PopupFocusReason);
+        field->selectAll();
+    }
+    co_await dialog->closed();
+    co_return *result;
+}
+
+} // namespace
+
+GameServerFilesScreen::GameServerFilesScreen(QString directory, QWidget *parent)
+    : ui::Page(Options{.title = QString(), .maxWidth = 0, .scrolls = false, .margins = {0, 0, 0, 0}}, parent),
+      path(std::move(directory))
+{
+    setObjectName(QStringLiteral("gameServerFilesScreen"));
+    m_list = new CardList(true);
+    m_list->setObjectName(QStringLiteral("filesList"));
+    m_list->setEmptyMessage(QStringLiteral("Dieser Ordner ist leer"));
+    content()->addWidget(m_list, 1);
+
+    auto *bar = qobject_cast<QHBoxLayout *>(titleBar()->layout());
+    m_compress = barButton(QStringLiteral("archive"), QStringLiteral("Packen"), "filesCompress");
+    m_delete = barButton(QStringLiteral("delete_outline"), QStringLiteral("Löschen"), "filesBulkDelete");
+    m_newFolder = barButton(QStringLiteral("create_new_folder"), QStringLiteral("Neuer Ordner"), "filesNewFolder");
+    m_uploadButton = barButton(QStringLiteral("upload"), QStringLiteral("Hochladen"), "filesUpload");
+    for (QToolButton *b : {m_compress, m_delete, m_newFolder, m_uploadButton})
+        bar->addWidget(b);
+    connect(m_compress, &QToolButton::clicked, this, [this] { _bulkCompress(); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { _bulkDelete(); });
+    connect(m_newFolder, &QToolButton::clicked, this, [this] { _createDirectory(); });
+    connect(m_uploadButton, &QToolButton::clicked, this, [this] { _upload(); });
+
+    connect(m_list, &CardList::refreshRequested, this, [this] { _load(); });
+    connect(m_list, &CardList::cardActivated, this, [this](const QString &key) {
+        if (!m_selection.isEmpty())
+            toggle(key);
+        else
+            openEntry(key);
+    });
+    connect(m_list, &CardList::cardHeld, this, [this](const QString &key) {
+        if (!m_selection.contains(key)) {
+            m_selection << key;
+            rebuild();
+        }
+    });
+    connect(m_list, &CardList::actionTriggered, this, [this](const QString &key, const QString &action, int) {
+        if (action == QLatin1String("menu"))
+            showMenu(key);
+    });
+    updateTitleBar();
+    _load();
+}
+
+QString GameServerFilesScreen::_joinPath(const QString &directory, const QString &name)
+{
+    return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+}
+
+bool GameServerFilesScreen::_isArchive(const QString &name)
+{
+    const QString lower = name.toLower();
+    for (const char *suffix : {".zip", ".tar", ".tar.gz", ".tgz", ".rar"})
+        if (lower.endsWith(QLatin1String(suffix)))
+            return true;
+    return false;
+}
+
+QString GameServerFilesScreen::_formatSize(const nlohmann::ordered_json *size)
+{
+    const std::optional<double> bytes = gameserver_tools::numberOf(size);
+    if (!bytes)
+        return {};
+    const double b = *bytes;
+    if (b >= 1048576.0)
+        return QString::number(b / 1024 / 1024, 'f', 1) + QStringLiteral(" MB");
+    if (b >= 1024.0)
+        return QString::number(b / 1024, 'f', 0) + QStringLiteral(" KB");
+    return QString::number(b, 'f', 0) + QStringLiteral(" B");
+}
+
+const GameServerFilesScreen::Entry *GameServerFilesScreen::entry(const QString &name) const
+{
+    for (const Entry &e : m_entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+void GameServerFilesScreen::updateTitleBar()
+{
+    const bool selecting = !m_selection.isEmpty();
+    if (selecting)
+        setTitle(QString::number(m_selection.size()) + QStringLiteral(" ausgewählt"));
+    else
+        setTitle(path == QLatin1String("/") ? QStringLiteral("Dateien") : path);
+    m_compress->setVisible(selecting);
+    m_delete->setVisible(selecting);
+    m_newFolder->setVisible(!selecting);
+    m_uploadButton->setVisible(!selecting);
+    for (QToolButton *b : {m_compress, m_delete, m_newFolder, m_uploadButton})
+        b->setEnabled(!m_busy);
+}
+
+void GameServerFilesScreen::rebuild()
+{
+    QList<Card> cards;
+    cards.reserve(m_entries.size());
+    const bool selecting = !m_selection.isEmpty();
+    for (const Entry &e : std::as_const(m_entries)) {
+        Card c;
+        c.key = e.name;
+        c.title = e.name;
+        if (e.directory) {
+            c.icon = QStringLiteral("folder");
+            c.iconColor = theme::kAccent;
+        } else {
+            c.icon = _isArchive(e.name) ? QStringLiteral("archive") : QStringLiteral("insert_drive_file");
+            c.iconColor = theme::white(0.54);
+            c.subtitle = e.size;
+        }
+        c.background = m_selection.contains(e.name) ? theme::withOpacity(theme::kAccent, 0.15) : theme::kSurface;
+        if (!selecting)
+            c.actions << CardAction{QStringLiteral("menu"), QStringLiteral("more_vert"), QStringLiteral("Aktionen")};
+        cards << c;
+    }
+    m_list->cards()->setRows(cards);
+    updateTitleBar();
+}
+
+void GameServerFilesScreen::toggle(const QString &name)
+{
+    if (!m_selection.removeOne(name))
+        m_selection << name;
+    rebuild();
+}
+
+void GameServerFilesScreen::openEntry(const QString &name)
+{
+    const Entry *e = entry(name);
+    if (!e)
+        return;
+    const QString full = _joinPath(path, name);
+    if (e->directory)
+        ui::Navigator::instance().pushScreen(new GameServerFilesScreen(full));
+    else
+        ui::Navigator::instance().pushScreen(new GameServerFileEditorScreen(full));
+}
+
+void GameServerFilesScreen::showMenu(const QString &name)
+{
+    const Entry *e = entry(name);
+    if (!e)
+        return;
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("fileEntryMenu"));
+    m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->addAction(QStringLiteral("Umbenennen"), this, [this, name] { _rename(name); });
+    if (!e->directory && _isArchive(name))
+        m_menu->addAction(QStringLiteral("Entpacken"), this, [this, name] { _decompress(name); });
+    m_menu->addAction(QStringLiteral("Löschen"), this, [this, name] { _deleteSingle(name); });
+    const QRect r = m_list->actionRect(name, QStringLiteral("menu"));
+    m_menu->popup(m_list->rowsView()->mapToGlobal(r.isValid() ? r.bottomLeft() : QPoint()));
+}
+
+QCoro::Task<void> GameServerFilesScreen::_load()
+{
+    QPointer<GameServerFilesScreen> self(this);
+    m_selection.clear();
+    m_list->setLoading();
+    rebuild();
+    QPointer<Tavrel> t(::tavrel);
+    std::optional<nlohmann::ordered_json> reply;
+    if (t)
+        reply = co_await t->getGameServerFiles(t->productId.value(), path);
+    if (!self)
+        co_return;
+    m_entries.clear();
+    if (reply && reply->is_array()) {
+        for (const auto &element : *reply) {
+            Entry e;
+            e.name = gameserver_tools::textFormOf(gameserver_tools::plainField(element, "name"));
+            const auto *isDirectory = gameserver_tools::plainField(element, "is_directory");
+            const auto *isFile = gameserver_tools::plainField(element, "is_file");
+            if (isDirectory)
+                e.directory = isDirectory->is_boolean() && isDirectory->get<bool>();
+            else if (isFile)
+                e.directory = !(isFile->is_boolean() && isFile->get<bool>());
+            e.size = _formatSize(gameserver_tools::plainField(element, "size"));
+            m_entries << e;
+        }
+    }
+    m_selection.clear();
+    rebuild();
+    if (!reply)
+        m_list->setFailed(QStringLiteral("Dateien konnten nicht geladen werden."));
+    else
+        m_list->showRows();
+}
+
+QCoro::Task<void> GameServerFilesScreen::_write(std::function<QCoro::Task<bool>(Tavrel &)> call, QString fallback)
+{
+    QPointer<GameServerFilesScreen> self(this);
+    QPointer<Tavrel> t(::tavrel);
+    if (!t)
+        co_return;
+    m_busy = true;
+    updateTitleBar();
+    const bool ok = co_await call(*t);
+    if (!self)
+        co_return;
+    m_busy = false;
+    updateTitleBar();
+    if (ok)
+        co_await _load();
+    else
+        showError(t ? t->lastError : std::nullopt, fallback);
+}
+
+QCoro::Task<void> GameServerFilesScreen::_upload()
+{
+    QPointer<GameServerFilesScreen> self(this);
+    const engine::MethodChannel picker = platform::channel(engine::channels::FilePicker);
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("allowMultiple"), true);
+    const QString method = QStringLiteral("pickFiles");
+    const engine::MethodResult picked = co_await picker.invoke(method, arguments);
+    if (!self || !picked.ok())
+        co_return;
+    const QStringList files = picked.value.toStringList();
+    if (files.isEmpty() || files.first().isEmpty())
+        co_return;
+    const QString local = files.first();
+    const QString name = QFileInfo(local).fileName();
+    const QString directory = path;
+    const std::function<QCoro::Task<bool>(Tavrel &)> call = [directory, local, name](Tavrel &t) {
+        return t.uploadGameServerFile(t.productId.value(), directory, local, name);
+    };
+    const QString fallback = QStringLiteral("Datei konnte nicht hochgeladen werden.");
+    co_await _write(call, fallback);
+}
+
+QCoro::Task<void> GameServerFilesScreen::_createDirectory()
+{
+    QPointer<GameServerFilesScreen> self(this);
+    QCoro::Task<TextPromptResult> prompt = promptText(QStringLiteral("Neuer Ordner"), QStringLiteral("Ordnername"),
+                                                      QString(), QStringLiteral("Erstellen"),
+                                                      QStringLiteral("newFolderInput"));
+    const TextPromptResult r = co_await std::move(prompt);
+    if (!self || !r.confirmed || r.text.isEmpty())
+        co_return;
+    const QString directory = path;
+    const QString name = r.text;
+    const std::function<QCoro::Task<bool>(Tavrel &)> call = [directory, name](Tavrel &t) {
+        return t.createGameServerDirectory(t.productId.value(), directory, name);
+    };
+    const QString fallback = QStringLiteral("Ordner konnte nicht erstellt werden.");
+    co_await _write(call, fallback);
+}
+
+QCoro::Task<void> GameServerFilesScreen::_rename(QString name)
+{
+    QPointer<GameServerFilesScreen> self(this);
+    QCoro::Task<TextPromptResult> prompt = promptText(QStringLiteral("Umbenennen"), QString(), name,
+                                                      QStringLiteral("Speichern"), QStringLiteral("renameInput"));
+    const TextPromptResult r = co_await std::move(prompt);
+    if (!self || !r.confirmed || r.text.isEmpty() || r.text == name)
+        co_return;
+    const QString full = _joinPath(path, name);
+    const QString newName = r.text;
+    const std::function<QCoro::Task<bool>(Tavrel &)> call = [full, newName](Tavrel &t) {
+        return t.renameGameServerFile(t.productId.value(), full, newName);
+    };
+    const QString fallback = QStringLiteral("Konnte nicht umbenannt werden.");
+    co_await _write(call, fallback);
+}
+
+QCoro::Task<void> GameServerFilesScreen::_deleteSingle(QString name)
+{
+    const QString full = _joinPath(path, name);
+    return _write([full](Tavrel &t) { return t.deleteGameServerFile(t.productId.value(), full); },
+                  QStringLiteral("Konnte nicht gelöscht werden."));
+}
+
+QCoro::Task<void> GameServerFilesScreen::_decompress(QString name)
+{
+    const QString directory = path;
+    return _write([directory, name](Tavrel &t) {
+        return t.decompressGameServerFile(t.productId.value(), directory, name);
+    }, QStringLiteral("Konnte nicht entpackt werden."));
+}
+
+QCoro::Task<void> GameServerFilesScreen::_bulkDelete()
+{
+    QPointer<GameServerFilesScreen> self(this);
+    const QStringList names = m_selection;
+    if (names.isEmpty())
+        co_return;
+    ui::AlertOptions options;
+    options.type = ui::AlertType::Confirm;
+    options.title = QStringLiteral("Löschen?");
+    options.text = QString::number(names.size()) + QStringLiteral(" Einträge werden gelöscht.");
+    options.confirmText = QStringLiteral("Löschen");
+    options.cancelText = QStringLiteral("Abbrechen");
+    options.confirmColor = theme::kRed;
+    const ui::Dialog dialog = ui::showAlert(options);
+    if (!dialog)
+        co_return;
+    const ui::DialogOutcome outcome = co_await dialog->closed();
+    if (!self || outcome != ui::DialogOutcome::Confirmed)
+        co_return;
+    const QString directory = path;
+    const std::function<QCoro::Task<bool>(Tavrel &)> call = [directory, names](Tavrel &t) {
+        return t.bulkDeleteGameServerFiles(t.productId.value(), directory, names);
+    };
+    const QString fallback = QStringLiteral("Konnte nicht gelöscht werden.");
+    co_await _write(call, fallback);
+}
+
+QCoro::Task<void> GameServerFilesScreen::_bulkCompress()
+{
+    const QStringList names = m_selection;
+    if (names.isEmpty())
+        return []() -> QCoro::Task<void> { co_return; }();
+    const QString directory = path;
+    return _write([directory, names](Tavrel &t) {
+        return t.compressGameServerFiles(t.productId.value(), directory, names);
+    }, QStringLiteral("Konnte nicht gepackt werden."));
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One directory of the current game server, with the file operations.
+
+#include "ui/page.h"
+
+#include <QCoroTask>
+#include <QStringList>
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+class QToolButton;
+class Tavrel;
+class QMenu;
+
+namespace gameserver_tools {
+class CardList;
+}
+
+class GameServerFilesScreen : public ui::Page {
+    Q_OBJECT
+public:
+    explicit GameServerFilesScreen(QString path = QStringLiteral("/"), QWidget *parent = nullptr);
+
+    const QString path;
+
+    QCoro::Task<void> _load();
+    QCoro::Task<void> _upload();
+    QCoro::Task<void> _createDirectory();
+    QCoro::Task<void> _rename(QString name);
+    QCoro::Task<void> _deleteSingle(QString name);
+    QCoro::Task<void> _decompress(QString name);
+    QCoro::Task<void> _bulkDelete();
+    QCoro::Task<void> _bulkCompress();
+
+    static QString _joinPath(const QString &directory, const QString &name);
+    static bool _isArchive(const QString &name);
+    static QString _formatSize(const nlohmann::ordered_json *size);
+
+    gameserver_tools::CardList *list() const { return m_list; }
+    QStringList selection() const { return m_selection; }
+    // The open entry menu (tests).
+    QMenu *entryMenu() const { return m_menu; }
+
+private:
+    struct Entry {
+        QString name;
+        bool directory = false;
+        QString size;
+    };
+    void rebuild();
+    void updateTitleBar();
+    void openEntry(const QString &name);
+    void toggle(const QString &name);
+    void showMenu(const QString &name);
+    const Entry *entry(const QString &name) const;
+    QCoro::Task<void> _write(std::function<QCoro::Task<bool>(Tavrel &)> call, QString fallback);
+
+    QList<Entry> m_entries;
+    QStringList m_selection;
+    bool m_busy = false;
+    gameserver_tools::CardList *m_list;
+    QToolButton *m_compress;
+    QToolButton *m_delete;
+    QToolButton *m_newFolder;
+    QToolButton *m_uploadButton;
+    QMenu *m_menu = nullptr;
+};
