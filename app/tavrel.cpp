@@ -519,11 +519,14 @@ QCoro::Task<Tavrel::Session> Tavrel::_session()
 QUrl Tavrel::endpoint(const QString &path, const api::Form &query) const
 {
     // The network layer resolves "." and ".." segments (QUrl decodes "%2E")
-    // and drops other segments that begin with a dot (".x" goes out as an
-    // empty segment), so such an id would reach another endpoint: send
-    // nothing.
+    // and drops every other two-character segment that begins with a dot
+    // (".x" goes out as an empty segment), so such an id would reach another
+    // endpoint: send nothing.
     for (const QString &segment : path.split(QLatin1Char('/'))) {
-        if (segment.startsWith(QLatin1Char('.')) || segment.startsWith(QLatin1String("%2e"), Qt::CaseInsensitive))
+        QString seen = segment;
+        seen.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
+        if (seen == QLatin1String(".") || seen == QLatin1String("..")
+            || (seen.size() == 2 && seen.startsWith(QLatin1Char('.'))))
             return QUrl();
     }
     QByteArray address = m_baseUrl.toUtf8() + path.toUtf8();

@@ -99,8 +99,13 @@ private slots:
         QTest::newRow("dots") << ".." << ""; // would be resolved away: nothing is sent
         QTest::newRow("dot") << "." << "";
         QTest::newRow("dots inside") << "a..b" << "products/kvm/a..b/power";
-        QTest::newRow("leading dot") << ".x" << ""; // would go out as an empty segment
-        QTest::newRow("leading dots") << "..x" << "";
+        // The network layer drops two-character segments that begin with a
+        // dot; longer ones go out as they are.
+        QTest::newRow("dot and one") << ".x" << "";
+        QTest::newRow("encoded dot and one") << "%2Ex" << "products/kvm/%252Ex/power";
+        QTest::newRow("dot and two") << ".x.y" << "products/kvm/.x.y/power";
+        QTest::newRow("three dots") << "..." << "products/kvm/.../power";
+        QTest::newRow("dots and a slash") << "../a" << "products/kvm/..%2Fa/power";
     }
     void idsStayOnePathSegment()
     {

@@ -16,10 +16,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using testing::FakeReply;
 using shell::Fixture;
 
 namespace {
+
+// Awaits an alert in a coroutine of its own (arguments by value, nothing
+// captured), then sets the flag.
+QCoro::Task<void> flagWhenDone(QCoro::Task<void> alert, std::shared_ptr<bool> done)
+{
+    co_await std::move(alert);
+    *done = true;
+}
 
 QWidget *page(QWidget *content)
 {
@@ -228,20 +238,17 @@ private slots:
                                               {{"id", 9}, {"type", "kvm"}, {"status", "pending"}}})));
         QWidget *below = page(new QLabel("Dashboard"));
         QWidget *order = page(new QLabel("Bestellung"));
-        bool done = false;
-        [&]() -> QCoro::Task<void> {
-            co_await showDuplicateOrderAlert(order);
-            done = true;
-        }();
+        auto done = std::make_shared<bool>(false);
+        flagWhenDone(showDuplicateOrderAlert(order), done);
         QTRY_COMPARE(ui::openDialogs().size(), 1);
         QCOMPARE(f.tavrel()->products.value().size(), 1); // reloaded before the alert
         QCOMPARE(alertText("alertTitle"), QStringLiteral("Bereits unterwegs"));
         QCOMPARE(alertText("alertText"),
                  QStringLiteral("Diese Bestellung läuft schon oder wurde gerade angelegt. Schau in deiner Produktliste nach."));
         QCOMPARE(alertButton("alertConfirm")->text(), QStringLiteral("Okay"));
-        QVERIFY(!done);
+        QVERIFY(!*done);
         QTest::mouseClick(alertButton("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
         QCOMPARE(shell::current(), below);
     }
 
@@ -266,13 +273,10 @@ private slots:
         f.backend().on("GET", "products", FakeReply::success(nlohmann::ordered_json::array()).withDelay(150));
         page(new QLabel("Dashboard"));
         QWidget *order = page(new QLabel("Bestellung"));
-        bool done = false;
-        [&]() -> QCoro::Task<void> {
-            co_await showDuplicateOrderAlert(order);
-            done = true;
-        }();
+        auto done = std::make_shared<bool>(false);
+        flagWhenDone(showDuplicateOrderAlert(order), done);
         ui::Navigator::instance().back();
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
         QVERIFY(ui::openDialogs().isEmpty());
     }
 
@@ -285,11 +289,8 @@ private slots:
         f.backend().on("POST", "email/verification-notification", FakeReply::success({{"verified", true}}));
         f.backend().on("POST", "email/verification-notification", FakeReply::error("Zu viele Versuche.", 429));
         QWidget *screen = page(new QLabel("Aufladen"));
-        bool done = false;
-        [&]() -> QCoro::Task<void> {
-            co_await showEmailVerificationRequiredAlert(screen, QStringLiteral("Bitte bestätige zuerst deine E-Mail."));
-            done = true;
-        }();
+        auto done = std::make_shared<bool>(false);
+        flagWhenDone(showEmailVerificationRequiredAlert(screen, QStringLiteral("Bitte bestätige zuerst deine E-Mail.")), done);
         QCOMPARE(ui::openDialogs().size(), 1);
         QCOMPARE(alertText("alertTitle"), QStringLiteral("E-Mail bestätigen"));
         QCOMPARE(alertText("alertText"), QStringLiteral("Bitte bestätige zuerst deine E-Mail."));
@@ -312,9 +313,9 @@ private slots:
         QTRY_COMPARE(toastText(), QStringLiteral("Zu viele Versuche."));
         QCOMPARE(f.backend().count("POST", "email/verification-notification"), 3);
         QCOMPARE(ui::openDialogs().size(), 1); // stays open
-        QVERIFY(!done);
+        QVERIFY(!*done);
         tapBeside();
-        QTRY_VERIFY(done);
+        QTRY_VERIFY(*done);
     }
 
     void emailVerificationAlertAfterATransportFailure()

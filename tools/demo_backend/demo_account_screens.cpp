@@ -76,7 +76,9 @@ std::string text(const RecordedRequest &request, const char *field)
 FakeReply getProfile(const RecordedRequest &)
 {
     const std::lock_guard lock(demo::stateMutex());
-    return FakeReply::success(state().profile);
+    json profile = state().profile;
+    demo::applyProfilePatches(profile);
+    return FakeReply::success(profile);
 }
 
 FakeReply postProfile(const RecordedRequest &request)

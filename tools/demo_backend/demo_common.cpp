@@ -2,6 +2,7 @@
 
 #include "demo_account.h"
 
+#include <algorithm>
 #include <vector>
 
 using testing::FakeBackend;
@@ -61,6 +62,27 @@ std::mutex &stateMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+namespace {
+std::vector<ProfilePatch> &profilePatches()
+{
+    static std::vector<ProfilePatch> patches;
+    return patches;
+}
+} // namespace
+
+void addProfilePatch(ProfilePatch patch)
+{
+    auto &patches = profilePatches();
+    if (std::find(patches.begin(), patches.end(), patch) == patches.end())
+        patches.push_back(patch);
+}
+
+void applyProfilePatches(nlohmann::ordered_json &profile)
+{
+    for (ProfilePatch patch : profilePatches())
+        patch(profile);
 }
 
 Area::Area(const char *name, void (*install)(FakeBackend &backend))

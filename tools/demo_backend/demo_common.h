@@ -11,6 +11,8 @@
 
 #include "support/fake_backend.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <mutex>
 
@@ -29,6 +31,12 @@ void guardedPrefix(testing::FakeBackend &backend, const QString &method, const Q
 
 // One lock for all changing demo state.
 std::mutex &stateMutex();
+
+// Areas that own a part of the profile (the balance) patch it in; the
+// profile route applies the patches. They run with stateMutex() held.
+using ProfilePatch = void (*)(nlohmann::ordered_json &profile);
+void addProfilePatch(ProfilePatch patch);
+void applyProfilePatches(nlohmann::ordered_json &profile);
 
 // Registers an area's routes; demo::install runs them all.
 struct Area {

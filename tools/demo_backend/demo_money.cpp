@@ -179,13 +179,10 @@ void installMoney(FakeBackend &backend)
         std::lock_guard lock(demo::stateMutex());
         state() = MoneyState();
     }
-    // The profile with the balance as it is now.
-    demo::guardedHandle(backend, QStringLiteral("GET"), QStringLiteral("profile"), [](const RecordedRequest &) {
-        std::lock_guard lock(demo::stateMutex());
+    // The profile shows the balance as it is now.
+    demo::addProfilePatch([](json &profile) {
         ensureSeeded();
-        json profile = demo::profile();
         profile["money"] = money(state().balanceCents);
-        return FakeReply::success(profile);
     });
 
     demo::guardedHandle(backend, QStringLiteral("POST"), QStringLiteral("billing/topup"), [](const RecordedRequest &r) {
