@@ -305,7 +305,8 @@ private slots:
         Fixture::settle();
         for (DrawerListTile *tile : main->dockedMenu()->entries()) {
             // Sign-out asks first; the entries below have their screens.
-            if (tile->title() == QLatin1String("Ausloggen") || tile->title() == QLatin1String("Meine Tickets"))
+            static const QStringList withScreen{"Ausloggen", "Meine Tickets", "Tickets", "Host-Auslastung", "Nutzer"};
+            if (withScreen.contains(tile->title()))
                 continue;
             tap(tile->tapArea());
             if (shell::current() != main) {

@@ -35,7 +35,13 @@ Handler guard(Handler handler)
 
 bool authorised(const RecordedRequest &request)
 {
-    return request.header(QStringLiteral("Authorization")) == QString::fromStdString("Bearer " + demo::kToken);
+    return request.header(QStringLiteral("Authorization")) == QString::fromStdString("Bearer " + demo::kToken)
+        || staffAuthorised(request);
+}
+
+bool staffAuthorised(const RecordedRequest &request)
+{
+    return request.header(QStringLiteral("Authorization")) == QString::fromStdString("Bearer " + demo::kStaffToken);
 }
 
 FakeReply notSignedIn()

@@ -15,12 +15,24 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace demo {
 
 using Handler = std::function<testing::FakeReply(const testing::RecordedRequest &)>;
 
+// The staff account (its data in demo_staff.cpp) signs in beside the customer.
+inline const std::string kStaffLogin = "staff";
+inline const std::string kStaffEmail = "staff@tavrel.example";
+inline const std::string kStaffPassword = "tavrel-staff";
+inline const std::string kStaffToken = "demo-staff-session-token";
+// GET profile of the staff account: data.
+nlohmann::ordered_json staffProfile();
+
+// Either account's session.
 bool authorised(const testing::RecordedRequest &request);
+// The staff account's session.
+bool staffAuthorised(const testing::RecordedRequest &request);
 testing::FakeReply notSignedIn();
 
 // Routes that need the demo session.

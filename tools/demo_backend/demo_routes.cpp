@@ -24,6 +24,9 @@ void install(FakeBackend &backend)
     // Sign-in and session
     backend.handle(QStringLiteral("POST"), QStringLiteral("auth/login"), [](const RecordedRequest &request) {
         const std::string id = request.formValue(QStringLiteral("email")).trimmed().toStdString();
+        if ((id == demo::kStaffLogin || id == demo::kStaffEmail)
+            && request.formValue(QStringLiteral("password")).toStdString() == demo::kStaffPassword)
+            return FakeReply::success({{"access_token", demo::kStaffToken}, {"requires_2fa", false}});
         const bool knownUser = id == demo::kLogin || id == demo::kEmail;
         if (!knownUser || request.formValue(QStringLiteral("password")).toStdString() != demo::kPassword)
             return FakeReply::error(QStringLiteral("Benutzername oder Passwort ist falsch."), 401);
@@ -45,7 +48,9 @@ void install(FakeBackend &backend)
                                                    "mit Benutzername und Passwort an.")));
 
     // Account
-    guarded(backend, QStringLiteral("GET"), QStringLiteral("profile"), FakeReply::success(demo::profile()));
+    guardedHandle(backend, QStringLiteral("GET"), QStringLiteral("profile"), [](const RecordedRequest &request) {
+        return FakeReply::success(staffAuthorised(request) ? demo::staffProfile() : demo::profile());
+    });
     guarded(backend, QStringLiteral("POST"), QStringLiteral("profile"), FakeReply::success());
     guarded(backend, QStringLiteral("GET"), QStringLiteral("affiliate"), FakeReply::success(demo::affiliate()));
     guarded(backend, QStringLiteral("POST"), QStringLiteral("email/verification-notification"),

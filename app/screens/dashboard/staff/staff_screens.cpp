@@ -1,28 +1,32 @@
 #include "screens/dashboard/staff/staff_screens.h"
 
+#include "screens/dashboard/staff/admin_hosts_screen.h"
+#include "screens/dashboard/staff/admin_ticket_detail_screen.h"
+#include "screens/dashboard/staff/admin_tickets_screen.h"
+#include "screens/dashboard/staff/admin_users_screen.h"
+
 #include <QString>
 
 namespace staff_screens {
 
 QWidget *createAdminTicketsScreen()
 {
-    return nullptr;
+    return new AdminTicketsScreen;
 }
 
 QWidget *createAdminUsersScreen()
 {
-    return nullptr;
+    return new AdminUsersScreen;
 }
 
 QWidget *createAdminHostsScreen()
 {
-    return nullptr;
+    return new AdminHostsScreen;
 }
 
 QWidget *createAdminTicketDetailScreen(const QString &ticketId)
 {
-    Q_UNUSED(ticketId);
-    return nullptr;
+    return new AdminTicketDetailScreen(ticketId);
 }
 
 } // namespace staff_screens
