@@ -9,7 +9,7 @@
 
 #include "tavrel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,7 +43,7 @@ QByteArray get(QNetworkAccessManager &nam, const QUrl &url, const QByteArray &to
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     testing::CoreFixture core;
     core.signIn();
     core.backend.on(QStringLiteral("GET"), QStringLiteral("profile"),

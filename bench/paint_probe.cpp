@@ -24,7 +24,7 @@
 namespace {
 
 constexpr qint64 kQuietNs = 300'000'000;
-constexpr qint64 kGiveUpNs = 60'000'000'000;
+constexpr qint64 kGiveUpNs = 30'000'000'000;
 
 qint64 nowNs()
 {
@@ -101,7 +101,13 @@ private:
     {
         const qint64 now = nowNs();
         if (now - m_t0 > kGiveUpNs) {
-            std::fprintf(stderr, "paint probe: \"%s\" never settled\n", qPrintable(m_widget));
+            QStringList shown;
+            const auto widgets = QApplication::allWidgets();
+            for (QWidget *w : widgets)
+                if (w->isVisible() && !w->objectName().isEmpty())
+                    shown << w->objectName();
+            std::fprintf(stderr, "paint probe: \"%s\" never settled (last paint %.0f ms ago; shown: %s)\n",
+                         qPrintable(m_widget), (now - m_lastPaint) / 1e6, qPrintable(shown.join(u' ')));
             std::_Exit(3);
         }
         if (m_lastPaint == 0 || now - m_lastPaint < kQuietNs || !targetVisible())

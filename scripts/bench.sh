@@ -12,18 +12,25 @@ RUNS="${RUNS:-5}"
 root="$PWD"
 bin="$root/build-release/bin"
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF > build-release-configure.log 2>&1 \
+# The start needs a backend that answers (the start screen checks it): the
+# build points at the demo backend on a port of its own.
+PORT="${BENCH_PORT:-18766}"
+ORIGIN="http://127.0.0.1:${PORT}"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DTAVREL_API_BASE_URL="${ORIGIN}/api/" -DTAVREL_REACHABILITY_PROBES="${ORIGIN}/" > build-release-configure.log 2>&1 \
   || { cat build-release-configure.log; exit 1; }
-cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_bare_window tavrel_paint_probe \
+cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_demo_backend tavrel_bare_window tavrel_paint_probe \
   tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench
 
-probe="$(find "$root/build-release" -name 'tavrel_paint_probe*.so' | head -n 1)"
+probe="$(find "$root/build-release" -name '*tavrel_paint_probe.so' | head -n 1)"
 [ -n "$probe" ] || { echo "bench.sh: the paint probe was not built" >&2; exit 1; }
 
 work="$(mktemp -d)"
 xvfb_pid=""
+backend_pid=""
 cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,6 +42,14 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "bench.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+
+"$bin/tavrel_demo_backend" --port "$PORT" >"$work/backend.log" 2>&1 &
+backend_pid=$!
+for _ in $(seq 100); do
+  kill -0 "$backend_pid" 2>/dev/null || { cat "$work/backend.log" >&2; echo "bench.sh: port $PORT is taken (BENCH_PORT=...)" >&2; exit 1; }
+  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+  sleep 0.1
+done
 # No session bus: the key ring is unreachable the same way on every machine.
 export DBUS_SESSION_BUS_ADDRESS="disabled:"
 
@@ -117,24 +132,24 @@ function paired(key, base, diff,    r, out) {
   return out
 }
 function row(name, key, unit, base, goal,    m, rat, b) {
-  if (!(key in all)) { printf "%-40s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
+  if (!(key in all)) { printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
   m = median(all[key])
   b = base != "" && (base in all) ? sprintf("%.2f", median(all[base])) : ""
   rat = base != "" ? median(paired(key, base, 0)) : ""
-  printf "%-40s | %10.2f | %8.2f – %-8.2f | %10s | %8s | %s\n", name " (" unit ")", m, lo(all[key]), hi(all[key]), b,
-         rat == "" ? "" : sprintf("%.2f×", rat), goal
+  printf "%-44s | %10.2f | %8.2f .. %-8.2f | %10s | %8s | %s\n", name " (" unit ")", m, lo(all[key]), hi(all[key]), b,
+         rat == "" ? "" : sprintf("%.2fx", rat), goal
 }
 function diffrow(name, key, base, unit, goal,    d) {
-  if (!(key in all) || !(base in all)) { printf "%-40s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
+  if (!(key in all) || !(base in all)) { printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
   d = paired(key, base, 1)
-  printf "%-40s | %10.2f | %8.2f – %-8.2f | %10s | %8s | %s\n", name " (" unit ")", median(d), lo(d), hi(d), "", "", goal
+  printf "%-44s | %10.2f | %8.2f .. %-8.2f | %10s | %8s | %s\n", name " (" unit ")", median(d), lo(d), hi(d), "", "", goal
 }
-function na(name, why) { printf "%-40s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", why, "", "", "" }
+function na(name, why) { printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", why, "", "", "" }
 /^run / { run = $2; runs = run; next }
 { v[run, $1] = $2; all[$1] = all[$1] " " $2 }
 END {
-  printf "%-40s | %10s | %-19s | %10s | %8s | %s\n", "figure", "median", "range", "baseline", "ratio", "goal"
-  printf "%s\n", "-----------------------------------------+------------+---------------------+------------+----------+-----------------"
+  printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", "figure", "median", "range", "baseline", "ratio", "goal"
+  printf "%s\n", "---------------------------------------------+------------+---------------------+------------+----------+-----------------"
   row("start: window mapped", "app_mapped_ms", "ms", "bare_mapped_ms", "bare window")
   row("start: login screen settled", "app_settled_ms", "ms", "bare_settled_ms", "≤ 1.1×")
   row("start: CPU until settled", "app_cpu_ms", "ms", "bare_cpu_ms", "bare window")
