@@ -132,7 +132,7 @@ function paired(key, base, diff,    r, out) {
   return out
 }
 function row(name, key, unit, base, goal,    m, rat, b) {
-  if (!(key in all)) { printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
+  if (!(key in all)) { printf "%-44s | %10s | %-20s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
   m = median(all[key])
   b = base != "" && (base in all) ? sprintf("%.2f", median(all[base])) : ""
   rat = base != "" ? median(paired(key, base, 0)) : ""
@@ -140,16 +140,16 @@ function row(name, key, unit, base, goal,    m, rat, b) {
          rat == "" ? "" : sprintf("%.2fx", rat), goal
 }
 function diffrow(name, key, base, unit, goal,    d) {
-  if (!(key in all) || !(base in all)) { printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
+  if (!(key in all) || !(base in all)) { printf "%-44s | %10s | %-20s | %10s | %8s | %s\n", name, "n/a", "did not run", "", "", goal; return }
   d = paired(key, base, 1)
   printf "%-44s | %10.2f | %8.2f .. %-8.2f | %10s | %8s | %s\n", name " (" unit ")", median(d), lo(d), hi(d), "", "", goal
 }
-function na(name, why) { printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", name, "n/a", why, "", "", "" }
+function na(name, why) { printf "%-44s | %10s | %-20s | %10s | %8s | %s\n", name, "n/a", why, "", "", "" }
 /^run / { run = $2; runs = run; next }
 { v[run, $1] = $2; all[$1] = all[$1] " " $2 }
 END {
-  printf "%-44s | %10s | %-19s | %10s | %8s | %s\n", "figure", "median", "range", "baseline", "ratio", "goal"
-  printf "%s\n", "---------------------------------------------+------------+---------------------+------------+----------+-----------------"
+  printf "%-44s | %10s | %-20s | %10s | %8s | %s\n", "figure", "median", "range", "baseline", "ratio", "goal"
+  printf "%s\n", "---------------------------------------------+------------+----------------------+------------+----------+-----------------"
   row("start: window mapped", "app_mapped_ms", "ms", "bare_mapped_ms", "bare window")
   row("start: login screen settled", "app_settled_ms", "ms", "bare_settled_ms", "≤ 1.1×")
   row("start: CPU until settled", "app_cpu_ms", "ms", "bare_cpu_ms", "bare window")
@@ -167,8 +167,8 @@ END {
     row("list: scroll frame, " sizes[i] " products", "list_scroll_frame_ms_" sizes[i], "ms", "list_scroll_frame_ms_10", "< 8 ms")
   row("list: RSS growth, 20,000 products", "list_rss_growth_mb_20000", "MB", "", "vs 10 products")
   na("console: ANSI stream through the view", "no terminal view")
-  row("client: one operation (check + call)", "net_op_us", "µs", "net_bare_us", "≤ 1.2×")
-  diffrow("client: own time of an operation", "net_op_us", "net_bare_us", "µs", "< 1000 µs")
+  row("client: one operation (check + call)", "net_op_us", "us", "net_bare_us", "≤ 1.2×")
+  diffrow("client: own time of an operation", "net_op_us", "net_bare_us", "us", "< 1000 us")
   na("chart: one repaint, full history", "no metrics chart")
 }' "$results"
 echo
