@@ -1,4 +1,4 @@
-// The product list with 10, 1,000 and 5,000 products in an offscreen window:
+// The product list with 10 to 20,000 products in an offscreen window:
 // time from setting the list to its first full paint, resident memory growth
 // against 10 products, and the mean time of a scroll frame (a page down and a
 // full repaint). Each size runs in a process of its own so that memory freed
@@ -6,6 +6,8 @@
 //
 //   tavrel_list_bench                one line per figure for every size
 //   tavrel_list_bench --rows N       the figures of one size
+
+#include "bench_data.h"
 
 #include "main.h"
 #include "models/product.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int kSizes[] = {10, 1000, 5000};
+constexpr int kSizes[] = {10, 100, 1000, 5000, 20000};
 constexpr int kScrollFrames = 200;
 
 double residentMb()
@@ -42,21 +44,10 @@ double residentMb()
 
 QList<Produkt> makeProducts(int count)
 {
-    static const char *types[] = {"kvm", "gameserver", "domain", "paperless", "matrix", "vpn"};
-    static const char *states[] = {"active", "suspended", "pending", "provisioning", "error", "archived"};
     QList<Produkt> out;
     out.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        nlohmann::ordered_json j = {{"id", 1000 + i},
-                                    {"type", types[i % 6]},
-                                    {"name", "kunde-" + std::to_string(i) + ".de"},
-                                    {"status", states[(i / 6) % 6]},
-                                    {"expire_at", "2027-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10)},
-                                    {"price", "4.99"}};
-        if (i % 11 == 0)
-            j["suspension"] = "payment_due";
-        out << Produkt::fromJson(j);
-    }
+    for (int i = 0; i < count; ++i)
+        out << Produkt::fromJson(bench::productJson(i));
     return out;
 }
 
