@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-manrope fonts-material-design-icons-iconfont fonts-noto-color-emoji woff2
   xvfb xauth libxcb1-dev
   xdg-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()
