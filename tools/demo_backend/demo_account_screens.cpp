@@ -73,8 +73,10 @@ std::string text(const RecordedRequest &request, const char *field)
     return request.formValue(QString::fromLatin1(field)).toStdString();
 }
 
-FakeReply getProfile(const RecordedRequest &)
+FakeReply getProfile(const RecordedRequest &request)
 {
+    if (demo::staffAuthorised(request))
+        return FakeReply::success(demo::staffProfile());
     const std::lock_guard lock(demo::stateMutex());
     json profile = state().profile;
     demo::applyProfilePatches(profile);
