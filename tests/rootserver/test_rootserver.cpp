@@ -574,7 +574,7 @@ private slots:
         push(new QLabel(QStringLiteral("product")));
         auto *s = push(new KvmMetricsScreen);
         QTRY_COMPARE(s->cpuHistory().size(), 1);
-        QCOMPARE(shell::child<QLabel>(s, "metricsCpuCollecting")->isVisible(), true);
+        QTRY_COMPARE(shell::child<QLabel>(s, "metricsCpuCollecting")->isVisible(), true);
         // The first poll stalls: the ticks meanwhile send nothing.
         QTRY_COMPARE(f.backend().count("GET", kBase + "status"), 2);
         QVERIFY(s->isPollInFlight());
