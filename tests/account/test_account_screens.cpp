@@ -723,7 +723,7 @@ private slots:
         QCOMPARE(alertButton("alertConfirm")->text(), QStringLiteral("Abmelden"));
         click(alertButton("alertCancel"));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
-        QTest::qWait(50);
+        QTest::qWait(50); // only shows that "Abbrechen" sends nothing
         QCOMPARE(f.backend().count("POST", path), 0);
 
         // Refused: the fixed sentence, the lists stay.
@@ -796,7 +796,7 @@ private slots:
             QTRY_VERIFY(!subscribed.isEmpty());
             QTRY_VERIFY(!toggle->isChecked());
             QCOMPARE(subscribed, QStringList{QStringLiteral("subscribeToTopic")});
-            QTest::qWait(50);
+            QTest::qWait(50); // only shows that the refused switch is never stored as on
             QVERIFY(!stored().contains(key + QStringLiteral("true")));
             QVERIFY(!(topic == QLatin1String("news") ? f.tavrel()->newsOn.value() : f.tavrel()->discountOn.value()));
             return;
@@ -827,7 +827,7 @@ private slots:
         f.core.plugins.localAuth->authenticateAnswer = false;
         click(toggle);
         QTRY_COMPARE(f.core.plugins.localAuth->authenticateCalls, 1);
-        QTest::qWait(50);
+        QTest::qWait(50); // only shows that a refused check never turns it on
         QVERIFY(!toggle->isChecked());
         QVERIFY(!f.tavrel()->biometricsOn.value());
 

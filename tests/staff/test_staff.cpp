@@ -30,6 +30,8 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 using shell::Fixture;
@@ -212,11 +214,14 @@ private slots:
     {
         Fixture f;
         f.core.signIn();
-        f.backend().handle("GET", "admin/tickets", [](const RecordedRequest &r) {
+        auto lateAnswered = std::make_shared<std::atomic<bool>>(false);
+        f.backend().handle("GET", "admin/tickets", [lateAnswered](const RecordedRequest &r) {
             const QString status = r.queryValue(QStringLiteral("status"));
             FakeReply reply = FakeReply::success(json::array({deskTicket(9, qPrintable("Nur " + status), "open", "X")}));
-            if (status == QLatin1String("open"))
-                reply.withDelay(600);
+            if (status == QLatin1String("open")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                *lateAnswered = true;
+            }
             return reply;
         });
         auto *s = openDestination<AdminTicketsScreen>(Destination::adminTickets);
@@ -225,8 +230,9 @@ private slots:
         QTest::mouseClick(s->chips().at(4), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount() == 1 ? s->model()->rows().first().title : QString(),
                                   QStringLiteral("Nur closed"), testing::kWaitMs);
-        // Long after the late reply came in, the newer list still shows.
-        QTest::qWait(1200);
+        // After the late reply came in, the newer list still shows.
+        QTRY_VERIFY_WITH_TIMEOUT(*lateAnswered, testing::kWaitMs);
+        QTest::qWait(200); // only shows that the late reply changes nothing
         QCOMPARE(s->model()->rows().first().title, QStringLiteral("Nur closed"));
     }
 
@@ -262,7 +268,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(detail->composer()->isVisible(), testing::kWaitMs);
         QTest::keyClick(detail, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
-        QTest::qWait(300);
+        QTest::qWait(300); // only shows that an unchanged return reloads nothing
         QCOMPARE(f.backend().count("GET", "admin/tickets"), 2);
 
         tapRow(s->listView()->rowsView(), 0);
@@ -357,7 +363,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
         QTest::keyClicks(field, QStringLiteral("b"));
         QCOMPARE(field->toPlainText(), QStringLiteral("a\n\nb"));
-        QTest::qWait(200);
+        QTest::qWait(200); // only shows that line breaks send nothing
         QCOMPARE(f.backend().count("POST", "admin/tickets/7/reply"), 0);
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "admin/tickets/7/reply"), 1, testing::kWaitMs);
@@ -463,12 +469,18 @@ private slots:
     {
         Fixture f;
         f.core.signIn();
-        f.backend().handle("GET", "admin/users", [](const RecordedRequest &r) { return usersPage(r, 1).withDelay(700); });
+        auto slowAnswered = std::make_shared<std::atomic<bool>>(false);
+        f.backend().handle("GET", "admin/users", [slowAnswered](const RecordedRequest &r) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            *slowAnswered = true;
+            return usersPage(r, 1);
+        });
         f.backend().on("GET", "admin/users/search", FakeReply::success(json::array({user(1, "Anna", "Muster")})));
         auto *s = openDestination<AdminUsersScreen>(Destination::adminUsers);
         QTest::keyClicks(s->searchField(), QStringLiteral("an"));
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
-        QTest::qWait(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(*slowAnswered, testing::kWaitMs);
+        QTest::qWait(200); // only shows that the slow page changes nothing
         QCOMPARE(s->model()->rowCount(), 1);
         QCOMPARE(s->model()->rows().first().name, QStringLiteral("Anna Muster"));
     }
@@ -481,7 +493,7 @@ private slots:
         auto *s = openDestination<AdminUsersScreen>(Destination::adminUsers);
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 9, testing::kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(s->currentPage(), 3, testing::kWaitMs);
-        QTest::qWait(300);
+        QTest::qWait(300); // only shows that no page beyond the last is asked for
         QCOMPARE(pagesAsked(f), QList<int>({1, 2, 3}));
         QCOMPARE(s->lastPage(), 3);
     }
@@ -502,8 +514,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 20, testing::kWaitMs);
         QScrollBar *bar = s->listView()->scrollArea()->verticalScrollBar();
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 400, testing::kWaitMs);
-        QTest::qWait(100);
-        QCOMPARE(pagesAsked(f), QList<int>({1})); // nothing ahead of the scroll
+        QTest::qWait(100); // only shows that nothing is asked ahead of the scroll
+        QCOMPARE(pagesAsked(f), QList<int>({1}));
         bar->setValue(bar->maximum());
         QTRY_VERIFY_WITH_TIMEOUT(shell::overlay("toastText"), testing::kWaitMs);
         QCOMPARE(static_cast<QLabel *>(shell::overlay("toastText"))->text(),
@@ -685,7 +697,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shell::currentName() == QStringLiteral("root"), testing::kWaitMs);
         Fixture::settle();
         const int after = f.backend().count("GET", "admin/hosts");
-        QTest::qWait(1000);
+        QTest::qWait(1000); // only shows that the ticks stopped
         QVERIFY(f.backend().count("GET", "admin/hosts") <= after + 1);
     }
 
