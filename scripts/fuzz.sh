@@ -32,12 +32,14 @@ for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
   echo "== fuzz_$t for ${seconds}s"
   # The work corpus first: new inputs are written there, the seeds stay as they are.
+  # A forked worker per run, so that one finding does not end the search.
   if ! build-fuzz/bin/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+      -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
       -artifact_prefix="build-fuzz/findings/$t/" "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" \
-      > "build-fuzz/fuzz_$t.log" 2>&1; then
+      > "build-fuzz/fuzz_$t.log" 2>&1 || [ -n "$(ls -A "build-fuzz/findings/$t")" ]; then
     status=1
     echo "fuzz_$t: finding, see build-fuzz/fuzz_$t.log and build-fuzz/findings/$t/"
   fi
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "build-fuzz/fuzz_$t.log" || tail -5 "build-fuzz/fuzz_$t.log"
+  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|DONE' "build-fuzz/fuzz_$t.log" || tail -5 "build-fuzz/fuzz_$t.log"
 done
 exit $status

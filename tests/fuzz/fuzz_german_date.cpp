@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression shape(QStringLiteral("^([0-9]{2})\\.([0-9]{2})\\.([0-9]{1,4})$"));
     const QRegularExpressionMatch m = shape.match(out);
     fuzz::check(m.hasMatch(), "day.month.year", in + QStringLiteral(" -> ") + out);
-    fuzz::check(QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()).isValid(), "a real date",
+    // ISO 8601 has a year 0 (a leap year, like 2000); QDate has none.
+    const int year = m.captured(3).toInt();
+    fuzz::check(QDate(year == 0 ? 2000 : year, m.captured(2).toInt(), m.captured(1).toInt()).isValid(), "a real date",
                 in + QStringLiteral(" -> ") + out);
     // An ISO 8601 date is ASCII: anything else is no date it may read.
     for (const QChar c : in)

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -154,6 +155,73 @@ struct FakeBackend::Private {
     std::map<QString, int> served;
     FakeReply fallback = FakeReply::error(QStringLiteral("not scripted"), 404);
     QList<RecordedRequest> recorded;
+    // Set when the backend goes away: stalled and trickled replies end then.
+    std::atomic<bool> stopping{false};
+
+    // Sleeps in short steps; false when the backend is going away.
+    bool pause(std::chrono::milliseconds total) const
+    {
+        const auto until = std::chrono::steady_clock::now() + total;
+        while (std::chrono::steady_clock::now() < until) {
+            if (stopping)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !stopping;
+    }
+
+    void answerHostile(const FakeReply &reply, httplib::Response &res)
+    {
+        const std::string type = reply.contentType.isEmpty() ? "application/json" : reply.contentType.toStdString();
+        auto body = std::make_shared<std::string>(reply.body.toStdString());
+        switch (reply.hostile) {
+        case Hostile::none:
+            break;
+        case Hostile::dropConnection:
+            // A provider that gives up closes the connection; the client got headers only.
+            res.set_content_provider(body->size() + 1, type, [](size_t, size_t, httplib::DataSink &) { return false; });
+            break;
+        case Hostile::stall:
+            res.set_content_provider(body->size() + 1, type, [this](size_t, size_t, httplib::DataSink &) {
+                while (pause(std::chrono::milliseconds(50))) {
+                }
+                return false;
+            });
+            break;
+        case Hostile::trickle:
+            res.set_content_provider(body->size(), type, [this, body](size_t offset, size_t, httplib::DataSink &sink) {
+                if (!pause(std::chrono::milliseconds(1)))
+                    return false;
+                return sink.write(body->data() + offset, 1);
+            });
+            break;
+        case Hostile::shortLength:
+            res.set_content_provider(body->size() / 2, type,
+                                     [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                         return sink.write(body->data() + offset, length);
+                                     });
+            break;
+        case Hostile::huge: {
+            // {"state":"success","data":{"filler":"xxxx...x"}}, 50 MB in all.
+            const std::string head = R"({"state":"success","data":{"filler":")";
+            const std::string tail = R"("}})";
+            const size_t total = size_t(50) * 1024 * 1024;
+            res.set_content_provider(total, "application/json",
+                                     [this, head, tail, total](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (stopping)
+                                             return false;
+                                         static const std::string filler(64 * 1024, 'x');
+                                         if (offset < head.size())
+                                             return sink.write(head.data() + offset, head.size() - offset);
+                                         const size_t fillerEnd = total - tail.size();
+                                         if (offset < fillerEnd)
+                                             return sink.write(filler.data(), std::min(filler.size(), fillerEnd - offset));
+                                         return sink.write(tail.data() + (offset - fillerEnd), total - offset);
+                                     });
+            break;
+        }
+        }
+    }
 
     void handle(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader)
     {
@@ -239,7 +307,9 @@ struct FakeBackend::Private {
         res.status = reply.status;
         for (const auto &h : reply.headers)
             res.set_header(h.first.toStdString(), h.second.toStdString());
-        if (reply.contentType.isEmpty()) {
+        if (reply.hostile != Hostile::none) {
+            answerHostile(reply, res);
+        } else if (reply.contentType.isEmpty()) {
             res.body = reply.body.toStdString();
         } else {
             res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
@@ -280,6 +350,7 @@ FakeBackend::~FakeBackend()
 {
     if (d->port < 0)
         return;
+    d->stopping = true;
     d->server.stop();
     if (d->thread.joinable())
         d->thread.join();

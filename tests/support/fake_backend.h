@@ -25,12 +25,23 @@
 
 namespace testing {
 
+// Ways a broken server or network answers, whatever the scripted reply says.
+enum class Hostile {
+    none,
+    dropConnection, // sends the status line and headers, then closes before the body
+    stall,          // sends the headers, then never a byte more (until the backend goes away)
+    trickle,        // the body one byte at a time
+    shortLength,    // a Content-Length of half the body, so the body is cut short
+    huge,           // a success reply of 50 MB
+};
+
 struct FakeReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
+    Hostile hostile = Hostile::none;
 
     static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
     // {"state": "success", "data": data} (and "message" when given)
@@ -44,6 +55,11 @@ struct FakeReply {
     FakeReply &withDelay(int ms)
     {
         delayMs = ms;
+        return *this;
+    }
+    FakeReply &withHostile(Hostile mode)
+    {
+        hostile = mode;
         return *this;
     }
     FakeReply &withHeader(const QByteArray &name, const QByteArray &value)

@@ -1,0 +1,285 @@
+// The controller against a backend that misbehaves: connections dropped or
+// stalled, replies trickled, cut short, 50 MB large, or of the wrong kind.
+// Nothing crashes, every operation finishes, the event loop keeps turning,
+// a broken reply is a failure, and no request is sent twice.
+
+#include "support/core_fixture.h"
+#include "support/fake_backend.h"
+#include "support/op_table.h"
+#include "support/test_helpers.h"
+
+#include "tavrel.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using optable::Outcome;
+using testing::FakeBackend;
+using testing::FakeReply;
+using testing::Hostile;
+using Json = api::Json;
+
+namespace {
+
+// Plain success payloads of the read operations.
+const Json kProfile{{"money", "12.5"},
+                    {"gender", "FEMALE"},
+                    {"firstname", "Eva"},
+                    {"lastname", "Muster"},
+                    {"telephone", "0301234"},
+                    {"birthdate", "1990-01-02"},
+                    {"company", "Muster GmbH"},
+                    {"login_username", "evi"},
+                    {"id", 77},
+                    {"email", "eva@example.org"},
+                    {"avatar_url", "https://cdn.example.org/a.png"},
+                    {"support_pin", "4711"},
+                    {"tickets", 3},
+                    {"street", "Hauptstraße"},
+                    {"house_number", "5a"},
+                    {"city", "Berlin"},
+                    {"country", "DE"},
+                    {"postal_code", "10115"},
+                    {"role", "customer"},
+                    {"is_staff", false}};
+
+const Json kProduct{{"id", 12},
+                    {"name", "Mein Server"},
+                    {"expire_at", "2027-01-31"},
+                    {"status", "ACTIVE"},
+                    {"price", "12.50"},
+                    {"manage_url", "https://manage.example.org/12"},
+                    {"type", "kvm"},
+                    {"url", "https://srv.example.org"},
+                    {"ip", "192.0.2.7"},
+                    {"admin_user", "root"},
+                    {"admin_password", "s3cret"},
+                    {"suspension", {{"reason", "Unbezahlt"}, {"last_day", "2027-02-01"}, {"days_left", 5},
+                                    {"provider_pending", nullptr}}}};
+
+struct Op {
+    const char *name;
+    QString method;
+    QString path;
+    bool guarded = true;
+    Json data; // of a plain success reply
+    std::function<QCoro::Task<Outcome>(Tavrel *)> call;
+};
+
+const std::vector<Op> &ops()
+{
+    using optable::outcomeOf;
+    static const std::vector<Op> all = {
+        // The main road: sign-in, session check, dashboard, product list, one product.
+        {"login", "POST", "auth/login", false, {{"access_token", "neu"}},
+         [](Tavrel *t) { return outcomeOf(t->login("evi", "geheim", "dev-1")); }},
+        {"session check", "GET", "auth/check", false, nullptr,
+         [](Tavrel *t) {
+             t->accessToken = QStringLiteral("test-token");
+             return outcomeOf(t->isLoggedIn());
+         }},
+        {"profile", "GET", "profile", true, kProfile,
+         [](Tavrel *t) { return outcomeOf(t->getProfileData()); }},
+        {"product list", "GET", "products", true,
+         Json::array({{{"id", "1"}, {"type", "kvm"}, {"status", "active"}, {"name", "S"}}}),
+         [](Tavrel *t) -> QCoro::Task<Outcome> {
+             // Answers nothing: the list itself tells.
+             QPointer<Tavrel> self(t);
+             co_await t->getProducts();
+             if (!self || self->products.value().isEmpty())
+                 co_return Outcome();
+             co_return Outcome(Json(self->products.value().size()));
+         }},
+        {"one product", "GET", "products/kvm/12", true, kProduct,
+         [](Tavrel *t) { return outcomeOf(t->getProductData("12", "kvm")); }},
+        // One write of each area.
+        {"account write", "POST", "profile", true, nullptr,
+         [](Tavrel *t) {
+             return outcomeOf(
+                 t->changeProfileData("Herr", "", "Max", "M", "DE", "Köln", "1", "Weg", "12345", "030", "1980-05-06"));
+         }},
+        {"product write", "POST", "products/gameserver/7/renew", true, nullptr,
+         [](Tavrel *t) { return outcomeOf(t->renewService("7", "gameserver", 30)); }},
+        {"support write", "POST", "tickets/41/close", true, nullptr,
+         [](Tavrel *t) { return outcomeOf(t->closeTicket("41")); }},
+        {"server write", "POST", "products/kvm/5/power", true, nullptr,
+         [](Tavrel *t) { return outcomeOf(t->kvmPower("5", "shutdown")); }},
+    };
+    return all;
+}
+
+// Reads each request whole, then closes the connection without a byte of
+// answer: the case in which a client may be tempted to send it again.
+class SilentServer : public QObject {
+public:
+    SilentServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            }
+        });
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/api/").arg(m_server.serverPort()); }
+    // The request lines received, "POST /api/profile HTTP/1.1".
+    QStringList requests;
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        qsizetype length = 0;
+        for (const QByteArray &line : buffer.left(end).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        requests << QString::fromLatin1(buffer.left(buffer.indexOf("\r\n")));
+        m_buffers.remove(socket);
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+enum class Mode { silent, drop, stall, trickle, shortLength, huge, html, array, number };
+
+struct Pending {
+    bool done = false;
+    Outcome outcome;
+};
+
+// Owns nothing of the caller's: the frame may outlive any test scope.
+QCoro::Task<void> awaitInto(QCoro::Task<Outcome> task, std::shared_ptr<Pending> pending)
+{
+    pending->outcome = co_await std::move(task);
+    pending->done = true;
+}
+
+FakeReply replyFor(Mode mode, const Json &data)
+{
+    const FakeReply plain = FakeReply::success(data);
+    switch (mode) {
+    case Mode::silent: return plain; // not used: the silent server takes the request
+    case Mode::drop: return FakeReply(plain).withHostile(Hostile::dropConnection);
+    case Mode::stall: return FakeReply(plain).withHostile(Hostile::stall);
+    case Mode::trickle: return FakeReply(plain).withHostile(Hostile::trickle);
+    case Mode::shortLength: return FakeReply(plain).withHostile(Hostile::shortLength);
+    case Mode::huge: return FakeReply(plain).withHostile(Hostile::huge);
+    case Mode::html: return FakeReply::html("<html><body>Wartung</body></html>", 200);
+    case Mode::array: return FakeReply::raw("[{\"state\":\"success\"}]", "application/json");
+    case Mode::number: return FakeReply::raw("42", "application/json");
+    }
+    return plain;
+}
+
+// The session passes without a request, so the operation's own request is
+// the one that meets the hostile backend.
+void passSession(Tavrel *t)
+{
+    t->accessToken = QStringLiteral("test-token");
+    t->twofactorEnabled = QStringLiteral("yes");
+    t->twofactorAuthenticated = true;
+}
+
+// What the operation gives for the plain success reply.
+Outcome plainOutcome(const Op &op)
+{
+    testing::CoreFixture f;
+    f.backend.on(op.method, op.path, FakeReply::success(op.data));
+    Tavrel t(nullptr, f.backend.baseUrl());
+    if (op.guarded)
+        passSession(&t);
+    auto pending = std::make_shared<Pending>();
+    QCoro::Task<void> runner = awaitInto(op.call(&t), pending);
+    if (!QTest::qWaitFor([&] { return pending->done; }, testing::kWaitMs))
+        qFatal("%s: the plain reply did not finish", op.name);
+    return pending->outcome;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Mode)
+
+class TestHostileBackend : public QObject {
+    Q_OBJECT
+private slots:
+    void operations_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<Mode>("mode");
+        const std::pair<const char *, Mode> modes[] = {
+            {"closed unanswered", Mode::silent},
+            {"dropped after the headers", Mode::drop},
+            {"stalled", Mode::stall},
+            {"trickled", Mode::trickle},
+            {"short Content-Length", Mode::shortLength},
+            {"50 MB", Mode::huge},
+            {"HTML", Mode::html},
+            {"array", Mode::array},
+            {"number", Mode::number}};
+        for (size_t i = 0; i < ops().size(); ++i)
+            for (const auto &[label, mode] : modes)
+                QTest::addRow("%s, %s", ops()[i].name, label) << int(i) << mode;
+    }
+
+    void operations()
+    {
+        QFETCH(int, op);
+        QFETCH(Mode, mode);
+        const Op &o = ops()[size_t(op)];
+        const Outcome plain = plainOutcome(o);
+        QVERIFY2(plain.has_value(), "the plain reply must succeed");
+
+        testing::CoreFixture f; // plug-ins and stores
+        auto backend = std::make_unique<FakeBackend>();
+        backend->on(o.method, o.path, replyFor(mode, o.data));
+        SilentServer silent;
+        Tavrel t(nullptr, mode == Mode::silent ? silent.baseUrl() : backend->baseUrl());
+        if (o.guarded)
+            passSession(&t);
+        auto pending = std::make_shared<Pending>();
+        QCoro::Task<void> runner = awaitInto(o.call(&t), pending);
+
+        if (mode == Mode::stall) {
+            QTRY_COMPARE_WITH_TIMEOUT(backend->count(o.method, o.path), 1, testing::kWaitMs);
+            // The reply hangs, the event loop does not.
+            int ticks = 0;
+            QTimer timer;
+            connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+            timer.start(10);
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, testing::kWaitMs);
+            QVERIFY(!pending->done);
+            QCOMPARE(backend->count(), 1);
+            backend.reset(); // the server goes away: the connection closes at last
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(pending->done, 60000);
+        if (mode == Mode::silent) {
+            QCOMPARE(silent.requests.size(), 1);
+            QVERIFY2(silent.requests.first().startsWith(o.method + QStringLiteral(" /api/") + o.path),
+                     qPrintable(silent.requests.first()));
+        } else if (backend) {
+            QCOMPARE(backend->count(o.method, o.path), 1);
+            QCOMPARE(backend->count(), 1);
+        }
+        if (mode == Mode::trickle)
+            QCOMPARE(pending->outcome, plain); // read whole, however slowly it came
+        else if (mode != Mode::huge)
+            QCOMPARE(pending->outcome, optable::failed);
+    }
+};
+
+QTEST_MAIN(TestHostileBackend)
+#include "test_hostile_backend.moc"
