@@ -518,17 +518,9 @@ QCoro::Task<Tavrel::Session> Tavrel::_session()
 
 QUrl Tavrel::endpoint(const QString &path, const api::Form &query) const
 {
-    // The network layer resolves "." and ".." segments (QUrl decodes "%2E")
-    // and drops every other two-character segment that begins with a dot
-    // (".x" goes out as an empty segment), so such an id would reach another
-    // endpoint: send nothing.
-    for (const QString &segment : path.split(QLatin1Char('/'))) {
-        QString seen = segment;
-        seen.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
-        if (seen == QLatin1String(".") || seen == QLatin1String("..")
-            || (seen.size() == 2 && seen.startsWith(QLatin1Char('.'))))
-            return QUrl();
-    }
+    // Such an id would reach another endpoint: send nothing.
+    if (!api::keepsSegments(path))
+        return QUrl();
     QByteArray address = m_baseUrl.toUtf8() + path.toUtf8();
     if (!query.isEmpty())
         address += '?' + query.encode();

@@ -14,6 +14,18 @@ QString seg(const QString &id)
     return QString::fromLatin1(encoded);
 }
 
+bool keepsSegments(const QString &path)
+{
+    for (const QString &segment : path.split(QLatin1Char('/'))) {
+        QString seen = segment;
+        seen.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
+        if (seen == QLatin1String(".") || seen == QLatin1String("..")
+            || (seen.size() == 2 && seen.startsWith(QLatin1Char('.'))))
+            return false;
+    }
+    return true;
+}
+
 bool hasControlCharacters(const QString &text)
 {
     for (const QChar c : text)

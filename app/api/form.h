@@ -14,6 +14,11 @@ namespace api {
 // percent-encoded, so an id holding "/", "?", "#" or ".." stays one segment.
 QString seg(const QString &id);
 
+// False when the network layer would change the path's segments: "." and
+// ".." (also as "%2E") are resolved, and any other two-character segment that
+// begins with a dot is dropped. Such a path is never sent.
+bool keepsSegments(const QString &path);
+
 // True when the text holds a control character (CR, LF, NUL, DEL, ...): such
 // a value would break a header apart and is never sent in one.
 bool hasControlCharacters(const QString &text);

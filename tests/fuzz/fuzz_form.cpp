@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString segment = api::seg(id);
     fuzz::check(QString::fromUtf8(QByteArray::fromPercentEncoding(segment.toLatin1())) == id, "segment decodes back",
                 segment);
-    // The request's path keeps the segment, exactly as sent, between its neighbours.
+    // A path the network layer would rewrite is never sent; any other keeps
+    // the segment, exactly as sent, between its neighbours.
+    if (!api::keepsSegments(QStringLiteral("/tickets/") + segment + QStringLiteral("/close")))
+        return 0;
     const QUrl url(QStringLiteral("https://api.example.invalid/tickets/") + segment + QStringLiteral("/close"));
     const QString path = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
     fuzz::check(path == QStringLiteral("/tickets/") + segment + QStringLiteral("/close"), "one segment on the wire",
