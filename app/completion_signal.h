@@ -23,6 +23,17 @@ public:
         if (!m_completed)
             co_await qCoro(this, &CompletionSignal::completed);
     }
+    // As wait(), and also resumes when owner is destroyed (its QPointers are
+    // null by then), so the waits of an object that is gone end with it.
+    QCoro::Task<void> wait(QObject *owner)
+    {
+        if (m_completed || !owner)
+            co_return;
+        CompletionSignal relay;
+        connect(this, &CompletionSignal::completed, &relay, &CompletionSignal::complete);
+        connect(owner, &QObject::destroyed, &relay, &CompletionSignal::complete);
+        co_await relay.wait();
+    }
 
 signals:
     void completed();

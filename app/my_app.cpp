@@ -80,7 +80,7 @@ MyApp *MyApp::run()
 QCoro::Task<void> MyApp::_checkPendingStaffLoginApprovalsOnStart()
 {
     QPointer<MyApp> self(this);
-    co_await splashNavigationDone().wait();
+    co_await splashNavigationDone().wait(this);
     if (self)
         _checkPendingStaffLoginApprovals();
 }

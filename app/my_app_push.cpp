@@ -140,7 +140,7 @@ QCoro::Task<void> MyApp::loadFirebase()
     if (!self || !launching.ok())
         co_return;
     if (launching.value.typeId() == QMetaType::QVariantMap) {
-        co_await splashNavigationDone().wait();
+        co_await splashNavigationDone().wait(this);
         if (!self)
             co_return;
         co_await _openTicketFromPush(launching.value.toMap());
@@ -216,7 +216,7 @@ QCoro::Task<void> MyApp::_pushAdminTicket(QString ticketId)
 {
     QPointer<MyApp> self(this);
     // Nothing opens past the start screen's owner check.
-    co_await splashNavigationDone().wait();
+    co_await splashNavigationDone().wait(this);
     if (!self || !ui::Navigator::instance().hasView())
         co_return;
     // The id is outside input: the ticket operations put it into their
@@ -264,7 +264,7 @@ QCoro::Task<void> MyApp::_openTopUp()
     QPointer<MyApp> self(this);
     // Any web page can open this link: it waits for the start screen's owner
     // check and opens the main screen only for a signed-in user.
-    co_await splashNavigationDone().wait();
+    co_await splashNavigationDone().wait(this);
     QPointer<Tavrel> t(::tavrel);
     if (!self || !t)
         co_return;

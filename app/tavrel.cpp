@@ -314,6 +314,8 @@ QCoro::Task<void> Tavrel::save()
     co_await m_storeQueue->run([this] { return _writeStores(); });
 }
 
+bool Tavrel::savesPending() const { return !m_storeQueue->idle(); }
+
 bool Tavrel::finishPendingSaves(int timeoutMs)
 {
     if (m_storeQueue->idle())

@@ -85,6 +85,7 @@ public:
     // timeoutMs; true when none is left. For the end of the process, when no
     // coroutine is left to finish them (never from inside a coroutine).
     bool finishPendingSaves(int timeoutMs);
+    bool savesPending() const;
     // Back to signed out; clears the stores and saves the reset state.
     QCoro::Task<void> reset();
 

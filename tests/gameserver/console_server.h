@@ -27,6 +27,7 @@ public:
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
             while (QWebSocket *socket = m_server.nextPendingConnection()) {
                 auto client = std::make_shared<Client>();
+                socket->setParent(this); // the server does not own what it hands out
                 client->socket = socket;
                 m_clients << client;
                 connect(socket, &QWebSocket::textMessageReceived, this, [client](const QString &text) { client->frames << text; });

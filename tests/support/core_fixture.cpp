@@ -4,6 +4,10 @@
 #include "platform/platform.h"
 #include "tavrel.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
 namespace testing {
 
 CoreFixture::CoreFixture()
@@ -15,8 +19,27 @@ CoreFixture::CoreFixture()
     ::tavrel = tavrel.get();
 }
 
+namespace {
+bool repliesRunning(const Tavrel &tavrel)
+{
+    if (!tavrel.client || !tavrel.client->inner())
+        return false;
+    const auto replies = tavrel.client->inner()->findChildren<QNetworkReply *>();
+    return std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isRunning(); });
+}
+} // namespace
+
 CoreFixture::~CoreFixture()
 {
+    // What is still under way ends before the controller goes, so that no
+    // coroutine of the test stays suspended: stalled replies end with the
+    // backend, then queued store writes complete.
+    backend.stop();
+    if (tavrel) {
+        if (!QTest::qWaitFor([this] { return !repliesRunning(*tavrel) && !tavrel->savesPending(); }, 10000))
+            qWarning("requests or store writes still under way at the end of the test");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     if (::tavrel == tavrel.get())
         ::tavrel = nullptr;
     tavrel.reset();

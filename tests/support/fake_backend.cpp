@@ -346,11 +346,12 @@ FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-FakeBackend::~FakeBackend()
+FakeBackend::~FakeBackend() { stop(); }
+
+void FakeBackend::stop()
 {
-    if (d->port < 0)
+    if (d->port < 0 || d->stopping.exchange(true))
         return;
-    d->stopping = true;
     d->server.stop();
     if (d->thread.joinable())
         d->thread.join();

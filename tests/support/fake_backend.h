@@ -104,6 +104,10 @@ public:
     FakeBackend(const FakeBackend &) = delete;
     FakeBackend &operator=(const FakeBackend &) = delete;
 
+    // Closes every connection (stalled and trickled replies end) and stops
+    // listening. The destructor does it too.
+    void stop();
+
     int port() const;
     QString origin() const;  // "http://127.0.0.1:PORT"
     QString baseUrl() const; // origin() + "/api/"

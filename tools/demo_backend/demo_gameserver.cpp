@@ -131,6 +131,7 @@ private:
     {
         // "/console/{id}"
         const std::string id = socket->requestUrl().path().section(QLatin1Char('/'), 2, 2).toStdString();
+        socket->setParent(this); // the server does not own what it hands out
         m_clients[socket] = Client{id, false};
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) { onText(socket, text); });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {

@@ -58,7 +58,7 @@ void ProductGameserverScreen::rebuild()
     ProductInfoCard *card = buildInfos();
     card->setObjectName(QStringLiteral("productInfoCard"));
     if (m_card) {
-        m_cardSlot->replaceWidget(m_card, card);
+        delete m_cardSlot->replaceWidget(m_card, card);
         m_card->deleteLater();
     } else {
         m_cardSlot->addWidget(card);
@@ -109,7 +109,7 @@ void ProductGameserverScreen::rebuildGrid()
     auto *grid = new ActionGrid(actions, suspended);
     grid->setObjectName(QStringLiteral("gameserverActions"));
     if (m_grid) {
-        m_gridSlot->replaceWidget(m_grid, grid);
+        delete m_gridSlot->replaceWidget(m_grid, grid);
         m_grid->deleteLater();
     } else {
         m_gridSlot->addWidget(grid);

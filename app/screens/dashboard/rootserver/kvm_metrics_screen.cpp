@@ -182,6 +182,8 @@ QLabel *figureRow(QVBoxLayout *col, const QString &icon, const QString &label, c
 
 } // namespace
 
+KvmMetricsScreen::~KvmMetricsScreen() = default;
+
 KvmMetricsScreen::KvmMetricsScreen(QWidget *parent)
     : ui::Page(Options{.title = QStringLiteral("Live-Metriken"), .scrolls = false, .margins = {}}, parent)
 {
@@ -193,9 +195,9 @@ KvmMetricsScreen::KvmMetricsScreen(QWidget *parent)
     auto *col = new QVBoxLayout(cards);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
-    m_cpuCard = new Card(QStringLiteral("memory"), "metricsCpu", true);
-    m_memoryCard = new Card(QStringLiteral("developer_board"), "metricsMemory", true);
-    m_diskCard = new Card(QStringLiteral("storage"), "metricsDisk", false);
+    m_cpuCard = std::make_unique<Card>(QStringLiteral("memory"), "metricsCpu", true);
+    m_memoryCard = std::make_unique<Card>(QStringLiteral("developer_board"), "metricsMemory", true);
+    m_diskCard = std::make_unique<Card>(QStringLiteral("storage"), "metricsDisk", false);
     col->addWidget(m_cpuCard->frame);
     col->addWidget(m_memoryCard->frame);
     col->addWidget(m_diskCard->frame);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 
 class LineChart;
@@ -25,6 +26,7 @@ public:
     static constexpr int kPollMs = 5000;
 
     explicit KvmMetricsScreen(QWidget *parent = nullptr);
+    ~KvmMetricsScreen() override;
 
     QCoro::Task<void> _load();
     QCoro::Task<void> _poll();
@@ -59,9 +61,9 @@ private:
     quint64 m_recorded = 0;
     QTimer m_timer;
     ui::ListView *m_list;
-    Card *m_cpuCard;
-    Card *m_memoryCard;
-    Card *m_diskCard;
+    std::unique_ptr<Card> m_cpuCard;
+    std::unique_ptr<Card> m_memoryCard;
+    std::unique_ptr<Card> m_diskCard;
     QLabel *m_uptime;
     QLabel *m_netIn;
     QLabel *m_netOut;
