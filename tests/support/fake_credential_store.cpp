@@ -21,7 +21,8 @@ QCoro::Task<std::optional<QString>> FakeCredentialStore::read()
     log << QStringLiteral("read");
     if (failReads)
         co_return std::nullopt;
-    co_return secret;
+    // A copy: QCoro moves from a non-const lvalue that is co_returned.
+    co_return std::optional<QString>(secret);
 }
 
 QCoro::Task<bool> FakeCredentialStore::write(QString value)

@@ -1,0 +1,299 @@
+// The client against a damaged store: a stored entry of the wrong kinds,
+// with huge or many values, not JSON or nested without end, a stored token
+// with control characters, a key-value store that fails and a key-value file
+// that can't be read. The client starts, signs in and keeps working, and what
+// could be read of the entry is still there after the next save.
+
+#include "support/core_fixture.h"
+#include "support/test_helpers.h"
+
+#include "main.h"
+#include "models/auth.h"
+#include "my_app.h"
+#include "platform/serial_queue.h"
+#include "screens/main/components/side_menu.h"
+#include "screens/main/main_screen.h"
+#include "tavrel.h"
+#include "ui/elided_label.h"
+#include "ui/navigator.h"
+#include "ui/overlays.h"
+
+#include "plugins/key_value_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using testing::FakeReply;
+using Json = api::Json;
+
+namespace {
+
+// What the account looks like once signed in.
+const Json kProfile{{"money", "3.00"},      {"firstname", "Nora"},         {"lastname", "Lind"},
+                    {"email", "nora@example.org"}, {"login_username", "nora"}, {"support_pin", "1234"},
+                    {"tickets", 1}};
+
+// The entry's text, built from a JSON object with a value added raw.
+QString entryWith(const QString &rawMember)
+{
+    return QStringLiteral(R"({"email":"old@example.org","newsOn":true,"discountOn":true,)"
+                          R"("loginUsernamePromptDismissed":true,"productname":"vps-7",)")
+        + rawMember + QLatin1Char('}');
+}
+
+QString deepList(int depth) { return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']')); }
+
+QString manyKeys(int count)
+{
+    QString out;
+    out.reserve(count * 16);
+    for (int i = 0; i < count; ++i)
+        out += QStringLiteral("\"k%1\":%1,").arg(i);
+    out.chop(1);
+    return out;
+}
+
+QLineEdit *edit(QWidget *screen, const char *field)
+{
+    QWidget *f = screen ? screen->findChild<QWidget *>(QLatin1String(field)) : nullptr;
+    return f ? f->findChild<QLineEdit *>() : nullptr;
+}
+
+QString currentName()
+{
+    QWidget *w = ui::Navigator::instance().current();
+    return w ? w->objectName() : QString();
+}
+
+enum class Store { failing, directory, junkFile };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Store)
+
+class TestHostileStore : public QObject {
+    Q_OBJECT
+
+    static void tearDownApp()
+    {
+        if (::tavrel)
+            (void)QTest::qWaitFor(
+                [] {
+                    auto *queue = ::tavrel->findChild<platform::SerialQueue *>();
+                    return !queue || queue->idle();
+                },
+                testing::kWaitMs);
+        delete MyApp::instance();
+        ui::Navigator::instance().resetForTests();
+        delete ::tavrel;
+        ::tavrel = nullptr;
+        ::auth = nullptr; // owned by the controller
+    }
+
+    // Starts the application as the host does; it ends on the login or the
+    // main screen.
+    static bool start(testing::CoreFixture &f)
+    {
+        f.backend.on("GET", "profile", FakeReply::success(kProfile));
+        f.backend.on("GET", "products", FakeReply::success(Json::array()));
+        f.backend.on("GET", "affiliate", FakeReply::success({{"link", "x"}, {"clicks", 2}, {"money", "0.50"}}));
+        f.backend.on("POST", "auth/login", FakeReply::success({{"access_token", "fresh-token"}}));
+        return testing::runTask(appMain(f.backend.baseUrl()), 60000);
+    }
+
+    // Through the login screen, as a user signs in.
+    static void signIn()
+    {
+        QWidget *login = ui::Navigator::instance().current();
+        QLineEdit *identifier = edit(login, "identifierField");
+        QLineEdit *password = edit(login, "passwordField");
+        QVERIFY(identifier && password);
+        identifier->setFocus();
+        QTest::keyClicks(identifier, QStringLiteral("nora"));
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("geheim"));
+        auto *button = login->findChild<QPushButton *>(QStringLiteral("loginButton"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The main screen shows the account and a reload works.
+    static void keepsWorking()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(ui::Navigator::instance().current()), testing::kWaitMs);
+        auto *main = static_cast<MainScreen *>(ui::Navigator::instance().current());
+        QTRY_COMPARE_WITH_TIMEOUT(main->drawerMenu()->nameLabel()->text(), QStringLiteral("Nora Lind"),
+                                  testing::kWaitMs);
+        QVERIFY(testing::runTask(::tavrel->getProfileData()).value_or(false));
+        QVERIFY(ui::openDialogs().isEmpty());
+    }
+
+    // The entry as the last save left it.
+    static Json savedEntry(testing::CoreFixture &f)
+    {
+        (void)QTest::qWaitFor([] { return ::tavrel->findChild<platform::SerialQueue *>()->idle(); },
+                              testing::kWaitMs);
+        return api::parseJson(f.plugins.keyValueStore->values.value(QStringLiteral("tavrel")));
+    }
+
+private slots:
+    // Entries that can't be read count as absent: the client starts signed
+    // out, the user signs in, and the next save writes an entry that reads.
+    void unreadableEntry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("number where a text belongs") << entryWith(R"("firstname":7)") << "stored-token";
+        QTest::newRow("text where a flag belongs") << entryWith(R"("biometricsOn":"yes")") << "stored-token";
+        QTest::newRow("object where a number belongs") << entryWith(R"("money":{"eur":1})") << "stored-token";
+        QTest::newRow("list for the old token key") << entryWith(R"("accessToken":["a"])") << "";
+        QTest::newRow("cut short") << entryWith(QStringLiteral("\"firstname\":\"Ev")).chopped(1) << "stored-token";
+        QTest::newRow("not JSON at all") << QStringLiteral("\x01\x02garbage\xff") << "stored-token";
+        QTest::newRow("a list") << QStringLiteral(R"([{"email":"a@b"}])") << "stored-token";
+        QTest::newRow("nested 100000 deep") << deepList(100000) << "stored-token";
+        QTest::newRow("nested 100000 deep in a member")
+            << entryWith(QStringLiteral("\"x\":") + deepList(100000)) << "stored-token";
+        QTest::newRow("stored token with a line break")
+            << entryWith(R"("twofactor_enabled":"no")") << "abc\r\nX-Injected: yes";
+    }
+    void unreadableEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, token);
+        testing::CoreFixture f;
+        f.tavrel.reset(); // the entry builds its own
+        f.plugins.keyValueStore->values[QStringLiteral("tavrel")] = entry;
+        if (!token.isEmpty())
+            f.credentials->secret = token;
+        f.backend.acceptSession();
+        const auto down = qScopeGuard([] { tearDownApp(); });
+        QVERIFY(start(f));
+
+        QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("loginScreen"), testing::kWaitMs);
+        for (const auto &r : f.backend.requests())
+            QVERIFY2(!r.header("Authorization").contains(QLatin1String("X-Injected")), qPrintable(r.path));
+        signIn();
+        keepsWorking();
+        QCOMPARE(f.backend.last("GET", "profile").header("Authorization"), QStringLiteral("Bearer fresh-token"));
+
+        const Json saved = savedEntry(f);
+        QVERIFY(saved.is_object());
+        std::unique_ptr<Tavrel> reread(Tavrel::fromJson(f.plugins.keyValueStore->values.value("tavrel")));
+        QVERIFY2(reread, "the next save writes an entry that reads");
+        QCOMPARE(reread->email.value(), QStringLiteral("nora@example.org"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.credentials->secret.value_or(QString()), QStringLiteral("fresh-token"),
+                                  testing::kWaitMs);
+    }
+
+    // Entries that read, however odd: the stored session goes on, and every
+    // value the entry held is saved back as it was.
+    void readableEntryIsKept_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        const QString huge(8 * 1024 * 1024, QLatin1Char('x'));
+        QTest::newRow("an 8 MB text") << entryWith(QStringLiteral("\"domainName\":\"") + huge + "\"") << "domainName"
+                                      << huge;
+        QTest::newRow("200000 keys of its own")
+            << entryWith(manyKeys(200000) + QStringLiteral(",\"cores\":\"4\"")) << "cores" << "4";
+        QTest::newRow("members of any kind we don't know")
+            << entryWith(R"("extra":{"a":[1,{"b":null}]},"z":null,"cores":"2")") << "cores" << "2";
+        QTest::newRow("nested 200 deep in a member")
+            << entryWith(QStringLiteral("\"x\":") + deepList(200) + QStringLiteral(",\"disc\":\"80 GB\""))
+            << "disc" << "80 GB";
+        QTest::newRow("texts with control characters and odd Unicode")
+            << entryWith(R"("disc":"a\u0000b\r\n\ud83d\ude00\u202e")") << "disc"
+            << QString::fromUtf8("a\0b\r\n\xF0\x9F\x98\x80\xE2\x80\xAE", 12);
+    }
+    void readableEntryIsKept()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        testing::CoreFixture f;
+        f.tavrel.reset();
+        f.plugins.keyValueStore->values[QStringLiteral("tavrel")] = entry;
+        f.credentials->secret = QStringLiteral("stored-token");
+        f.backend.acceptSession();
+        const auto down = qScopeGuard([] { tearDownApp(); });
+        QVERIFY(start(f));
+
+        keepsWorking();
+        QCOMPARE(f.backend.last("GET", "profile").header("Authorization"), QStringLiteral("Bearer stored-token"));
+        const Json saved = savedEntry(f);
+        QVERIFY(saved.is_object());
+        QCOMPARE(api::toQString(saved.value(key.toStdString(), std::string())), value);
+        // The settings the user made and nothing of the account reloads.
+        QCOMPARE(saved.value("newsOn", false), true);
+        QCOMPARE(saved.value("discountOn", false), true);
+        QCOMPARE(saved.value("loginUsernamePromptDismissed", false), true);
+        QCOMPARE(saved.value("productname", std::string()), std::string("vps-7"));
+        QCOMPARE(saved.value("email", std::string()), std::string("nora@example.org")); // reloaded
+        QCOMPARE(f.credentials->secret.value_or(QString()), QStringLiteral("stored-token"));
+    }
+
+    // A store that fails or a file that can't be read: a fresh start that
+    // works all the same.
+    void unreadableStore_data()
+    {
+        QTest::addColumn<Store>("store");
+        QTest::newRow("every call fails") << Store::failing;
+        QTest::newRow("a folder where the file belongs") << Store::directory;
+        QTest::newRow("a file of binary junk") << Store::junkFile;
+    }
+    void unreadableStore()
+    {
+        QFETCH(Store, store);
+        testing::CoreFixture f;
+        f.tavrel.reset();
+        f.credentials->secret = QStringLiteral("stored-token");
+        f.backend.acceptSession();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("key_value_store.ini"));
+        std::unique_ptr<plugins::KeyValueStorePlugin> real;
+        if (store == Store::failing) {
+            f.plugins.keyValueStore->fail = true;
+        } else {
+            if (store == Store::directory) {
+                QVERIFY(QDir().mkpath(path + QStringLiteral("/tavrel")));
+            } else {
+                QFile junk(path);
+                QVERIFY(junk.open(QIODevice::WriteOnly));
+                static const char head[] = "[General]\ntavrel=@Variant(\x00\x00\x00\x7f\xff\xff\xff\xff";
+                QByteArray bytes(head, sizeof(head) - 1);
+                for (int i = 0; i < 4096; ++i)
+                    bytes += char((i * 131) & 0xff);
+                junk.write(bytes);
+            }
+            real = std::make_unique<plugins::KeyValueStorePlugin>(&f.messenger, path); // replaces the fake
+        }
+        const auto down = qScopeGuard([] { tearDownApp(); });
+        QVERIFY(start(f));
+
+        QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("loginScreen"), testing::kWaitMs);
+        signIn();
+        keepsWorking();
+        QCOMPARE(f.backend.last("GET", "profile").header("Authorization"), QStringLiteral("Bearer fresh-token"));
+        QVERIFY(QTest::qWaitFor([] { return ::tavrel->findChild<platform::SerialQueue *>()->idle(); },
+                                testing::kWaitMs));
+        if (store == Store::junkFile) {
+            // The file is written anew and reads back.
+            QSettings reread(path, QSettings::IniFormat);
+            std::unique_ptr<Tavrel> t(Tavrel::fromJson(reread.value(QStringLiteral("tavrel")).toString()));
+            QVERIFY(t);
+            QCOMPARE(t->email.value(), QStringLiteral("nora@example.org"));
+        }
+    }
+};
+
+QTEST_MAIN(TestHostileStore)
+#include "test_hostile_store.moc"
