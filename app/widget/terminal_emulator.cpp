@@ -2,11 +2,18 @@
 
 #include <vterm.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
 
 constexpr uint32_t kContinuation = 0xFFFFFFFFu; // second half of a wide character
+// A burst is taken in slices of this size for at most this long per turn of
+// the event loop: half a frame, so the view still paints at full rate.
+constexpr qsizetype kSliceBytes = 32 * 1024;
+constexpr qint64 kSliceBudgetNs = 8'000'000;
 
 QString fromPoint(uint point)
 {
@@ -221,6 +228,11 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
     vterm_state_set_default_colors(state, &fg, &bg);
     vterm_state_set_bold_highbright(state, 1);
     vterm_screen_reset(m_screen, 1);
+
+    m_feedTimer = new QTimer(this);
+    m_feedTimer->setSingleShot(true);
+    m_feedTimer->setInterval(0);
+    connect(m_feedTimer, &QTimer::timeout, this, &TerminalEmulator::feedPending);
 }
 
 TerminalEmulator::~TerminalEmulator()
@@ -232,8 +244,46 @@ void TerminalEmulator::write(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
+    if (pendingBytes() > 0) {
+        // Behind a burst: in order, after it.
+        m_pending += bytes;
+        return;
+    }
+    const qsizetype now = std::min(bytes.size(), kImmediateBytes);
+    feed(bytes.constData(), now);
+    if (now < bytes.size()) {
+        m_pending = bytes.mid(now);
+        m_pendingAt = 0;
+        m_feedTimer->start();
+    }
+    emit contentChanged();
+}
+
+void TerminalEmulator::feed(const char *bytes, qsizetype length)
+{
+    vterm_input_write(m_vt, bytes, size_t(length));
     vterm_screen_flush_damage(m_screen);
+}
+
+void TerminalEmulator::feedPending()
+{
+    QElapsedTimer budget;
+    budget.start();
+    while (pendingBytes() > 0 && budget.nsecsElapsed() < kSliceBudgetNs) {
+        const qsizetype n = std::min(kSliceBytes, m_pending.size() - m_pendingAt);
+        feed(m_pending.constData() + m_pendingAt, n);
+        m_pendingAt += n;
+    }
+    if (pendingBytes() == 0) {
+        m_pending = QByteArray();
+        m_pendingAt = 0;
+    } else {
+        if (m_pendingAt > m_pending.size() / 2) {
+            m_pending.remove(0, m_pendingAt);
+            m_pendingAt = 0;
+        }
+        m_feedTimer->start();
+    }
     emit contentChanged();
 }
 
