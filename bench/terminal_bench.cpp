@@ -94,6 +94,16 @@ qint64 streamBytes(const std::vector<QByteArray> &messages)
     return n;
 }
 
+void feedAlone(VTerm *vt, VTermScreen *screen, const QByteArray &m)
+{
+    // This libvterm crashes on one write of a few MB: pieces, back to back.
+    for (qsizetype at = 0; at < m.size(); at += TerminalEmulator::kImmediateBytes) {
+        const qsizetype n = std::min(TerminalEmulator::kImmediateBytes, m.size() - at);
+        vterm_input_write(vt, m.constData() + at, size_t(n));
+    }
+    vterm_screen_flush_damage(screen);
+}
+
 // Returns the whole time; `burstMs` gets that of the last message alone.
 double libvtermAloneMs(const std::vector<QByteArray> &messages, double &burstMs)
 {
@@ -103,20 +113,14 @@ double libvtermAloneMs(const std::vector<QByteArray> &messages, double &burstMs)
     vterm_screen_reset(screen, 1);
     CpuTimer timer;
     timer.start();
-    qint64 last = 0;
-    for (const QByteArray &m : messages) {
-        last = timer.nsecsElapsed();
-        // This libvterm crashes on one write of a few MB: pieces, back to back.
-        for (qsizetype at = 0; at < m.size(); at += TerminalEmulator::kImmediateBytes) {
-            const qsizetype n = std::min(TerminalEmulator::kImmediateBytes, m.size() - at);
-            vterm_input_write(vt, m.constData() + at, size_t(n));
-        }
-        vterm_screen_flush_damage(screen);
-    }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    burstMs = ms - last / 1e6;
+    for (size_t i = 0; i + 1 < messages.size(); ++i)
+        feedAlone(vt, screen, messages[i]);
+    const qint64 before = timer.nsecsElapsed();
+    feedAlone(vt, screen, messages.back());
+    const qint64 all = timer.nsecsElapsed();
+    burstMs = (all - before) / 1e6;
     vterm_free(vt);
-    return ms;
+    return all / 1e6;
 }
 
 double heapMb()
@@ -149,42 +153,51 @@ int main(int argc, char **argv)
     double burstMs = 0;
     const double vtermMs = libvtermAloneMs(messages, burstMs);
 
-    TerminalEmulator terminal(kRows, kColumns);
-    TerminalView view(&terminal);
-    view.show();
-    fitView(view);
-    if (terminal.columns() != kColumns)
-        std::fprintf(stderr, "tavrel_terminal_bench: the view has %d columns, not %d\n", terminal.columns(), kColumns);
-
+    // Two passes over the same stream: the first is timed as a whole, the
+    // second times each write and each turn of the loop (reading the thread's
+    // clock costs a system call, which would slow the first).
+    double viewMs = 0;
     qint64 longest = 0;
-    CpuTimer total, step;
-    QElapsedTimer frame;
-    total.start();
-    frame.start();
-    for (const QByteArray &m : messages) {
-        step.start();
-        terminal.write(m);
-        longest = std::max(longest, step.nsecsElapsed());
-        // The loop gets a turn after each message; a paint comes with the frame.
-        step.start();
-        if (frame.nsecsElapsed() >= kFrameNs) {
-            QApplication::processEvents();
-            frame.start();
-        } else {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    for (const bool blocks : {false, true}) {
+        TerminalEmulator terminal(kRows, kColumns);
+        TerminalView view(&terminal);
+        view.show();
+        fitView(view);
+        if (terminal.columns() != kColumns)
+            std::fprintf(stderr, "tavrel_terminal_bench: the view has %d columns, not %d\n", terminal.columns(),
+                         kColumns);
+        CpuTimer total, step;
+        QElapsedTimer frame;
+        auto timed = [&](auto &&work) {
+            if (!blocks) {
+                work();
+                return;
+            }
+            step.start();
+            work();
+            longest = std::max(longest, step.nsecsElapsed());
+        };
+        total.start();
+        frame.start();
+        for (const QByteArray &m : messages) {
+            timed([&] { terminal.write(m); });
+            // The loop gets a turn after each message; a paint comes with the frame.
+            timed([&] {
+                if (frame.nsecsElapsed() >= kFrameNs) {
+                    QApplication::processEvents();
+                    frame.start();
+                } else {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+                }
+            });
         }
-        longest = std::max(longest, step.nsecsElapsed());
+        // Until the emulator has taken the whole burst.
+        while (terminal.pendingBytes() > 0)
+            timed([] { QApplication::processEvents(QEventLoop::AllEvents); });
+        timed([&] { view.viewport()->repaint(); });
+        if (!blocks)
+            viewMs = total.nsecsElapsed() / 1e6;
     }
-    // Until the emulator has taken the whole burst.
-    while (terminal.pendingBytes() > 0 && total.nsecsElapsed() < 120'000'000'000) {
-        step.start();
-        QApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, step.nsecsElapsed());
-    }
-    step.start();
-    view.viewport()->repaint();
-    longest = std::max(longest, step.nsecsElapsed());
-    const double viewMs = total.nsecsElapsed() / 1e6;
 
     std::printf("stream_mb %.2f\n", mb);
     std::printf("vterm_mb_s %.2f\n", mb / (vtermMs / 1e3));
@@ -193,15 +206,25 @@ int main(int argc, char **argv)
     // What the burst alone costs libvterm: the block a feed without breaks makes.
     std::printf("vterm_burst_ms %.2f\n", burstMs);
 
-    // A full repaint while scrolling through the scroll-back.
-    constexpr int kFrames = 200;
-    QScrollBar *bar = view.verticalScrollBar();
-    step.start();
-    for (int i = 0; i < kFrames; ++i) {
-        bar->setValue(bar->maximum() - (i * 37) % std::max(1, bar->maximum()));
-        view.viewport()->repaint();
+    // A full repaint while scrolling through a full scroll-back.
+    {
+        TerminalEmulator terminal(kRows, kColumns);
+        TerminalView view(&terminal);
+        view.show();
+        fitView(view);
+        for (size_t i = 0; i + 1 < messages.size(); ++i)
+            terminal.write(messages[i]);
+        QApplication::processEvents();
+        constexpr int kFrames = 200;
+        QScrollBar *bar = view.verticalScrollBar();
+        CpuTimer step;
+        step.start();
+        for (int i = 0; i < kFrames; ++i) {
+            bar->setValue(bar->maximum() - (i * 37) % std::max(1, bar->maximum()));
+            view.viewport()->repaint();
+        }
+        std::printf("repaint_frame_ms %.3f\n", step.nsecsElapsed() / 1e6 / kFrames);
     }
-    std::printf("repaint_frame_ms %.3f\n", step.nsecsElapsed() / 1e6 / kFrames);
 
     // Scroll-back memory: a fresh emulator filled with full coloured lines.
     {

@@ -21,6 +21,15 @@ QString fromPoint(uint point)
     return QString::fromUcs4(&c, 1);
 }
 
+// Appends one code point without a string of its own (lines convert cell by cell).
+void appendPoint(QString &text, uint point)
+{
+    if (point < 0xD800 || (point > 0xDFFF && point < 0x10000))
+        text += QChar(char16_t(point));
+    else
+        text += fromPoint(point);
+}
+
 bool isCombining(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -78,6 +87,7 @@ struct TerminalEmulator::Callbacks {
 TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int cols, const VTermScreenCell *cells)
 {
     TerminalLine out;
+    out.text.reserve(cols);
     int col = 0;
     while (col < cols) {
         const VTermScreenCell &c = cells[col];
@@ -112,7 +122,7 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
             out.text += QLatin1Char(' ');
         } else {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
-                out.text += fromPoint(c.chars[i]);
+                appendPoint(out.text, c.chars[i]);
         }
         const int textLength = int(out.text.size()) - textStart;
         const bool wide = width == 2;
@@ -244,16 +254,18 @@ void TerminalEmulator::write(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (pendingBytes() > 0) {
+    if (m_pendingBytes > 0) {
         // Behind a burst: in order, after it.
-        m_pending += bytes;
+        m_pending.push_back(bytes);
+        m_pendingBytes += bytes.size();
         return;
     }
     const qsizetype now = std::min(bytes.size(), kImmediateBytes);
     feed(bytes.constData(), now);
     if (now < bytes.size()) {
-        m_pending = bytes.mid(now);
-        m_pendingAt = 0;
+        m_pending.push_back(bytes);
+        m_pendingAt = now;
+        m_pendingBytes = bytes.size() - now;
         m_feedTimer->start();
     }
     emit contentChanged();
@@ -269,21 +281,19 @@ void TerminalEmulator::feedPending()
 {
     QElapsedTimer budget;
     budget.start();
-    while (pendingBytes() > 0 && budget.nsecsElapsed() < kSliceBudgetNs) {
-        const qsizetype n = std::min(kSliceBytes, m_pending.size() - m_pendingAt);
-        feed(m_pending.constData() + m_pendingAt, n);
+    while (!m_pending.empty() && budget.nsecsElapsed() < kSliceBudgetNs) {
+        const QByteArray &front = m_pending.front();
+        const qsizetype n = std::min(kSliceBytes, front.size() - m_pendingAt);
+        feed(front.constData() + m_pendingAt, n);
         m_pendingAt += n;
-    }
-    if (pendingBytes() == 0) {
-        m_pending = QByteArray();
-        m_pendingAt = 0;
-    } else {
-        if (m_pendingAt > m_pending.size() / 2) {
-            m_pending.remove(0, m_pendingAt);
+        m_pendingBytes -= n;
+        if (m_pendingAt == front.size()) {
+            m_pending.pop_front();
             m_pendingAt = 0;
         }
-        m_feedTimer->start();
     }
+    if (!m_pending.empty())
+        m_feedTimer->start();
     emit contentChanged();
 }
 

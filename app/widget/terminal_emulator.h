@@ -73,7 +73,7 @@ public:
     // slices on later turns of the event loop, so painting and input go on.
     void write(const QByteArray &bytes);
     // Bytes written but not yet taken.
-    qint64 pendingBytes() const { return m_pending.size() - m_pendingAt; }
+    qint64 pendingBytes() const { return m_pendingBytes; }
     static constexpr qsizetype kImmediateBytes = 128 * 1024;
     void resize(int rows, int columns);
 
@@ -112,8 +112,11 @@ private:
     int m_rows;
     int m_columns;
     std::deque<TerminalLine> m_scrollback;
-    QByteArray m_pending;
+    // Writes not yet taken, shared with the caller's buffers (no copy), and
+    // how far the first of them is taken.
+    std::deque<QByteArray> m_pending;
     qsizetype m_pendingAt = 0;
+    qint64 m_pendingBytes = 0;
     QTimer *m_feedTimer = nullptr;
     qint64 m_dropped = 0;
     qint64 m_discarded = 0;
