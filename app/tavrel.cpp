@@ -595,14 +595,15 @@ QCoro::Task<std::optional<api::ApiReply>> Tavrel::_guardedRequest(api::Verb verb
 QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(api::Verb verb, QString path, api::Form form, api::Form query,
                                                       LastError rule)
 {
-    const std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule);
+    std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule);
     if (!reply)
         co_return std::nullopt;
     if (!reply->success()) {
         _noteFailure(*reply, rule);
         co_return std::nullopt;
     }
-    co_return reply->data;
+    // Moved: a product list is a large tree, and the reply ends here.
+    co_return std::move(reply->data);
 }
 
 QCoro::Task<bool> Tavrel::_guardedWrite(api::Verb verb, QString path, api::Form form, LastError rule)

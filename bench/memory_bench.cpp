@@ -1,15 +1,22 @@
 // Resident and proportional memory of a signed-in client showing the main
-// screen with its dashboard and N products, served by the fake backend in
-// this process (as in the tests). The baseline, the bare window, is measured
-// by the start benchmark's probe under the same X server.
+// screen with its dashboard and N products, served by the fake backend in a
+// child process: the server's own work (threads, building and compressing
+// the replies) is not the client's memory. The baseline, the bare window, is
+// measured by the start benchmark's probe under the same X server.
 //
 //   tavrel_memory_bench --products N    prints rss_mb and pss_mb
 
 #include "bench_data.h"
 
-#include "support/core_fixture.h"
+#include "support/fake_backend.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_plugins.h"
 #include "support/test_window.h"
 
+#include "engine/local_messenger.h"
+#include "platform/platform.h"
+
+#include "main.h"
 #include "screens/dashboard/components/services.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/main/main_screen.h"
@@ -22,8 +29,60 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <sys/prctl.h>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
+
+// The fake backend brotli-compresses "application/json" (several ms of its
+// own time per reply, which is no cost of the client); with a charset named
+// it sends the body as it is.
+testing::FakeReply uncompressed(testing::FakeReply reply)
+{
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
+}
+
+// Forks the backend before this process starts a thread; returns its base
+// URL, or "" when it did not start. It ends with this process.
+QString startBackendProcess(int count)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        testing::FakeBackend backend;
+        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
+        backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
+                   uncompressed(testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
+                                                {"email", "mia@example.org"}, {"login_username", "mia"},
+                                                {"support_pin", "4711"}, {"tickets", 3}})));
+        backend.on(QStringLiteral("GET"), QStringLiteral("products"),
+                   uncompressed(testing::FakeReply::success(bench::productsJson(count))));
+        backend.on(QStringLiteral("GET"), QStringLiteral("affiliate"),
+                   uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
+        const QByteArray url = backend.baseUrl().toUtf8() + '\n';
+        if (write(fds[1], url.constData(), size_t(url.size())) != url.size())
+            _exit(1);
+        close(fds[1]);
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    QByteArray url;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        url += c;
+    close(fds[0]);
+    return QString::fromUtf8(url);
+}
 
 QPair<double, double> memoryMb()
 {
@@ -47,21 +106,26 @@ QPair<double, double> memoryMb()
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int at = int(args.indexOf(QStringLiteral("--products")));
-    const int count = at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 200;
+    int count = 200;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArrayView(argv[i]) == "--products")
+            count = QByteArray(argv[i + 1]).toInt();
+    const QString baseUrl = startBackendProcess(count);
+    if (baseUrl.isEmpty()) {
+        std::fprintf(stderr, "tavrel_memory_bench: the backend process did not start\n");
+        return 1;
+    }
 
-    testing::CoreFixture core;
-    core.signIn();
-    core.backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
-                    testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
-                                                 {"email", "mia@example.org"}, {"login_username", "mia"},
-                                                 {"support_pin", "4711"}, {"tickets", 3}}));
-    core.backend.on(QStringLiteral("GET"), QStringLiteral("products"),
-                    testing::FakeReply::success(bench::productsJson(count)));
-    core.backend.on(QStringLiteral("GET"), QStringLiteral("affiliate"),
-                    testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}}));
+    QApplication app(argc, argv);
+    // What the tests' controller fixture sets up, without its backend.
+    engine::LocalMessenger messenger;
+    platform::setMessenger(&messenger);
+    const fakes::FakePlugins plugins = fakes::installAllFakes(&messenger);
+    const auto credentials = testing::installFakeCredentialStore();
+    auto controller = std::make_unique<Tavrel>(nullptr, baseUrl);
+    ::tavrel = controller.get();
+    controller->accessToken = QStringLiteral("test-token");
+    controller->twofactorEnabled = QStringLiteral("no");
 
     testing::UiWindow ui(1280, 860);
     auto *screen = new MainScreen;

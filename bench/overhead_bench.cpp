@@ -21,6 +21,15 @@
 
 namespace {
 
+// The fake backend brotli-compresses "application/json" (several ms of its
+// own time per reply, which is no cost of the client); with a charset named
+// it sends the body as it is.
+testing::FakeReply uncompressed(testing::FakeReply reply)
+{
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
+}
+
 constexpr int kRounds = 10;
 constexpr int kPerRound = 40;
 
@@ -47,9 +56,10 @@ int main(int argc, char **argv)
     testing::CoreFixture core;
     core.signIn();
     core.backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
-                    testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
+                    uncompressed(testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
                                                  {"email", "mia@example.org"}, {"login_username", "mia"},
-                                                 {"support_pin", "4711"}, {"tickets", 3}}));
+                                                 {"support_pin", "4711"}, {"tickets", 3}})));
+    core.backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
     QNetworkAccessManager nam;
     const QUrl check(core.backend.baseUrl() + QStringLiteral("auth/check"));
     const QUrl profile(core.backend.baseUrl() + QStringLiteral("profile"));

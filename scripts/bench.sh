@@ -20,7 +20,7 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=
   -DTAVREL_API_BASE_URL="${ORIGIN}/api/" -DTAVREL_REACHABILITY_PROBES="${ORIGIN}/" > build-release-configure.log 2>&1 \
   || { cat build-release-configure.log; exit 1; }
 cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_demo_backend tavrel_bare_window tavrel_paint_probe \
-  tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench
+  tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench
 
 probe="$(find "$root/build-release" -name '*tavrel_paint_probe.so' | head -n 1)"
 [ -n "$probe" ] || { echo "bench.sh: the paint probe was not built" >&2; exit 1; }
@@ -110,6 +110,8 @@ for run in $(seq "$RUNS"); do
   in_home list "$bin/tavrel_list_bench"
   sed -i -E 's/^(list_[a-z_]+) ([0-9]+) /\1_\2 /' "$results"
   in_home net "$bin/tavrel_overhead_bench"
+  in_home term "$bin/tavrel_terminal_bench"
+  in_home chart "$bin/tavrel_chart_bench"
 done
 
 echo
@@ -144,7 +146,6 @@ function diffrow(name, key, base, unit, goal,    d) {
   d = paired(key, base, 1)
   printf "%-44s | %10.2f | %8.2f .. %-8.2f | %10s | %8s | %s\n", name " (" unit ")", median(d), lo(d), hi(d), "", "", goal
 }
-function na(name, why) { printf "%-44s | %10s | %-20s | %10s | %8s | %s\n", name, "n/a", why, "", "", "" }
 /^run / { run = $2; runs = run; next }
 { v[run, $1] = $2; all[$1] = all[$1] " " $2 }
 END {
@@ -166,11 +167,17 @@ END {
   for (i = 1; i <= 5; i++)
     row("list: scroll frame, " sizes[i] " products", "list_scroll_frame_ms_" sizes[i], "ms", "list_scroll_frame_ms_10", "< 8 ms")
   row("list: RSS growth, 20,000 products", "list_rss_growth_mb_20000", "MB", "", "vs 10 products")
-  na("console: ANSI stream through the view", "no terminal view")
+  row("console: libvterm alone, same stream", "term_vterm_mb_s", "MB/s", "", "baseline")
+  row("console: stream through the view", "term_view_mb_s", "MB/s", "term_vterm_mb_s", "≥ 0.5×")
+  row("console: longest UI block while fed", "term_longest_block_ms", "ms", "", "≤ 16 ms")
+  row("console: 10 MB burst unbroken, libvterm", "term_vterm_burst_ms", "ms", "", "block if unsliced")
+  row("console: scroll-back, 10,000 x 120", "term_scrollback_mb", "MB", "", "< 8 MB")
+  row("console: repaint while scrolling", "term_repaint_frame_ms", "ms", "", "")
   row("client: one operation (check + call)", "net_op_us", "us", "net_bare_us", "≤ 1.2×")
   diffrow("client: own time of an operation", "net_op_us", "net_bare_us", "us", "< 1000 us")
-  na("chart: one repaint, full history", "no metrics chart")
+  row("chart: one repaint, full history", "chart_repaint_us", "us", "", "< 2000 us")
+  row("chart: new value and repaint", "chart_frame_us", "us", "", "")
 }' "$results"
 echo
 echo "Ratios are medians of per-run ratios against the baseline column's figure of the same run."
-echo "n/a: console throughput needs the terminal view, the chart the root-server metrics chart (not in this tree yet)."
+echo "n/a: the benchmark of that figure did not run or printed nothing (see the messages above the table)."

@@ -113,6 +113,17 @@ private:
     Json *m_slot = nullptr;
 };
 
+// True when bodyText would decode the body as UTF-8 and the bytes would come
+// back unchanged: valid UTF-8 without a byte order mark for the decoder to drop.
+bool isValidUtf8Json(const HttpResponse &response)
+{
+    const QByteArray charset = charsetOf(response.contentType).toLower();
+    const bool utf8 = charset.isEmpty()
+        ? response.contentType.split(';').value(0).trimmed().toLower() == "application/json"
+        : charset == "utf-8";
+    return utf8 && !response.body.startsWith("\xEF\xBB\xBF") && QUtf8StringView(response.body).isValidUtf8();
+}
+
 } // namespace
 
 QString bodyText(const QByteArray &body, const QByteArray &contentType)
@@ -146,7 +157,9 @@ ApiReply decodeReply(const HttpResponse &response)
     reply.status = response.status;
     if (response.transportFailure())
         return reply;
-    Json parsed = parseJson(bodyText(response.body, response.contentType));
+    // A UTF-8 body is parsed as it came: the round trip through text gives the same bytes.
+    Json parsed = isValidUtf8Json(response) ? parseJson(response.body)
+                                            : parseJson(bodyText(response.body, response.contentType));
     if (!parsed.is_object())
         return reply;
     reply.decoded = true;

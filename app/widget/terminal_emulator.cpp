@@ -2,16 +2,32 @@
 
 #include <vterm.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
 
 constexpr uint32_t kContinuation = 0xFFFFFFFFu; // second half of a wide character
+// A burst is taken in slices of this size for at most this long per turn of
+// the event loop: half a frame, so the view still paints at full rate.
+constexpr qsizetype kSliceBytes = 32 * 1024;
+constexpr qint64 kSliceBudgetNs = 8'000'000;
 
 QString fromPoint(uint point)
 {
     const char32_t c = point;
     return QString::fromUcs4(&c, 1);
+}
+
+// Appends one code point without a string of its own (lines convert cell by cell).
+void appendPoint(QString &text, uint point)
+{
+    if (point < 0xD800 || (point > 0xDFFF && point < 0x10000))
+        text += QChar(char16_t(point));
+    else
+        text += fromPoint(point);
 }
 
 bool isCombining(char32_t c)
@@ -71,6 +87,7 @@ struct TerminalEmulator::Callbacks {
 TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int cols, const VTermScreenCell *cells)
 {
     TerminalLine out;
+    out.text.reserve(cols);
     int col = 0;
     while (col < cols) {
         const VTermScreenCell &c = cells[col];
@@ -105,7 +122,7 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
             out.text += QLatin1Char(' ');
         } else {
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
-                out.text += fromPoint(c.chars[i]);
+                appendPoint(out.text, c.chars[i]);
         }
         const int textLength = int(out.text.size()) - textStart;
         const bool wide = width == 2;
@@ -221,6 +238,11 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
     vterm_state_set_default_colors(state, &fg, &bg);
     vterm_state_set_bold_highbright(state, 1);
     vterm_screen_reset(m_screen, 1);
+
+    m_feedTimer = new QTimer(this);
+    m_feedTimer->setSingleShot(true);
+    m_feedTimer->setInterval(0);
+    connect(m_feedTimer, &QTimer::timeout, this, &TerminalEmulator::feedPending);
 }
 
 TerminalEmulator::~TerminalEmulator()
@@ -232,8 +254,46 @@ void TerminalEmulator::write(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    vterm_input_write(m_vt, bytes.constData(), size_t(bytes.size()));
+    if (m_pendingBytes > 0) {
+        // Behind a burst: in order, after it.
+        m_pending.push_back(bytes);
+        m_pendingBytes += bytes.size();
+        return;
+    }
+    const qsizetype now = std::min(bytes.size(), kImmediateBytes);
+    feed(bytes.constData(), now);
+    if (now < bytes.size()) {
+        m_pending.push_back(bytes);
+        m_pendingAt = now;
+        m_pendingBytes = bytes.size() - now;
+        m_feedTimer->start();
+    }
+    emit contentChanged();
+}
+
+void TerminalEmulator::feed(const char *bytes, qsizetype length)
+{
+    vterm_input_write(m_vt, bytes, size_t(length));
     vterm_screen_flush_damage(m_screen);
+}
+
+void TerminalEmulator::feedPending()
+{
+    QElapsedTimer budget;
+    budget.start();
+    while (!m_pending.empty() && budget.nsecsElapsed() < kSliceBudgetNs) {
+        const QByteArray &front = m_pending.front();
+        const qsizetype n = std::min(kSliceBytes, front.size() - m_pendingAt);
+        feed(front.constData() + m_pendingAt, n);
+        m_pendingAt += n;
+        m_pendingBytes -= n;
+        if (m_pendingAt == front.size()) {
+            m_pending.pop_front();
+            m_pendingAt = 0;
+        }
+    }
+    if (!m_pending.empty())
+        m_feedTimer->start();
     emit contentChanged();
 }
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <vector>
 
+class QTimer;
 struct VTerm;
 struct VTermScreen;
 
@@ -67,8 +68,13 @@ public:
     explicit TerminalEmulator(int rows = 24, int columns = 80, QObject *parent = nullptr);
     ~TerminalEmulator() override;
 
-    // Feeds output bytes (UTF-8 with control sequences).
+    // Feeds output bytes (UTF-8 with control sequences). Up to
+    // kImmediateBytes are taken at once; the rest of a burst follows in
+    // slices on later turns of the event loop, so painting and input go on.
     void write(const QByteArray &bytes);
+    // Bytes written but not yet taken.
+    qint64 pendingBytes() const { return m_pendingBytes; }
+    static constexpr qsizetype kImmediateBytes = 128 * 1024;
     void resize(int rows, int columns);
 
     int rows() const { return m_rows; }
@@ -98,12 +104,20 @@ private:
     struct Callbacks;
     TerminalLine screenLine(int row) const;
     void pushLine(TerminalLine line);
+    void feed(const char *bytes, qsizetype length);
+    void feedPending();
 
     VTerm *m_vt = nullptr;
     VTermScreen *m_screen = nullptr;
     int m_rows;
     int m_columns;
     std::deque<TerminalLine> m_scrollback;
+    // Writes not yet taken, shared with the caller's buffers (no copy), and
+    // how far the first of them is taken.
+    std::deque<QByteArray> m_pending;
+    qsizetype m_pendingAt = 0;
+    qint64 m_pendingBytes = 0;
+    QTimer *m_feedTimer = nullptr;
     qint64 m_dropped = 0;
     qint64 m_discarded = 0;
     QPoint m_cursor;

@@ -155,6 +155,28 @@ private slots:
         QCOMPARE(screenText(t, 22), QStringLiteral("line 4999"));
     }
 
+    void largeBurstFollowsInOrderWhileTheLoopRuns()
+    {
+        TerminalEmulator t(24, 80);
+        QByteArray burst;
+        for (int i = 0; burst.size() < 3 * TerminalEmulator::kImmediateBytes; ++i)
+            burst += "\x1b[32mline " + QByteArray::number(i) + "\x1b[0m\r\n";
+        const int lines = int(burst.count('\n'));
+        QSignalSpy changed(&t, &TerminalEmulator::contentChanged);
+        t.write(burst);
+        // The first part at once, the rest on later turns, and a write behind it waits its turn.
+        QVERIFY(t.pendingBytes() > 0);
+        QVERIFY(t.pendingBytes() <= burst.size() - TerminalEmulator::kImmediateBytes);
+        QCOMPARE(t.text(0), QStringLiteral("line 0"));
+        t.write("\x1b[31mlast\x1b[0m");
+        QTRY_COMPARE_WITH_TIMEOUT(t.pendingBytes(), qint64(0), 30000);
+        QVERIFY(changed.count() >= 2);
+        QCOMPARE(t.droppedLines() + t.scrollbackCount() + 23, qint64(lines));
+        QCOMPARE(screenText(t, 22), QStringLiteral("line %1").arg(lines - 1));
+        QCOMPARE(screenText(t, 23), QStringLiteral("last"));
+        QVERIFY(!t.cell(t.scrollbackCount() + 23, 0).attr.has(TerminalAttr::DefaultFg));
+    }
+
     void answersAndTitlesGoNowhere()
     {
         TerminalEmulator t(5, 40);
