@@ -26,13 +26,23 @@ void LocalMessenger::invokeMethod(const QString &channel, const MethodCall &call
     // see it before they are ready for it.
     auto answered = std::make_shared<bool>(false);
     QPointer<QObject> context(m_context);
-    ReplyFn once = [answered, context, reply = std::move(reply)](MethodResult result) {
+    std::shared_ptr<int> pending = m_pending;
+    ++*pending;
+    ReplyFn once = [answered, context, pending, reply = std::move(reply)](MethodResult result) {
         if (*answered)
             return;
         *answered = true;
-        if (!context || !reply)
+        if (!context || !reply) {
+            --*pending;
             return;
-        QMetaObject::invokeMethod(context, [reply, result = std::move(result)]() { reply(result); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            context,
+            [pending, reply, result = std::move(result)]() {
+                --*pending;
+                reply(result);
+            },
+            Qt::QueuedConnection);
     };
 
     const auto it = m_methods.constFind(channel);

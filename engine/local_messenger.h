@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
 namespace engine {
 
@@ -23,6 +24,9 @@ public:
     void cancel(const QString &channel, int subscription) override;
 
     bool hasMethodHandler(const QString &channel) const;
+    // Calls whose answer has not reached the caller yet (a plug-in that never
+    // answers keeps its call here).
+    int pendingCalls() const { return *m_pending; }
 
 private:
     struct Stream {
@@ -35,6 +39,7 @@ private:
     QHash<QString, MethodHandler> m_methods;
     QHash<QString, Stream> m_streams;
     int m_nextSubscription = 1;
+    std::shared_ptr<int> m_pending = std::make_shared<int>(0);
     // Queued replies and events are dropped once the messenger is gone.
     QObject *m_context;
 };

@@ -36,8 +36,8 @@ CoreFixture::~CoreFixture()
     // backend, then queued store writes complete.
     backend.stop();
     if (tavrel) {
-        if (!QTest::qWaitFor([this] { return !repliesRunning(*tavrel) && !tavrel->savesPending(); }, 10000))
-            qWarning("requests or store writes still under way at the end of the test");
+        if (!QTest::qWaitFor([this] { return !repliesRunning(*tavrel) && !tavrel->savesPending() && messenger.pendingCalls() == 0; }, 10000))
+            qWarning("requests, store writes or plug-in calls still under way at the end of the test");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     if (::tavrel == tavrel.get())

@@ -163,9 +163,11 @@ public:
     QCoro::Task<void> _save();
 
 private:
-    bool closed(const QPointer<FirewallRuleForm> &self) const
+    // Static: after an await this object may be gone, so no member call
+    // may come before the check.
+    static bool closed(const QPointer<FirewallRuleForm> &self)
     {
-        return !self || !m_dialog || !m_dialog->isOpen();
+        return !self || !self->m_dialog || !self->m_dialog->isOpen();
     }
     void setSaving(bool on)
     {

@@ -156,7 +156,12 @@ private:
         b->setCursor(Qt::PointingHandCursor);
         return b;
     }
-    bool closed(const QPointer<ScheduleForm> &self) const { return !self || !m_dialog || !m_dialog->isOpen(); }
+    // Static: after an await this object may be gone, so no member call
+    // may come before the check.
+    static bool closed(const QPointer<ScheduleForm> &self)
+    {
+        return !self || !self->m_dialog || !self->m_dialog->isOpen();
+    }
     // Shows the state: which part of the form, the chosen values.
     void refresh()
     {
