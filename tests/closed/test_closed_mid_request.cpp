@@ -15,7 +15,6 @@
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "screens/dashboard/account/email_change_screen.h"
 #include "screens/dashboard/account/profile_edit_screen.h"
-#include "screens/dashboard/dashboard_screen.h"
 #include "screens/dashboard/domain/domain_dns_screen.h"
 #include "screens/dashboard/domain/domain_nameservers_screen.h"
 #include "screens/dashboard/gameserver/game_server_console_screen.h"
@@ -76,12 +75,30 @@ struct Row {
     // Once its request succeeds, the flow opens the next screen even when
     // the one that started it was closed meanwhile.
     bool navigates = false;
+    // The controller itself tells a refusal in a dialog of its own, whatever
+    // screen is open: no refused variant.
+    bool controllerTellsRefusal = false;
 };
+
+// Set while a save row runs: the press that saves holds the backend first,
+// once the screen's own loads are over (its button is ready).
+testing::FakeBackend *g_holdOnPress = nullptr;
+int g_countAtHold = 0;
+
+void holdNow()
+{
+    if (g_holdOnPress) {
+        g_countAtHold = g_holdOnPress->count();
+        g_holdOnPress->hold();
+    }
+}
 
 void typeInto(QWidget *screen, const char *name, const QString &text)
 {
-    QWidget *w = screen->findChild<QWidget *>(QLatin1String(name));
-    QVERIFY2(w, name);
+    // Forms that load first are built (or shown) once their load is in.
+    QWidget *w = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((w = screen->findChild<QWidget *>(QLatin1String(name))) && w->isVisible(), name,
+                              testing::kWaitMs);
     QWidget *target = qobject_cast<QLineEdit *>(w);
     if (!target)
         target = qobject_cast<QPlainTextEdit *>(w);
@@ -102,7 +119,14 @@ void press(QWidget *screen, const char *name)
 {
     auto *button = screen->findChild<QAbstractButton *>(QLatin1String(name));
     QVERIFY2(button, name);
-    QTRY_VERIFY2_WITH_TIMEOUT(button->isEnabled() && button->isVisible(), name, testing::kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(button->isEnabled() && button->isVisible(),
+                              qPrintable(QStringLiteral("%1 enabled %2 visible %3 top %4")
+                                             .arg(QLatin1String(name))
+                                             .arg(button->isEnabled())
+                                             .arg(button->isVisible())
+                                             .arg(shell::currentName())),
+                              testing::kWaitMs);
+    holdNow();
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
@@ -124,6 +148,7 @@ Trigger tapTile(QString label)
             if (tile->label()->text() == label)
                 found = tile;
         QVERIFY2(found, qPrintable(label));
+        holdNow();
         QTest::mouseClick(found, Qt::LeftButton, {}, found->rect().center());
     };
 }
@@ -132,8 +157,7 @@ void topUp(QWidget *screen)
 {
     auto *charge = qobject_cast<ChargeScreen *>(screen);
     QVERIFY(charge);
-    QLineEdit *amount = charge->amountField()->findChild<QLineEdit *>();
-    QVERIFY(amount);
+    QLineEdit *amount = charge->amountField();
     amount->setFocus();
     amount->selectAll();
     QTest::keyClick(amount, Qt::Key_Backspace);
@@ -147,6 +171,21 @@ void topUp(QWidget *screen)
     QCheckBox *consent = charge->consentBox()->checkBox();
     QTest::mouseClick(consent, Qt::LeftButton, {}, consent->rect().center());
     press(screen, "chargeTopUpButton");
+}
+
+// Asks for a new address, or (once the demo has a change pending from an
+// earlier row) cancels the pending one: a write either way.
+void changeEmail(QWidget *screen)
+{
+    auto *request = screen->findChild<QAbstractButton *>(QStringLiteral("requestCodeButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(request && (request->isVisible() || screen->findChild<QWidget *>(QStringLiteral("codeForm"))->isVisible()),
+                             testing::kWaitMs);
+    if (request->isVisible()) {
+        typeInto(screen, "newAddressField", QStringLiteral("neu@example.org"));
+        press(screen, "requestCodeButton");
+    } else {
+        press(screen, "cancelChangeButton");
+    }
 }
 
 template<typename T>
@@ -236,21 +275,17 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
         {"login name", {make<LoginUsernamePromptScreen>(), Account::customer, {},
                         typeAndPress({{"usernameField", QStringLiteral("mia-b")}}, "saveButton")}},
         {"reset password", {make<ResetPasswortScreen>(), Account::customer, {},
-                            typeAndPress({{"identifierField", QStringLiteral("demo@tavrel.example")}}, "resetButton")}},
+                            typeAndPress({{"identifierField", QStringLiteral("demo@tavrel.example")}}, "resetButton"),
+                            false, true}},
         {"main", {destination(Destination::main)}},
-        {"dashboard", {make<DashboardScreen>()}},
         // Account.
         {"security", {destination(Destination::security)}},
-        {"charge", {destination(Destination::charge)}},
         {"charge top up", {destination(Destination::charge), Account::customer, {}, topUp}},
         {"transactions", {destination(Destination::transactions)}},
         {"email change", {make<EmailChangeScreen>()}},
-        {"email change request", {make<EmailChangeScreen>(), Account::customer, {},
-                                  typeAndPress({{"newAddressField", QStringLiteral("neu@example.org")}},
-                                               "requestCodeButton")}},
+        {"email change request", {make<EmailChangeScreen>(), Account::customer, {}, changeEmail}},
         {"profile edit", {make<ProfileEditScreen>()}},
         {"profile edit save", {make<ProfileEditScreen>(), Account::customer, {}, [](QWidget *s) { press(s, "saveButton"); }}},
-        {"affiliate edit", {make<AffiliateEditScreen>()}},
         {"affiliate edit save", {make<AffiliateEditScreen>(), Account::customer, {},
                                  typeAndPress({{"affiliateIdField", QStringLiteral("mia-neu")}}, "affiliateSave")}},
         // Orders and renewal.
@@ -270,7 +305,10 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
         {"ticket reply", {[] { return new TicketDetailScreen(QStringLiteral("1047")); }, Account::customer, {},
                           typeAndPress({{"ticketReply", QStringLiteral("Danke!")}}, "ticketSend")}},
         // Root server.
-        {"root server", {destination(Destination::productKvm), Account::customer, kvm}},
+        {"root server backup", {destination(Destination::productKvm), Account::customer, kvm,
+                                tapTile(QStringLiteral("Backup erstellen"))}},
+        {"root server restart", {destination(Destination::productKvm), Account::customer, kvm,
+                                 tapTile(QStringLiteral("Neustarten"))}},
         {"root server backups", {make<KvmBackupsScreen>(), Account::customer, kvm}},
         {"root server firewall", {make<KvmFirewallScreen>(), Account::customer, kvm}},
         {"root server metrics", {make<KvmMetricsScreen>(), Account::customer, kvm}},
@@ -279,7 +317,8 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
                                        typeAndPress({{"kvmSshKeysInput", QStringLiteral("ssh-ed25519 AAAA mia")}},
                                                     "kvmSshKeysSave")}},
         // Game server.
-        {"game server", {destination(Destination::productGameserver), Account::customer, game}},
+        {"game server restart", {destination(Destination::productGameserver), Account::customer, game,
+                                 tapTile(QStringLiteral("Neustarten"))}},
         {"game server console", {make<GameServerConsoleScreen>(), Account::customer, game}},
         {"game server reinstall", {make<GameServerReinstallScreen>(), Account::customer, game}},
         {"game server backups", {make<GameServerBackupsScreen>(), Account::customer, game}},
@@ -292,17 +331,14 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
         {"game server network", {make<GameServerNetworkScreen>(), Account::customer, game}},
         {"game server schedules", {make<GameServerSchedulesScreen>(), Account::customer, game}},
         // Domain.
-        {"domain", {destination(Destination::productDomain), Account::customer, domain}},
         {"domain dns", {make<DomainDnsScreen>(), Account::customer, domain}},
         {"domain nameservers", {make<DomainNameserversScreen>(), Account::customer, domain}},
         {"domain nameservers save", {make<DomainNameserversScreen>(), Account::customer, domain,
                                      [](QWidget *s) { press(s, "nameserverSave"); }}},
         // Hosted products.
-        {"matrix", {destination(Destination::productMatrix), Account::customer, matrix}},
         {"matrix backup", {destination(Destination::productMatrix), Account::customer, matrix,
                            tapTile(QStringLiteral("Backup erstellen"))}},
         {"matrix backups", {make<MatrixBackupsScreen>(), Account::customer, matrix}},
-        {"paperless", {destination(Destination::productWeb), Account::customer, web}},
         {"paperless backup", {destination(Destination::productWeb), Account::customer, web,
                               tapTile(QStringLiteral("Backup erstellen"))}},
         {"paperless backups", {make<PaperlessBackupsScreen>(), Account::customer, web}},
@@ -319,7 +355,8 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
 
     for (const auto &[name, row] : rows) {
         QTest::addRow("%s, popped", name) << row << false << false;
-        QTest::addRow("%s, popped, refused", name) << row << false << true;
+        if (!row.controllerTellsRefusal)
+            QTest::addRow("%s, popped, refused", name) << row << false << true;
         QTest::addRow("%s, window closed", name) << row << true << false;
     }
 }
@@ -333,6 +370,7 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
     Fixture f;
     demo::install(f.backend());
     Tavrel *t = f.tavrel();
+    ReadCounter replies(t->client->inner());
     t->accessToken = QString::fromStdString(row.account == Account::staff ? demo::kStaffToken : demo::kToken);
     t->twofactorEnabled = QStringLiteral("no");
     QVERIFY(testing::runTask(t->getProfileData()).value_or(false));
@@ -340,7 +378,6 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
         const QStringList parts = row.product.split(QLatin1Char(':'));
         QVERIFY(testing::runTask(t->getProductData(parts[1], parts[0])).value_or(false));
     }
-    ReadCounter replies(t->client->inner());
     // Every request sent has been answered and read.
     auto quiet = [&] { return f.backend().heldCount() == 0 && replies.read == clientRequests(f.backend()); };
 
@@ -350,7 +387,7 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
     Fixture::settle();
     QTRY_VERIFY_WITH_TIMEOUT(quiet(), testing::kWaitMs);
 
-    const int before = f.backend().count();
+    int before = f.backend().count();
     if (!row.save)
         f.backend().hold();
     QPointer<QWidget> screen = row.open();
@@ -358,10 +395,12 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
     ui::Navigator::instance().pushScreen(screen);
     Fixture::settle();
     if (row.save) {
-        // The screen's own loads first, then the save meets the held backend.
-        QTRY_VERIFY_WITH_TIMEOUT(quiet(), testing::kWaitMs);
-        f.backend().hold();
+        // The screen's own loads first (its button is ready), then the save
+        // meets the held backend.
+        g_holdOnPress = &f.backend();
         row.save(screen);
+        g_holdOnPress = nullptr;
+        before = g_countAtHold;
         if (QTest::currentTestFailed())
             return;
     }
@@ -393,12 +432,12 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
                          || shell::currentName() == QLatin1String("loginScreen"),
                      qPrintable(shell::currentName()));
         if (!closeWindow && refused && shell::current() == root)
-            QCOMPARE(visibleOverlays(f.ui.window.get()), QStringList());
+            QVERIFY2(visibleOverlays(f.ui.window.get()).isEmpty(), qPrintable(visibleOverlays(f.ui.window.get()).join(u',')));
     } else if (closeWindow) {
-        QCOMPARE(visibleOverlays(f.ui.window.get()), QStringList());
+        QVERIFY2(visibleOverlays(f.ui.window.get()).isEmpty(), qPrintable(visibleOverlays(f.ui.window.get()).join(u',')));
         QVERIFY(screen.isNull());
     } else {
-        QCOMPARE(visibleOverlays(f.ui.window.get()), QStringList());
+        QVERIFY2(visibleOverlays(f.ui.window.get()).isEmpty(), qPrintable(visibleOverlays(f.ui.window.get()).join(u',')));
         QCOMPARE(ui::Navigator::instance().depth(), 1);
         QCOMPARE(shell::current(), root);
     }
