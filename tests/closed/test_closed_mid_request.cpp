@@ -78,6 +78,8 @@ struct Row {
     // The controller itself tells a refusal in a dialog of its own, whatever
     // screen is open: no refused variant.
     bool controllerTellsRefusal = false;
+    // Replies of its own beside the demo's.
+    std::function<void(testing::FakeBackend &)> script;
 };
 
 // Set while a save row runs: the press that saves holds the backend first,
@@ -203,8 +205,13 @@ Opener destination(Destination d, QString id = {})
 QStringList visibleOverlays(const QWidget *window)
 {
     QStringList found;
-    for (qsizetype i = 0; i < ui::openDialogs().size(); ++i)
-        found << QStringLiteral("dialog");
+    for (const ui::Dialog &d : ui::openDialogs()) {
+        QStringList texts;
+        if (QWidget *w = d->widget())
+            for (QLabel *l : w->findChildren<QLabel *>())
+                texts << l->text();
+        found << QStringLiteral("dialog (%1)").arg(texts.join(u'|'));
+    }
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w != window)
             found << QStringLiteral("window %1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
@@ -319,7 +326,16 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
         // Game server.
         {"game server restart", {destination(Destination::productGameserver), Account::customer, game,
                                  tapTile(QStringLiteral("Neustarten"))}},
-        {"game server console", {make<GameServerConsoleScreen>(), Account::customer, game}},
+        // The demo answers 503 (the maintenance alert) without its console
+        // server: a console address that refuses instead.
+        {"game server console", {make<GameServerConsoleScreen>(), Account::customer, game, {}, false, false,
+                                 [](testing::FakeBackend &b) {
+                                     b.handle(QStringLiteral("GET"), QStringLiteral("products/gameserver/2001/console"),
+                                              [](const testing::RecordedRequest &) {
+                                                  return FakeReply::success(
+                                                      {{"url", "ws://127.0.0.1:9/"}, {"token", "demo"}});
+                                              });
+                                 }}},
         {"game server reinstall", {make<GameServerReinstallScreen>(), Account::customer, game}},
         {"game server backups", {make<GameServerBackupsScreen>(), Account::customer, game}},
         {"game server files", {make<GameServerFilesScreen>(), Account::customer, game}},
@@ -369,6 +385,8 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
 
     Fixture f;
     demo::install(f.backend());
+    if (row.script)
+        row.script(f.backend());
     Tavrel *t = f.tavrel();
     ReadCounter replies(t->client->inner());
     t->accessToken = QString::fromStdString(row.account == Account::staff ? demo::kStaffToken : demo::kToken);
