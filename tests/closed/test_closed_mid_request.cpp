@@ -236,12 +236,12 @@ struct ReadCounter {
 bool isWrite(const QString &method) { return method != QLatin1String("GET") && method != QLatin1String("HEAD"); }
 
 // Requests that went through the controller's client (the reachability
-// probe brings its own).
+// probe and the avatar image bring their own).
 int clientRequests(const testing::FakeBackend &backend)
 {
     int n = 0;
     for (const testing::RecordedRequest &r : backend.requests())
-        n += r.method != QLatin1String("HEAD");
+        n += r.method != QLatin1String("HEAD") && r.path != QLatin1String("demo/avatar");
     return n;
 }
 
