@@ -6,6 +6,7 @@
 #include "main.h"
 #include "models/auth.h"
 #include "my_app.h"
+#include "platform/platform.h"
 #include "screens/destinations.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
@@ -30,6 +31,7 @@ class TestMainEntry : public QObject {
 
     static void tearDownApp()
     {
+        testing::settle(::tavrel, dynamic_cast<engine::LocalMessenger *>(platform::messenger()));
         delete MyApp::instance();
         ui::Navigator::instance().resetForTests();
         delete ::tavrel;

@@ -20,26 +20,36 @@ CoreFixture::CoreFixture()
 }
 
 namespace {
-bool repliesRunning(const Tavrel &tavrel)
+bool repliesRunning(const Tavrel *tavrel)
 {
-    if (!tavrel.client || !tavrel.client->inner())
+    if (!tavrel || !tavrel->client || !tavrel->client->inner())
         return false;
-    const auto replies = tavrel.client->inner()->findChildren<QNetworkReply *>();
+    const auto replies = tavrel->client->inner()->findChildren<QNetworkReply *>();
     return std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isRunning(); });
 }
 } // namespace
 
+bool settle(Tavrel *tavrel, engine::LocalMessenger *messenger)
+{
+    const bool done = QTest::qWaitFor(
+        [&] {
+            return !repliesRunning(tavrel) && !(tavrel && tavrel->savesPending())
+                && !(messenger && messenger->pendingCalls() > 0);
+        },
+        5000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!done)
+        qWarning("requests, store writes or plug-in calls still under way at the end of the test");
+    return done;
+}
+
 CoreFixture::~CoreFixture()
 {
-    // What is still under way ends before the controller goes, so that no
-    // coroutine of the test stays suspended: stalled replies end with the
-    // backend, then queued store writes complete.
+    // Stalled replies end with the backend; then what is still under way
+    // completes before the controller goes.
     backend.stop();
-    if (tavrel) {
-        if (!QTest::qWaitFor([this] { return !repliesRunning(*tavrel) && !tavrel->savesPending() && messenger.pendingCalls() == 0; }, 10000))
-            qWarning("requests, store writes or plug-in calls still under way at the end of the test");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    if (tavrel)
+        settle(tavrel.get(), &messenger);
     if (::tavrel == tavrel.get())
         ::tavrel = nullptr;
     tavrel.reset();

@@ -21,6 +21,11 @@ class Tavrel;
 
 namespace testing {
 
+// Runs the events until the controller has no request, store write or
+// plug-in call under way (at most a few seconds), so that no coroutine of a
+// test stays suspended past it. False when something is still under way.
+bool settle(Tavrel *tavrel, engine::LocalMessenger *messenger);
+
 struct CoreFixture {
     CoreFixture();
     ~CoreFixture();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -157,6 +158,15 @@ struct FakeBackend::Private {
     QList<RecordedRequest> recorded;
     // Set when the backend goes away: stalled and trickled replies end then.
     std::atomic<bool> stopping{false};
+    // hold() / release(): each hold is one epoch; a request waits until its
+    // epoch is released, then takes that epoch's reply (if any).
+    std::condition_variable released;
+    bool holding = false;
+    int epoch = 0;
+    int releasedEpoch = 0;
+    std::map<int, std::optional<FakeReply>> insteadOf;
+    int held = 0;
+    int answeredAfterHold = 0;
 
     // Sleeps in short steps; false when the backend is going away.
     bool pause(std::chrono::milliseconds total) const
@@ -300,6 +310,22 @@ struct FakeBackend::Private {
                     }
             }
         }
+        {
+            std::unique_lock lock(mutex);
+            if (holding) {
+                const int mine = epoch;
+                ++held;
+                released.wait(lock, [&] { return releasedEpoch >= mine || stopping; });
+                --held;
+                if (stopping)
+                    return;
+                if (const auto &instead = insteadOf[mine]) {
+                    reply = *instead;
+                    handler = nullptr;
+                }
+                ++answeredAfterHold;
+            }
+        }
         if (handler)
             reply = handler(rec);
         if (reply.delayMs > 0)
@@ -350,8 +376,15 @@ FakeBackend::~FakeBackend() { stop(); }
 
 void FakeBackend::stop()
 {
-    if (d->port < 0 || d->stopping.exchange(true))
+    if (d->port < 0)
         return;
+    {
+        // Under the lock, so a held request sees it when woken.
+        std::lock_guard lock(d->mutex);
+        if (d->stopping.exchange(true))
+            return;
+    }
+    d->released.notify_all();
     d->server.stop();
     if (d->thread.joinable())
         d->thread.join();
@@ -432,6 +465,40 @@ RecordedRequest FakeBackend::last() const
 {
     std::lock_guard lock(d->mutex);
     return d->recorded.isEmpty() ? RecordedRequest{} : d->recorded.last();
+}
+
+void FakeBackend::hold()
+{
+    std::lock_guard lock(d->mutex);
+    if (!d->holding) {
+        d->holding = true;
+        ++d->epoch;
+    }
+}
+
+void FakeBackend::release(const std::optional<FakeReply> &instead)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->holding)
+            return;
+        d->holding = false;
+        d->insteadOf[d->epoch] = instead;
+        d->releasedEpoch = d->epoch;
+    }
+    d->released.notify_all();
+}
+
+int FakeBackend::heldCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->held;
+}
+
+int FakeBackend::releasedCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->answeredAfterHold;
 }
 
 void FakeBackend::clearRequests()

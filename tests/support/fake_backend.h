@@ -139,6 +139,16 @@ public:
     RecordedRequest last() const;
     void clearRequests();
 
+    // Requests arriving from now on are recorded, then wait for release()
+    // before they are answered (or until the backend goes away).
+    void hold();
+    // Answers the held requests: with their scripted replies, or each with
+    // the given reply instead. Later requests are answered at once.
+    void release(const std::optional<FakeReply> &instead = std::nullopt);
+    // Requests waiting for release(), and held requests answered since.
+    int heldCount() const;
+    int releasedCount() const;
+
     // Runs the event loop until at least n requests arrived in total.
     bool waitForRequests(int n, int timeoutMs = 10000) const;
 

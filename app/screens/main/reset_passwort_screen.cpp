@@ -52,8 +52,9 @@ QCoro::Task<void> ResetPasswortScreen::_submit()
     const QString identifier = _identifierInput->text(); // as typed
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->resetpassword(identifier) : false;
-    // A failure was told (or not) by the controller.
-    if (!ok || !self)
+    // A failure was told (or not) by the controller. A screen already left
+    // (it lives on until its deferred delete) tells nothing more.
+    if (!ok || !self || !self->isOpen())
         co_return;
     self->goBack();
     ui::AlertOptions o;

@@ -48,9 +48,14 @@ QCoro::Task<void> KvmSshKeysScreen::_save()
     auto saving = busy([this](bool on) { m_save->setEnabled(!on); });
     const QString keys = m_keys->toPlainText().trimmed();
     QPointer<Tavrel> t(::tavrel);
-    const bool ok = t ? co_await t->kvmUpdateSshKeys(t->productId, keys.isEmpty() ? std::nullopt
-                                                                                  : std::optional<QString>(keys))
-                      : false;
+    // Arguments as locals and no co_await inside ?: (GCC 12 destroys such
+    // temporaries twice: heap corruption once the reply arrives).
+    const std::optional<QString> sent = keys.isEmpty() ? std::nullopt : std::optional<QString>(keys);
+    bool ok = false;
+    if (t) {
+        const QString serverId = t->productId.value();
+        ok = co_await t->kvmUpdateSshKeys(serverId, sent);
+    }
     if (!self || !self->isOpen())
         co_return;
     saving.release();
