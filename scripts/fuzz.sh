@@ -55,8 +55,9 @@ report() {
     echo "fuzz_$t: finding, see build-fuzz/fuzz_$t.log and build-fuzz/findings/$t/"
   fi
   # The forked runs' last summary: "#<executions>: cov: ... corp: <inputs> ...".
-  grep -E '^#[0-9]+: cov:' "build-fuzz/fuzz_$t.log" | tail -1 || true
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|DONE' "build-fuzz/fuzz_$t.log" || tail -5 "build-fuzz/fuzz_$t.log"
+  local summary
+  summary="$(grep -E '^#[0-9]+: cov:|^stat::number_of_executed_units|^stat::peak_rss_mb' "build-fuzz/fuzz_$t.log" | tail -1 || true)"
+  if [ -n "$summary" ]; then echo "$summary"; else tail -5 "build-fuzz/fuzz_$t.log"; fi
 }
 
 running=0
