@@ -16,9 +16,9 @@ QString seg(const QString &id)
 
 bool keepsSegments(const QString &path)
 {
+    // Judged on the decoded text: QUrl decodes the segment before it decides.
     for (const QString &segment : path.split(QLatin1Char('/'))) {
-        QString seen = segment;
-        seen.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
+        const QString seen = QUrl::fromPercentEncoding(segment.toUtf8());
         if (seen == QLatin1String(".") || seen == QLatin1String("..")
             || (seen.size() == 2 && seen.startsWith(QLatin1Char('.'))))
             return false;

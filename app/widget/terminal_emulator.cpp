@@ -14,10 +14,19 @@ constexpr uint32_t kContinuation = 0xFFFFFFFFu; // second half of a wide charact
 // the event loop: half a frame, so the view still paints at full rate.
 constexpr qsizetype kSliceBytes = 32 * 1024;
 constexpr qint64 kSliceBudgetNs = 8'000'000;
+// libvterm copies a restored cell's characters up to a terminating zero.
+constexpr int kCellChars = VTERM_MAX_CHARS_PER_CELL - 1;
+// A wide character needs two columns: libvterm writes past a one-column row.
+constexpr int kMinColumns = 2;
+// Parameters of a control sequence libvterm has room for.
+constexpr int kCsiParameters = 16;
 
 QString fromPoint(uint point)
 {
-    const char32_t c = point;
+    // libvterm decodes five and six byte sequences too; what is no character
+    // shows as the replacement character, one cell each.
+    const bool character = point <= 0x10FFFF && !QChar::isSurrogate(point);
+    const char32_t c = character ? char32_t(point) : char32_t(QChar::ReplacementCharacter);
     return QString::fromUcs4(&c, 1);
 }
 
@@ -67,11 +76,7 @@ struct TerminalEmulator::Callbacks {
 
     static int damage(VTermRect, void *) { return 1; }
     static int moverect(VTermRect, VTermRect, void *) { return 0; }
-    static int movecursor(VTermPos pos, VTermPos, int, void *user)
-    {
-        self(user)->m_cursor = QPoint(pos.col, pos.row);
-        return 1;
-    }
+    static int movecursor(VTermPos, VTermPos, int, void *) { return 1; }
     // Titles, icon names and the like come from the server: ignored.
     static int settermprop(VTermProp, VTermValue *, void *) { return 1; }
     static int bell(void *) { return 1; }
@@ -117,16 +122,27 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
         if (c.attrs.strike)
             attr.flags |= TerminalAttr::Strike;
 
+        // The readers find a cell's end by the first character that does not
+        // combine (isCombining). libvterm combines by a table of its own, so a
+        // cell is kept in a form they read back as one cell: a base they would
+        // take for a mark starts a run (a run's first character is always a
+        // base), and following characters they would take for a base (zero
+        // width format characters, nothing visible) are left out. A restored
+        // cell holds at most kCellChars characters, so no more are kept.
         const int textStart = int(out.text.size());
+        const bool markFirst = c.chars[0] != 0 && isCombining(c.chars[0]);
         if (c.chars[0] == 0) {
             out.text += QLatin1Char(' ');
         } else {
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
-                appendPoint(out.text, c.chars[i]);
+            appendPoint(out.text, c.chars[0]);
+            for (int i = 1; i < kCellChars && c.chars[i]; ++i) {
+                if (isCombining(c.chars[i]))
+                    appendPoint(out.text, c.chars[i]);
+            }
         }
         const int textLength = int(out.text.size()) - textStart;
         const bool wide = width == 2;
-        if (!out.runs.empty() && out.runs.back().attr == attr && out.runs.back().wide == wide) {
+        if (!out.runs.empty() && !markFirst && out.runs.back().attr == attr && out.runs.back().wide == wide) {
             TerminalRun &run = out.runs.back();
             run.cells += quint16(width);
             run.textLength += quint16(textLength);
@@ -191,8 +207,12 @@ int TerminalEmulator::Callbacks::popline(int cols, VTermScreenCell *cells, void 
         int col = int(run.column) - 1;
         int chars = 0;
         for (uint p : points) {
-            if (col >= 0 && isCombining(p) && chars < VTERM_MAX_CHARS_PER_CELL - 1) {
-                cells[col].chars[chars++] = p;
+            if (col >= int(run.column) && isCombining(p)) {
+                if (chars < kCellChars) {
+                    if (cells[col].chars[0] == 0)
+                        cells[col].chars[0] = ' ';
+                    cells[col].chars[chars++] = p;
+                }
                 continue;
             }
             col = col < int(run.column) ? int(run.column) : col + (run.wide ? 2 : 1);
@@ -200,8 +220,9 @@ int TerminalEmulator::Callbacks::popline(int cols, VTermScreenCell *cells, void 
                 break;
             chars = 0;
             cells[col].chars[chars++] = p == ' ' ? 0 : p;
-            cells[col].width = run.wide ? 2 : 1;
-            if (run.wide && col + 1 < cols)
+            const bool wide = run.wide && col + 1 < cols;
+            cells[col].width = wide ? 2 : 1;
+            if (wide)
                 cells[col + 1].chars[0] = kContinuation;
         }
         for (int c = run.column; c < std::min(cols, run.column + run.cells); ++c) {
@@ -219,7 +240,7 @@ int TerminalEmulator::Callbacks::popline(int cols, VTermScreenCell *cells, void 
 }
 
 TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
-    : QObject(parent), m_rows(std::max(1, rows)), m_columns(std::max(1, columns))
+    : QObject(parent), m_rows(std::max(1, rows)), m_columns(std::max(kMinColumns, columns))
 {
     m_vt = vterm_new(m_rows, m_columns);
     vterm_set_utf8(m_vt, 1);
@@ -250,8 +271,93 @@ TerminalEmulator::~TerminalEmulator()
     vterm_free(m_vt);
 }
 
-void TerminalEmulator::write(const QByteArray &bytes)
+// libvterm 0.1 crashes on status requests it does not know (ESC P $ q ...)
+// and writes past its room for the parameters of a control sequence. Device
+// control strings carry nothing this emulator shows, so they never reach it,
+// and parameters beyond its room are left out, also across writes. Its escape
+// state keeps going through intermediates, controls and stray bytes up to the
+// final byte, so an escape is held until that byte says whether a string starts.
+QByteArray TerminalEmulator::safeForVterm(const QByteArray &bytes)
 {
+    QByteArray out;
+    out.reserve(bytes.size() + m_escape.size());
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        switch (m_control) {
+        case Control::None:
+            if (c == '\x1b') {
+                m_escape = QByteArray(1, c);
+                m_control = Control::Escape;
+            } else {
+                out += c;
+            }
+            break;
+        case Control::Escape:
+            if (c == '\x1b') {
+                m_escape = QByteArray(1, c); // a new escape drops the unfinished one
+            } else if (c == 'P') {
+                m_escape.clear();
+                m_control = Control::String;
+            } else if (c == '\x18' || c == '\x1a') { // CAN and SUB cancel it
+                out += c;
+                m_escape.clear();
+                m_control = Control::None;
+            } else if (u < 0x20) {
+                out += c; // controls run in the middle of an escape
+            } else if (u < 0x30 || u >= 0x7F) {
+                m_escape += c; // intermediates and stray bytes
+            } else {
+                out += m_escape;
+                out += c;
+                m_escape.clear();
+                m_control = c == '[' ? Control::Csi : Control::None;
+                m_csiSeparators = 0;
+            }
+            break;
+        case Control::Csi:
+            // libvterm keeps 16 parameters and writes past them: those beyond
+            // are left out.
+            if (c == '\x1b') {
+                m_escape = QByteArray(1, c);
+                m_control = Control::Escape;
+            } else if (u >= 0x30 && u < 0x40) {
+                if (c == ';' || c == ':')
+                    ++m_csiSeparators;
+                if (m_csiSeparators < kCsiParameters)
+                    out += c;
+            } else {
+                out += c;
+                if ((u >= 0x40 && u < 0x7F) || c == '\x18' || c == '\x1a')
+                    m_control = Control::None;
+            }
+            break;
+        case Control::String:
+            if (c == '\x1b')
+                m_control = Control::StringEscape;
+            else if (c == '\x18' || c == '\x1a')
+                m_control = Control::None;
+            break;
+        case Control::StringEscape:
+            if (c == '\\') {
+                m_control = Control::None;
+            } else if (c == '\x1b') {
+                // still at the string's end
+            } else {
+                // Another escape ends the string and starts anew.
+                m_control = Control::Escape;
+                m_escape = QByteArray(1, '\x1b');
+                const QByteArray rest = safeForVterm(QByteArray(1, c));
+                out += rest;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+void TerminalEmulator::write(const QByteArray &input)
+{
+    const QByteArray bytes = safeForVterm(input);
     if (bytes.isEmpty())
         return;
     if (m_pendingBytes > 0) {
@@ -300,7 +406,7 @@ void TerminalEmulator::feedPending()
 void TerminalEmulator::resize(int rows, int columns)
 {
     rows = std::max(1, rows);
-    columns = std::max(1, columns);
+    columns = std::max(kMinColumns, columns);
     if (rows == m_rows && columns == m_columns)
         return;
     m_rows = rows;
@@ -325,6 +431,15 @@ TerminalLine TerminalEmulator::screenLine(int row) const
     for (int c = 0; c < m_columns; ++c)
         vterm_screen_get_cell(m_screen, VTermPos{row, c}, &cells[size_t(c)]);
     return Callbacks::convert(m_screen, m_columns, cells.data());
+}
+
+// Asked of libvterm: a resize moves the cursor without telling, and a cursor
+// report can stand outside a small screen.
+QPoint TerminalEmulator::cursor() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
+    return QPoint(std::clamp(pos.col, 0, m_columns - 1), std::clamp(pos.row, 0, m_rows - 1));
 }
 
 TerminalLine TerminalEmulator::line(int index) const

@@ -90,7 +90,7 @@ public:
     // The text of a line between two columns (end exclusive), right-trimmed.
     QString text(int index, int fromColumn = 0, int toColumn = -1) const;
     // Cursor of the screen (column, screen row).
-    QPoint cursor() const { return m_cursor; }
+    QPoint cursor() const;
     // Bytes of generated answers thrown away (for diagnostics and tests).
     qint64 discardedReplyBytes() const { return m_discarded; }
 
@@ -106,6 +106,11 @@ private:
     void pushLine(TerminalLine line);
     void feed(const char *bytes, qsizetype length);
     void feedPending();
+    QByteArray safeForVterm(const QByteArray &bytes);
+
+    // Where the output stands in an escape, a control sequence or a device
+    // control string (ESC P ... ST).
+    enum class Control : quint8 { None, Escape, Csi, String, StringEscape };
 
     VTerm *m_vt = nullptr;
     VTermScreen *m_screen = nullptr;
@@ -120,7 +125,9 @@ private:
     QTimer *m_feedTimer = nullptr;
     qint64 m_dropped = 0;
     qint64 m_discarded = 0;
-    QPoint m_cursor;
+    Control m_control = Control::None;
+    QByteArray m_escape; // an escape held until its final byte
+    int m_csiSeparators = 0;
     QColor m_defaultFg{0xD4, 0xD4, 0xD4};
     QColor m_defaultBg{0x1E, 0x1E, 0x1E};
 };

@@ -74,14 +74,20 @@ void ConsoleChannel::close()
         m_socket->close();
 }
 
-void ConsoleChannel::onText(const QString &text)
+std::optional<ConsoleChannel::Event> ConsoleChannel::parseFrame(const QString &text)
 {
-    const api::Json decoded = api::parseJson(text);
+    api::Json decoded = api::parseJson(text);
     if (!decoded.is_object())
-        return;
+        return std::nullopt;
     const auto event = decoded.find("event");
     const auto args = decoded.find("args");
     if (event == decoded.end() || !event->is_string() || args == decoded.end() || !args->is_array())
-        return;
-    emit eventReceived(api::toQString(event->get<std::string>()), *args);
+        return std::nullopt;
+    return Event{api::toQString(event->get<std::string>()), std::move(*args)};
+}
+
+void ConsoleChannel::onText(const QString &text)
+{
+    if (const std::optional<Event> event = parseFrame(text))
+        emit eventReceived(event->name, event->args);
 }

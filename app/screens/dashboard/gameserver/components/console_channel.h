@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 class QWebSocket;
 
 class ConsoleChannel : public QObject {
@@ -27,6 +29,14 @@ public:
 
     // {"event":...,"args":[...]} without white space.
     static QString frame(const QString &event, const nlohmann::ordered_json &args);
+
+    struct Event {
+        QString name;
+        nlohmann::ordered_json args; // always a list
+    };
+    // The event of an incoming text frame; none unless the frame is an object
+    // with a text event and a list of args.
+    static std::optional<Event> parseFrame(const QString &text);
 
 signals:
     // A well-formed frame (an object with a text event and a list of args).
