@@ -95,10 +95,12 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
     out.text.reserve(cols);
     int col = 0;
     while (col < cols) {
-        const VTermScreenCell &c = cells[col];
+        VTermScreenCell c = cells[col];
+        // A wide cell is stepped over whole, so a second half met here lost
+        // its first half (libvterm can leave one behind): it is a blank.
         if (c.chars[0] == kContinuation) {
-            ++col;
-            continue;
+            c.chars[0] = 0;
+            c.width = 1;
         }
         const int width = (c.width == 2 && col + 1 < cols) ? 2 : 1;
         TerminalAttr attr;
