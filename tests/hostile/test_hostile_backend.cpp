@@ -6,7 +6,10 @@
 #include "support/core_fixture.h"
 #include "support/fake_backend.h"
 #include "support/op_table.h"
+#include "support/sample_payloads.h"
 #include "support/test_helpers.h"
+
+#include "hostile_modes.h"
 
 #include "tavrel.h"
 
@@ -20,46 +23,16 @@
 using optable::Outcome;
 using testing::FakeBackend;
 using testing::FakeReply;
-using testing::Hostile;
+using hostile::Mode;
+using hostile::replyFor;
 using Json = api::Json;
 
 namespace {
 
 // Plain success payloads of the read operations.
-const Json kProfile{{"money", "12.5"},
-                    {"gender", "FEMALE"},
-                    {"firstname", "Eva"},
-                    {"lastname", "Muster"},
-                    {"telephone", "0301234"},
-                    {"birthdate", "1990-01-02"},
-                    {"company", "Muster GmbH"},
-                    {"login_username", "evi"},
-                    {"id", 77},
-                    {"email", "eva@example.org"},
-                    {"avatar_url", "https://cdn.example.org/a.png"},
-                    {"support_pin", "4711"},
-                    {"tickets", 3},
-                    {"street", "Hauptstraße"},
-                    {"house_number", "5a"},
-                    {"city", "Berlin"},
-                    {"country", "DE"},
-                    {"postal_code", "10115"},
-                    {"role", "customer"},
-                    {"is_staff", false}};
+const Json &kProfile = samples::profile;
 
-const Json kProduct{{"id", 12},
-                    {"name", "Mein Server"},
-                    {"expire_at", "2027-01-31"},
-                    {"status", "ACTIVE"},
-                    {"price", "12.50"},
-                    {"manage_url", "https://manage.example.org/12"},
-                    {"type", "kvm"},
-                    {"url", "https://srv.example.org"},
-                    {"ip", "192.0.2.7"},
-                    {"admin_user", "root"},
-                    {"admin_password", "s3cret"},
-                    {"suspension", {{"reason", "Unbezahlt"}, {"last_day", "2027-02-01"}, {"days_left", 5},
-                                    {"provider_pending", nullptr}}}};
+const Json &kProduct = samples::product;
 
 struct Op {
     const char *name;
@@ -154,8 +127,6 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-enum class Mode { silent, drop, stall, trickle, shortLength, huge, html, array, number };
-
 struct Pending {
     bool done = false;
     Outcome outcome;
@@ -166,23 +137,6 @@ QCoro::Task<void> awaitInto(QCoro::Task<Outcome> task, std::shared_ptr<Pending> 
 {
     pending->outcome = co_await std::move(task);
     pending->done = true;
-}
-
-FakeReply replyFor(Mode mode, const Json &data)
-{
-    const FakeReply plain = FakeReply::success(data);
-    switch (mode) {
-    case Mode::silent: return plain; // not used: the silent server takes the request
-    case Mode::drop: return FakeReply(plain).withHostile(Hostile::dropConnection);
-    case Mode::stall: return FakeReply(plain).withHostile(Hostile::stall);
-    case Mode::trickle: return FakeReply(plain).withHostile(Hostile::trickle);
-    case Mode::shortLength: return FakeReply(plain).withHostile(Hostile::shortLength);
-    case Mode::huge: return FakeReply(plain).withHostile(Hostile::huge);
-    case Mode::html: return FakeReply::html("<html><body>Wartung</body></html>", 200);
-    case Mode::array: return FakeReply::raw("[{\"state\":\"success\"}]", "application/json");
-    case Mode::number: return FakeReply::raw("42", "application/json");
-    }
-    return plain;
 }
 
 // The session passes without a request, so the operation's own request is
@@ -220,19 +174,11 @@ private slots:
     {
         QTest::addColumn<int>("op");
         QTest::addColumn<Mode>("mode");
-        const std::pair<const char *, Mode> modes[] = {
-            {"closed unanswered", Mode::silent},
-            {"dropped after the headers", Mode::drop},
-            {"stalled", Mode::stall},
-            {"trickled", Mode::trickle},
-            {"short Content-Length", Mode::shortLength},
-            {"50 MB", Mode::huge},
-            {"HTML", Mode::html},
-            {"array", Mode::array},
-            {"number", Mode::number}};
+        const Mode modes[] = {Mode::silent, Mode::drop, Mode::stall, Mode::trickle, Mode::shortLength,
+                              Mode::huge,   Mode::html, Mode::array, Mode::number};
         for (size_t i = 0; i < ops().size(); ++i)
-            for (const auto &[label, mode] : modes)
-                QTest::addRow("%s, %s", ops()[i].name, label) << int(i) << mode;
+            for (const Mode mode : modes)
+                QTest::addRow("%s, %s", ops()[i].name, hostile::modeName(mode)) << int(i) << mode;
     }
 
     void operations()

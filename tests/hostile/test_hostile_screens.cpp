@@ -10,6 +10,8 @@
 #include "support/test_helpers.h"
 #include "support/test_window.h"
 
+#include "hostile_modes.h"
+
 #include "main.h"
 #include "screens/dashboard/components/services.h"
 #include "screens/dashboard/dashboard_screen.h"
@@ -55,12 +57,12 @@
 
 using testing::FakeBackend;
 using testing::FakeReply;
-using testing::Hostile;
+using hostile::Mode;
+using hostile::modeName;
+using hostile::replyFor;
 using Json = api::Json;
 
 namespace {
-
-enum class Mode { drop, stall, trickle, shortLength, huge, html, array, number };
 
 const Json kProfile{{"money", "12.50"},         {"firstname", "Mia"},        {"lastname", "Berger"},
                     {"email", "mia@example.org"}, {"login_username", "mia"}, {"support_pin", "4711"},
@@ -111,22 +113,6 @@ void scriptPlain(FakeBackend &b)
     b.on("GET", "domains/3001/dns-records", FakeReply::success(dnsRecords(2)));
     b.on("POST", "domains/3001/dns-records", FakeReply::success(dnsRecords(3)));
     b.on("POST", "admin/tickets/7/reply", FakeReply::success());
-}
-
-FakeReply hostileReply(Mode mode, const Json &data)
-{
-    const FakeReply plain = FakeReply::success(data);
-    switch (mode) {
-    case Mode::drop: return FakeReply(plain).withHostile(Hostile::dropConnection);
-    case Mode::stall: return FakeReply(plain).withHostile(Hostile::stall);
-    case Mode::trickle: return FakeReply(plain).withHostile(Hostile::trickle);
-    case Mode::shortLength: return FakeReply(plain).withHostile(Hostile::shortLength);
-    case Mode::huge: return FakeReply(plain).withHostile(Hostile::huge);
-    case Mode::html: return FakeReply::html("<html><body>Wartung</body></html>", 200);
-    case Mode::array: return FakeReply::raw("[{\"state\":\"success\"}]", "application/json");
-    case Mode::number: return FakeReply::raw("42", "application/json");
-    }
-    return plain;
 }
 
 // A window, the fake plug-ins, and a controller on a backend of its own that
@@ -457,21 +443,6 @@ QList<Mode> modesOf(const Step &step)
     return {Mode::drop, Mode::stall, Mode::trickle, Mode::shortLength, Mode::html, Mode::number};
 }
 
-const char *modeName(Mode mode)
-{
-    switch (mode) {
-    case Mode::drop: return "dropped after the headers";
-    case Mode::stall: return "stalled";
-    case Mode::trickle: return "trickled";
-    case Mode::shortLength: return "short Content-Length";
-    case Mode::huge: return "50 MB";
-    case Mode::html: return "HTML";
-    case Mode::array: return "array";
-    case Mode::number: return "number";
-    }
-    return "";
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Mode)
@@ -497,7 +468,7 @@ private slots:
         const Step &s = steps()[size_t(step)];
         Fx f;
         f.backend->off(s.method, s.path);
-        f.backend->on(s.method, s.path, hostileReply(mode, s.data));
+        f.backend->on(s.method, s.path, replyFor(mode, s.data));
         s.open(f);
         if (QTest::currentTestFailed())
             return;

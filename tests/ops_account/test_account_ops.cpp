@@ -2,6 +2,7 @@
 // transactions, top-up and vouchers against the fake backend.
 
 #include "support/op_table.h"
+#include "support/sample_payloads.h"
 
 #include "platform/key_value_store.h"
 
@@ -10,26 +11,7 @@ using api::Json;
 
 namespace {
 
-const Json kProfile{{"money", "12.5"},
-                    {"gender", "FEMALE"},
-                    {"firstname", "Eva"},
-                    {"lastname", "Muster"},
-                    {"telephone", "0301234"},
-                    {"birthdate", "1990-01-02"},
-                    {"company", "Muster GmbH"},
-                    {"login_username", "evi"},
-                    {"id", 77},
-                    {"email", "eva@example.org"},
-                    {"avatar_url", "https://cdn.example.org/a.png"},
-                    {"support_pin", "4711"},
-                    {"tickets", 3},
-                    {"street", "Hauptstraße"},
-                    {"house_number", "5a"},
-                    {"city", "Berlin"},
-                    {"country", "DE"},
-                    {"postal_code", "10115"},
-                    {"role", "customer"},
-                    {"is_staff", false}};
+const Json &kProfile = samples::profile;
 
 
 } // namespace

@@ -2,6 +2,7 @@
 // orders against the fake backend.
 
 #include "support/op_table.h"
+#include "support/sample_payloads.h"
 
 #include "platform/key_value_store.h"
 
@@ -10,19 +11,7 @@ using api::Json;
 
 namespace {
 
-const Json kProduct{{"id", 12},
-                    {"name", "Mein Server"},
-                    {"expire_at", "2027-01-31"},
-                    {"status", "ACTIVE"},
-                    {"price", "12.50"},
-                    {"manage_url", "https://manage.example.org/12"},
-                    {"type", "kvm"},
-                    {"url", "https://srv.example.org"},
-                    {"ip", "192.0.2.7"},
-                    {"admin_user", "root"},
-                    {"admin_password", "s3cret"},
-                    {"suspension", {{"reason", "Unbezahlt"}, {"last_day", "2027-02-01"}, {"days_left", 5},
-                                    {"provider_pending", nullptr}}}};
+const Json &kProduct = samples::product;
 
 const Json kListItem{{"id", 1}, {"name", "A"}, {"type", "gameserver"}, {"status", "active"}, {"price", 3}};
 
