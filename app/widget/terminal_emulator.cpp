@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -279,20 +280,28 @@ TerminalEmulator::~TerminalEmulator()
 // and parameters beyond its room are left out, also across writes. Its escape
 // state keeps going through intermediates, controls and stray bytes up to the
 // final byte, so an escape is held until that byte says whether a string starts.
-QByteArray TerminalEmulator::safeForVterm(const QByteArray &bytes)
+QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
 {
     QByteArray out;
     out.reserve(bytes.size() + m_escape.size());
-    for (const char c : bytes) {
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        if (m_control == Control::None) {
+            // Plain output up to the next escape goes through in one piece.
+            const auto *escape = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at)));
+            out.append(at, (escape ? escape : end) - at);
+            if (!escape)
+                break;
+            m_escape = QByteArray(1, '\x1b');
+            m_control = Control::Escape;
+            at = escape + 1;
+            continue;
+        }
+        const char c = *at++;
         const uchar u = uchar(c);
         switch (m_control) {
         case Control::None:
-            if (c == '\x1b') {
-                m_escape = QByteArray(1, c);
-                m_control = Control::Escape;
-            } else {
-                out += c;
-            }
             break;
         case Control::Escape:
             if (c == '\x1b') {
@@ -357,9 +366,8 @@ QByteArray TerminalEmulator::safeForVterm(const QByteArray &bytes)
     return out;
 }
 
-void TerminalEmulator::write(const QByteArray &input)
+void TerminalEmulator::write(const QByteArray &bytes)
 {
-    const QByteArray bytes = safeForVterm(input);
     if (bytes.isEmpty())
         return;
     if (m_pendingBytes > 0) {
@@ -368,15 +376,27 @@ void TerminalEmulator::write(const QByteArray &input)
         m_pendingBytes += bytes.size();
         return;
     }
+    // Filtered slice by slice as well: a burst is not read whole before it shows.
     const qsizetype now = std::min(bytes.size(), kImmediateBytes);
-    feed(bytes.constData(), now);
+    const bool fed = feedSafe(QByteArrayView(bytes).first(now));
     if (now < bytes.size()) {
         m_pending.push_back(bytes);
         m_pendingAt = now;
         m_pendingBytes = bytes.size() - now;
         m_feedTimer->start();
+    } else if (!fed) {
+        return;
     }
     emit contentChanged();
+}
+
+bool TerminalEmulator::feedSafe(QByteArrayView bytes)
+{
+    const QByteArray safe = safeForVterm(bytes);
+    if (safe.isEmpty())
+        return false;
+    feed(safe.constData(), safe.size());
+    return true;
 }
 
 void TerminalEmulator::feed(const char *bytes, qsizetype length)
@@ -392,7 +412,7 @@ void TerminalEmulator::feedPending()
     while (!m_pending.empty() && budget.nsecsElapsed() < kSliceBudgetNs) {
         const QByteArray &front = m_pending.front();
         const qsizetype n = std::min(kSliceBytes, front.size() - m_pendingAt);
-        feed(front.constData() + m_pendingAt, n);
+        feedSafe(QByteArrayView(front).sliced(m_pendingAt, n));
         m_pendingAt += n;
         m_pendingBytes -= n;
         if (m_pendingAt == front.size()) {

@@ -106,7 +106,9 @@ private:
     void pushLine(TerminalLine line);
     void feed(const char *bytes, qsizetype length);
     void feedPending();
-    QByteArray safeForVterm(const QByteArray &bytes);
+    // Filters and feeds; false when nothing was left to feed.
+    bool feedSafe(QByteArrayView bytes);
+    QByteArray safeForVterm(QByteArrayView bytes);
 
     // Where the output stands in an escape, a control sequence or a device
     // control string (ESC P ... ST).
