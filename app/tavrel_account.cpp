@@ -91,9 +91,10 @@ QCoro::Task<bool> Tavrel::getProfileData()
     if (!readText(d, "support_pin", text)) co_return false;
     supportPin = text;
     if (const Json *count = member(d, "tickets")) {
-        if (!count->is_number_integer())
+        const std::optional<qint64> n = api::wholeNumber(*count);
+        if (!n)
             co_return false;
-        tickets = count->get<qint64>();
+        tickets = *n;
     } else {
         tickets = 0;
     }
@@ -277,9 +278,10 @@ QCoro::Task<bool> Tavrel::getAffiliateData()
         co_return false;
     affiliateLink = text;
     if (const Json *clicks = member(*data, "clicks")) {
-        if (!clicks->is_number_integer())
+        const std::optional<qint64> n = api::wholeNumber(*clicks);
+        if (!n)
             co_return false;
-        affiliateLinkClicks = clicks->get<qint64>();
+        affiliateLinkClicks = *n;
     } else {
         affiliateLinkClicks = 0;
     }

@@ -2,6 +2,8 @@
 
 #include "tavrel.h"
 
+#include <limits>
+
 using api::Json;
 
 namespace {
@@ -148,7 +150,10 @@ QCoro::Task<bool> Tavrel::getProductData(QString id, QString typeName)
         std::optional<int> daysLeft;
         if (const Json *days = member(*suspension, "days_left")) {
             if (days->is_number_integer()) {
-                daysLeft = days->get<int>();
+                // Beyond an int it is no count of days: left out, not wrapped.
+                const std::optional<qint64> n = api::wholeNumber(*days);
+                if (n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max())
+                    daysLeft = int(*n);
             } else {
                 bool isInt = false;
                 const int parsed = api::textOf(*days).toInt(&isInt);

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -191,6 +193,19 @@ QString textOf(const Json &object, const char *key, const QString &fallback)
     if (it == object.end() || it->is_null())
         return fallback;
     return textOf(*it);
+}
+
+std::optional<qint64> wholeNumber(const Json &value)
+{
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(n);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return std::nullopt;
 }
 
 std::optional<QString> optionalTextOf(const Json &object, const char *key)

@@ -50,6 +50,9 @@ QString textOf(const Json &value);
 QString textOf(const Json &object, const char *key, const QString &fallback = QString());
 // The member's text form, none when absent or null.
 std::optional<QString> optionalTextOf(const Json &object, const char *key);
+// A whole number as it stands; none for other kinds and for integers beyond
+// 64 bits (never wrapped).
+std::optional<qint64> wholeNumber(const Json &value);
 
 QString toQString(const std::string &utf8);
 std::string toStd(const QString &text);

@@ -228,6 +228,41 @@ private slots:
         QTRY_VERIFY(f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
     }
 
+    // Counts are read whole; what 64 bits cannot hold fails as a wrong kind
+    // does, never wrapped into another number.
+    void wideCounts_data()
+    {
+        QTest::addColumn<bool>("affiliate");
+        QTest::addColumn<Json>("count");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("tickets beyond 32 bits") << false << Json(4294967297LL) << true;
+        QTest::newRow("tickets beyond 64 bits") << false << Json(18446744073709551615ULL) << false;
+        QTest::newRow("clicks beyond 32 bits") << true << Json(4294967297LL) << true;
+        QTest::newRow("clicks beyond 64 bits") << true << Json(18446744073709551615ULL) << false;
+    }
+    void wideCounts()
+    {
+        QFETCH(bool, affiliate);
+        QFETCH(Json, count);
+        QFETCH(bool, ok);
+        testing::CoreFixture f;
+        f.signIn();
+        f.tavrel->tickets = 3;
+        f.tavrel->affiliateLinkClicks = 3;
+        if (affiliate) {
+            f.backend.on("GET", "affiliate",
+                         FakeReply::success({{"link", "https://x.de/r/evi"}, {"clicks", count}, {"money", "3.75"}}));
+            QCOMPARE(testing::runTask(f.tavrel->getAffiliateData()), std::optional<bool>(ok));
+            QCOMPARE(qint64(f.tavrel->affiliateLinkClicks.value()), ok ? 4294967297LL : 3LL);
+        } else {
+            Json data = kProfile;
+            data["tickets"] = count;
+            f.backend.on("GET", "profile", FakeReply::success(data));
+            QCOMPARE(testing::runTask(f.tavrel->getProfileData()), std::optional<bool>(ok));
+            QCOMPARE(qint64(f.tavrel->tickets.value()), ok ? 4294967297LL : 3LL);
+        }
+    }
+
     void profileTextOfWrongKindFails()
     {
         testing::CoreFixture f;

@@ -219,6 +219,8 @@ private slots:
         QTest::newRow("number") << Json{{"days_left", 5}} << true << 5;
         QTest::newRow("text") << Json{{"days_left", "5"}} << true << 5;
         QTest::newRow("not an integer") << Json{{"days_left", "bald"}} << true << -1;
+        QTest::newRow("beyond 32 bits") << Json{{"days_left", 4294967297LL}} << true << -1;
+        QTest::newRow("beyond 64 bits") << Json{{"days_left", 18446744073709551615ULL}} << true << -1;
         QTest::newRow("absent days") << Json{{"reason", "x"}} << true << -1;
         QTest::newRow("no suspension") << Json() << true << -1;
         QTest::newRow("reason a number") << Json{{"reason", 3}, {"days_left", 5}} << false << 9;

@@ -218,7 +218,7 @@ QCoro::Task<void> FirewallRuleForm::_save()
     if (m_existing) {
         const Json &rule = *m_existing;
         const qint64 pos = rule.is_object() && rule.contains("pos") && rule["pos"].is_number_integer()
-                               ? rule["pos"].get<qint64>()
+                               ? api::wholeNumber(rule["pos"]).value_or(0)
                                : field(rule, "pos").toLongLong();
         ok = co_await t->updateKvmFirewallRule(id, pos, action, type, proto, ports.first(), source, comment, enable);
     } else {

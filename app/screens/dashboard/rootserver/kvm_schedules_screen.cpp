@@ -42,7 +42,7 @@ constexpr const char *kWeekdays[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 qint64 idOf(const Json &schedule)
 {
     if (schedule.is_object() && schedule.contains("id") && schedule["id"].is_number_integer())
-        return schedule["id"].get<qint64>();
+        return api::wholeNumber(schedule["id"]).value_or(0);
     return api::textOf(schedule, "id").toLongLong();
 }
 

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <limits>
+
 namespace {
 
 constexpr int kBadge = 40;
@@ -152,8 +154,10 @@ int pageNumber(const api::Json &reply, const char *key, int fallback)
     const auto it = reply.find(key);
     if (it == reply.end())
         return fallback;
-    if (it->is_number_integer())
-        return int(it->get<qint64>());
+    if (it->is_number_integer()) {
+        const std::optional<qint64> n = api::wholeNumber(*it);
+        return n && *n >= 0 && *n <= std::numeric_limits<int>::max() ? int(*n) : fallback;
+    }
     if (it->is_string()) {
         bool ok = false;
         const int n = api::textOf(*it).trimmed().toInt(&ok);

@@ -1,5 +1,6 @@
 #include "screens/dashboard/order/components/order_catalogue.h"
 
+#include "api/reply.h"
 #include "ui/money.h"
 
 #include <QRegularExpression>
@@ -60,7 +61,7 @@ std::optional<qint64> wholeNumberOf(const json *value)
     if (!value)
         return std::nullopt;
     if (value->is_number_integer())
-        return value->get<qint64>();
+        return api::wholeNumber(*value);
     bool ok = false;
     const qint64 n = ui::jsonText(*value).toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
