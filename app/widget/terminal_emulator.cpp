@@ -280,6 +280,20 @@ TerminalEmulator::~TerminalEmulator()
 // and parameters beyond its room are left out, also across writes. Its escape
 // state keeps going through intermediates, controls and stray bytes up to the
 // final byte, so an escape is held until that byte says whether a string starts.
+// Whether output repeats safely after this text: only when its last
+// character is plain ASCII (after others libvterm may have nothing of width
+// to repeat). Controls change nothing.
+void TerminalEmulator::noteLastCharacter(const char *begin, const char *end)
+{
+    for (const char *p = end; p != begin;) {
+        const uchar u = uchar(*--p);
+        if (u < 0x20 || u == 0x7F)
+            continue;
+        m_repeatable = u < 0x80;
+        return;
+    }
+}
+
 QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
 {
     QByteArray out;
@@ -290,7 +304,9 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
         if (m_control == Control::None) {
             // Plain output up to the next escape goes through in one piece.
             const auto *escape = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at)));
-            out.append(at, (escape ? escape : end) - at);
+            const char *const textEnd = escape ? escape : end;
+            out.append(at, textEnd - at);
+            noteLastCharacter(at, textEnd);
             if (!escape)
                 break;
             m_escape = QByteArray(1, '\x1b');
@@ -336,6 +352,12 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
                     ++m_csiSeparators;
                 if (m_csiSeparators < kCsiParameters)
                     out += c;
+            } else if (c == 'b' && !m_repeatable) {
+                // libvterm repeats the last character until the count is
+                // reached, forever when it has none of width: CAN ends the
+                // sequence instead.
+                out += '\x18';
+                m_control = Control::None;
             } else {
                 out += c;
                 if ((u >= 0x40 && u < 0x7F) || c == '\x18' || c == '\x1a')
@@ -390,9 +412,52 @@ void TerminalEmulator::write(const QByteArray &bytes)
     emit contentChanged();
 }
 
+// libvterm 0.1 combines U+302A..U+302F, U+3099 and U+309A with the
+// character before and also counts them as wide: a few of them in a row, or
+// one in a narrow window, make it write outside its screen. They are left out
+// (a tone or voicing mark is lost; the character itself shows).
+QByteArray TerminalEmulator::withoutCountedMarks(QByteArray bytes)
+{
+    if (!m_markStart.isEmpty()) {
+        bytes.prepend(m_markStart);
+        m_markStart.clear();
+    }
+    // All of them are three bytes beginning with E3 80 or E3 82.
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto *lead = static_cast<const char *>(std::memchr(data, '\xE3', size_t(size)));
+    if (!lead)
+        return bytes;
+    QByteArray out;
+    out.reserve(size);
+    qsizetype at = 0;
+    while (lead) {
+        const qsizetype i = lead - data;
+        out.append(data + at, i - at);
+        const uchar second = i + 1 < size ? uchar(data[i + 1]) : 0;
+        const bool maybeMark = i + 1 >= size || second == 0x80 || second == 0x82;
+        if (maybeMark && i + 2 >= size) {
+            m_markStart = bytes.mid(i); // the rest comes with the next write
+            return out;
+        }
+        const uchar third = maybeMark ? uchar(data[i + 2]) : 0;
+        const bool mark = (second == 0x80 && third >= 0xAA && third <= 0xAF)
+            || (second == 0x82 && (third == 0x99 || third == 0x9A));
+        if (mark) {
+            at = i + 3;
+        } else {
+            out += data[i];
+            at = i + 1;
+        }
+        lead = static_cast<const char *>(std::memchr(data + at, '\xE3', size_t(size - at)));
+    }
+    out.append(data + at, size - at);
+    return out;
+}
+
 bool TerminalEmulator::feedSafe(QByteArrayView bytes)
 {
-    const QByteArray safe = safeForVterm(bytes);
+    const QByteArray safe = withoutCountedMarks(safeForVterm(bytes));
     if (safe.isEmpty())
         return false;
     feed(safe.constData(), safe.size());

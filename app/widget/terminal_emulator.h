@@ -109,6 +109,8 @@ private:
     // Filters and feeds; false when nothing was left to feed.
     bool feedSafe(QByteArrayView bytes);
     QByteArray safeForVterm(QByteArrayView bytes);
+    QByteArray withoutCountedMarks(QByteArray bytes);
+    void noteLastCharacter(const char *begin, const char *end);
 
     // Where the output stands in an escape, a control sequence or a device
     // control string (ESC P ... ST).
@@ -129,7 +131,9 @@ private:
     qint64 m_discarded = 0;
     Control m_control = Control::None;
     QByteArray m_escape; // an escape held until its final byte
+    QByteArray m_markStart; // the start of a mark split across writes
     int m_csiSeparators = 0;
+    bool m_repeatable = false; // a repeat (CSI b) has a character to repeat
     QColor m_defaultFg{0xD4, 0xD4, 0xD4};
     QColor m_defaultBg{0x1E, 0x1E, 0x1E};
 };

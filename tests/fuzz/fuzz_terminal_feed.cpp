@@ -164,9 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 for (int i = 0; i < back; ++i) {
                     const int index = t.scrollbackCount() + i;
                     const QString shown = t.text(index);
-                    fuzz::check(shown == lastTexts.at(last.size() - back + i), "line changed on its way back",
-                                describe(index, 0) + shown + QStringLiteral(" was ") + lastTexts.at(last.size() - back + i));
                     const TerminalLine &was = last.at(last.size() - back + i);
+                    // Without reflow, a line wider than the window comes back cut at its right.
+                    const QString &wasText = lastTexts.at(last.size() - back + i);
+                    fuzz::check(was.columns() > t.columns() ? wasText.startsWith(shown) : shown == wasText,
+                                "line changed on its way back", describe(index, 0) + shown + QStringLiteral(" was ") + wasText);
                     // A line wider than the window comes back cut; libvterm fills the
                     // columns a restored line did not have with the current pen, so it
                     // may come back wider, never narrower.

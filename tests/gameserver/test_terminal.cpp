@@ -124,6 +124,54 @@ private slots:
         QCOMPARE(t.text(line), QStringLiteral("a漢b😀c"));
     }
 
+    // libvterm writes outside its screen on these marks: they never reach it,
+    // whole or split across writes, and everything else around them shows.
+    void marksLibvtermCountsAsWide_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("firstRow");
+        QTest::newRow("tone mark after a wide character, narrow window") << 3 << QStringLiteral("漢\u302B") << "漢";
+        QTest::newRow("tone mark after a letter, two columns") << 2 << QStringLiteral("A\u302A") << "A";
+        QTest::newRow("voicing marks in a row") << 10 << QStringLiteral("A") + QString(12, QChar(0x3099)) << "A";
+        QTest::newRow("semi-voicing mark between letters") << 10 << QStringLiteral("x\u309Ay") << "xy";
+        QTest::newRow("other marks and kana stay") << 10 << QStringLiteral("e\u0301か\u309B\u3001") << QStringLiteral("e\u0301か\u309B\u3001");
+    }
+    void marksLibvtermCountsAsWide()
+    {
+        QFETCH(int, columns);
+        QFETCH(QString, input);
+        QFETCH(QString, firstRow);
+        const QByteArray bytes = input.toUtf8();
+        TerminalEmulator whole(4, columns);
+        whole.write(bytes);
+        TerminalEmulator pieces(4, columns);
+        for (char byte : bytes)
+            pieces.write(QByteArray(1, byte));
+        QCOMPARE(screenText(whole, 0), firstRow);
+        QCOMPARE(screenText(pieces, 0), firstRow);
+    }
+
+    // libvterm repeats forever when there is nothing of width to repeat.
+    void repeatOnlyAfterACharacter_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("secondRow");
+        QTest::newRow("at the start") << QStringLiteral("\r\n\x1b[3bx") << "x";
+        QTest::newRow("after a mark without its base") << QStringLiteral("\r\n\u0301\x1b[3bx") << "x";
+        QTest::newRow("after a zero-width space on a new line") << QStringLiteral("a\r\n\u200b\x1b[3bx") << "x";
+        QTest::newRow("after a letter") << QStringLiteral("\r\na\x1b[3bx") << "aaaax";
+        QTest::newRow("colour between") << QStringLiteral("\r\na\x1b[31m\x1b[2b\x1b[0m") << "aaa";
+    }
+    void repeatOnlyAfterACharacter()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, secondRow);
+        TerminalEmulator t(4, 20);
+        t.write(input.toUtf8());
+        QCOMPARE(screenText(t, 1), secondRow);
+    }
+
     void autoWrap()
     {
         TerminalEmulator t(4, 10);
