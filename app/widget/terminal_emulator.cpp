@@ -360,6 +360,8 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
                 m_control = Control::None;
             } else {
                 out += c;
+                if (c == 'r')
+                    m_scrollRegionSet = true;
                 if ((u >= 0x40 && u < 0x7F) || c == '\x18' || c == '\x1a')
                     m_control = Control::None;
             }
@@ -496,6 +498,16 @@ void TerminalEmulator::resize(int rows, int columns)
     columns = std::max(kMinColumns, columns);
     if (rows == m_rows && columns == m_columns)
         return;
+    if (m_scrollRegionSet && rows < m_rows) {
+        // libvterm keeps a scroll region below the new last row and then
+        // scrolls with a negative size: the region becomes the whole screen,
+        // as on a terminal that is resized, and the cursor stays where it was.
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
+        const QByteArray reset = "\x1b[r\x1b[" + QByteArray::number(pos.row + 1) + ';' + QByteArray::number(pos.col + 1) + 'H';
+        feed(reset.constData(), reset.size());
+        m_scrollRegionSet = false;
+    }
     m_rows = rows;
     m_columns = columns;
     vterm_set_size(m_vt, rows, columns);

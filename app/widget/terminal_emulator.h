@@ -134,6 +134,7 @@ private:
     QByteArray m_markStart; // the start of a mark split across writes
     int m_csiSeparators = 0;
     bool m_repeatable = false; // a repeat (CSI b) has a character to repeat
+    bool m_scrollRegionSet = false; // the output has set a scroll region
     QColor m_defaultFg{0xD4, 0xD4, 0xD4};
     QColor m_defaultBg{0x1E, 0x1E, 0x1E};
 };

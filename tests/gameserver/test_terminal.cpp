@@ -172,6 +172,19 @@ private slots:
         QCOMPARE(screenText(t, 1), secondRow);
     }
 
+    void scrollRegionBelowTheWindowAfterShrinking()
+    {
+        TerminalEmulator t(5, 30);
+        t.write("\x1b[4;5r\x1b[3;1Hkeep");
+        t.resize(2, 30);
+        t.write("\r\n\r\n\r\nend");
+        QCOMPARE(screenText(t, 1), QStringLiteral("end"));
+        QStringList lines;
+        for (int i = 0; i < t.lineCount(); ++i)
+            lines << t.text(i);
+        QVERIFY2(lines.contains(QStringLiteral("keep")), qPrintable(lines.join(QLatin1Char('|'))));
+    }
+
     void autoWrap()
     {
         TerminalEmulator t(4, 10);
