@@ -274,12 +274,6 @@ TerminalEmulator::~TerminalEmulator()
     vterm_free(m_vt);
 }
 
-// libvterm 0.1 crashes on status requests it does not know (ESC P $ q ...)
-// and writes past its room for the parameters of a control sequence. Device
-// control strings carry nothing this emulator shows, so they never reach it,
-// and parameters beyond its room are left out, also across writes. Its escape
-// state keeps going through intermediates, controls and stray bytes up to the
-// final byte, so an escape is held until that byte says whether a string starts.
 // Whether output repeats safely after this text: only when its last
 // character is plain ASCII (after others libvterm may have nothing of width
 // to repeat). Controls change nothing.
@@ -294,6 +288,12 @@ void TerminalEmulator::noteLastCharacter(const char *begin, const char *end)
     }
 }
 
+// libvterm 0.1 crashes on status requests it does not know (ESC P $ q ...)
+// and writes past its room for the parameters of a control sequence. Device
+// control strings carry nothing this emulator shows, so they never reach it,
+// and parameters beyond its room are left out, also across writes. Its escape
+// state keeps going through intermediates, controls and stray bytes up to the
+// final byte, so an escape is held until that byte says whether a string starts.
 QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
 {
     QByteArray out;
@@ -504,7 +504,8 @@ void TerminalEmulator::resize(int rows, int columns)
         // as on a terminal that is resized, and the cursor stays where it was.
         VTermPos pos;
         vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
-        const QByteArray reset = "\x1b[r\x1b[" + QByteArray::number(pos.row + 1) + ';' + QByteArray::number(pos.col + 1) + 'H';
+        const QByteArray reset =
+            "\x1b[r\x1b[" + QByteArray::number(pos.row + 1) + ';' + QByteArray::number(pos.col + 1) + 'H';
         feed(reset.constData(), reset.size());
         m_scrollRegionSet = false;
     }

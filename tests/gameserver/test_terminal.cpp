@@ -135,7 +135,8 @@ private slots:
         QTest::newRow("tone mark after a letter, two columns") << 2 << QStringLiteral("A\u302A") << "A";
         QTest::newRow("voicing marks in a row") << 10 << QStringLiteral("A") + QString(12, QChar(0x3099)) << "A";
         QTest::newRow("semi-voicing mark between letters") << 10 << QStringLiteral("x\u309Ay") << "xy";
-        QTest::newRow("other marks and kana stay") << 10 << QStringLiteral("e\u0301か\u309B\u3001") << QStringLiteral("e\u0301か\u309B\u3001");
+        QTest::newRow("other marks and kana stay")
+            << 10 << QStringLiteral("e\u0301か\u309B\u3001") << QStringLiteral("e\u0301か\u309B\u3001");
     }
     void marksLibvtermCountsAsWide()
     {
