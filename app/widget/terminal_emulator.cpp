@@ -290,7 +290,8 @@ void TerminalEmulator::noteLastCharacter(const char *begin, const char *end)
 
 // libvterm 0.1 crashes on status requests it does not know (ESC P $ q ...)
 // and writes past its room for the parameters of a control sequence. Device
-// control strings carry nothing this emulator shows, so they never reach it,
+// control, title and the other strings carry nothing this emulator shows (a
+// title is ignored), so they never reach it,
 // and parameters beyond its room are left out, also across writes. Its escape
 // state keeps going through intermediates, controls and stray bytes up to the
 // final byte, so an escape is held until that byte says whether a string starts.
@@ -322,9 +323,11 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
         case Control::Escape:
             if (c == '\x1b') {
                 m_escape = QByteArray(1, c); // a new escape drops the unfinished one
-            } else if (c == 'P') {
+            } else if (c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_') {
+                // Device control, title and other strings: nothing of them shows.
                 m_escape.clear();
                 m_control = Control::String;
+                m_stringEndsOnBell = c == ']';
             } else if (c == '\x18' || c == '\x1a') { // CAN and SUB cancel it
                 out += c;
                 m_escape.clear();
@@ -369,7 +372,7 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
         case Control::String:
             if (c == '\x1b')
                 m_control = Control::StringEscape;
-            else if (c == '\x18' || c == '\x1a')
+            else if (c == '\x18' || c == '\x1a' || (c == '\x07' && m_stringEndsOnBell))
                 m_control = Control::None;
             break;
         case Control::StringEscape:
@@ -512,6 +515,15 @@ void TerminalEmulator::resize(int rows, int columns)
     m_rows = rows;
     m_columns = columns;
     vterm_set_size(m_vt, rows, columns);
+    // Lines it moves to the scroll-back can leave libvterm's cursor above the
+    // screen, where the next erase writes outside it: back onto the screen.
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
+    if (pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= columns) {
+        const QByteArray home = "\x1b[" + QByteArray::number(std::clamp(pos.row, 0, rows - 1) + 1) + ';'
+            + QByteArray::number(std::clamp(pos.col, 0, columns - 1) + 1) + 'H';
+        feed(home.constData(), home.size());
+    }
     vterm_screen_flush_damage(m_screen);
     emit contentChanged();
 }

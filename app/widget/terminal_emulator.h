@@ -135,6 +135,7 @@ private:
     int m_csiSeparators = 0;
     bool m_repeatable = false; // a repeat (CSI b) has a character to repeat
     bool m_scrollRegionSet = false; // the output has set a scroll region
+    bool m_stringEndsOnBell = false; // a title string, which BEL ends too
     QColor m_defaultFg{0xD4, 0xD4, 0xD4};
     QColor m_defaultBg{0x1E, 0x1E, 0x1E};
 };

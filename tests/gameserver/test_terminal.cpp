@@ -163,6 +163,8 @@ private slots:
         QTest::newRow("after a zero-width space on a new line") << QStringLiteral("a\r\n\u200b\x1b[3bx") << "x";
         QTest::newRow("after a letter") << QStringLiteral("\r\na\x1b[3bx") << "aaaax";
         QTest::newRow("colour between") << QStringLiteral("\r\na\x1b[31m\x1b[2b\x1b[0m") << "aaa";
+        QTest::newRow("after a title") << QStringLiteral("\x1b]0;title\x07\r\n\x1b[3bx") << "x";
+        QTest::newRow("after a title ended by ST") << QStringLiteral("\x1b]2;title\x1b\\\r\n\x1b[3bx") << "x";
     }
     void repeatOnlyAfterACharacter()
     {
@@ -184,6 +186,16 @@ private slots:
         for (int i = 0; i < t.lineCount(); ++i)
             lines << t.text(i);
         QVERIFY2(lines.contains(QStringLiteral("keep")), qPrintable(lines.join(QLatin1Char('|'))));
+    }
+
+    void cursorBackOnTheScreenAfterShrinking()
+    {
+        TerminalEmulator t(38, 45);
+        t.write("\x1b[11Hbelow\x1b[H");
+        t.resize(7, 97);
+        t.write("\x1b[Ktop");
+        QCOMPARE(t.cursor(), QPoint(3, 0));
+        QCOMPARE(screenText(t, 0), QStringLiteral("top"));
     }
 
     void autoWrap()
