@@ -274,18 +274,107 @@ TerminalEmulator::~TerminalEmulator()
     vterm_free(m_vt);
 }
 
-// Whether output repeats safely after this text: only when its last
-// character is plain ASCII (after others libvterm may have nothing of width
-// to repeat). Controls change nothing.
-void TerminalEmulator::noteLastCharacter(const char *begin, const char *end)
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+// libvterm 0.1 combines U+302A..U+302F, U+3099 and U+309A with the character
+// before and also counts them as wide: a few of them in a row, or one in a
+// narrow window, make it write outside its screen.
+bool miscountedMark(char32_t c)
 {
-    for (const char *p = end; p != begin;) {
-        const uchar u = uchar(*--p);
-        if (u < 0x20 || u == 0x7F)
-            continue;
-        m_repeatable = u < 0x80;
-        return;
+    return (c >= 0x302A && c <= 0x302F) || c == 0x3099 || c == 0x309A;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
     }
+    out += char(0x80 | (c & 0x3F));
+}
+
+} // namespace
+
+// Text between escapes. ASCII goes through in runs; everything else is
+// decoded here, so libvterm only ever reads well-formed UTF-8: it carries a
+// sequence across controls and stray bytes into characters nobody sent, reads
+// C1 controls (U+0080..U+009F) as the start of device control strings, and
+// miscounts some marks. What cannot be read shows as U+FFFD; C1 controls and
+// those marks are left out. A sequence may continue in the next write.
+// Returns where the text ends: at an escape or at the end.
+const char *TerminalEmulator::appendText(QByteArray &out, const char *at, const char *end)
+{
+    while (at < end) {
+        const uchar u = uchar(*at);
+        if (m_utf8Left > 0) {
+            if ((u & 0xC0) == 0x80) {
+                m_utf8Point = (m_utf8Point << 6) | (u & 0x3F);
+                ++at;
+                if (--m_utf8Left == 0)
+                    finishCharacter(out);
+                continue;
+            }
+            // Broken off: what came so far is unreadable, this byte starts anew.
+            out += kReplacement;
+            m_utf8Left = 0;
+            m_repeatable = false;
+        }
+        if (u < 0x80) {
+            const char *run = at;
+            while (at < end && uchar(*at) < 0x80 && *at != '\x1b')
+                ++at;
+            for (const char *p = at; p != run;) {
+                // Only after plain ASCII is there surely a character to repeat.
+                const uchar last = uchar(*--p);
+                if (last >= 0x20 && last != 0x7F) {
+                    m_repeatable = true;
+                    break;
+                }
+            }
+            out.append(run, at - run);
+            if (at < end && *at == '\x1b')
+                return at;
+            continue;
+        }
+        ++at;
+        if (u >= 0xC2 && u <= 0xDF) {
+            m_utf8Left = 1;
+            m_utf8Point = u & 0x1F;
+            m_utf8Least = 0x80;
+        } else if (u >= 0xE0 && u <= 0xEF) {
+            m_utf8Left = 2;
+            m_utf8Point = u & 0x0F;
+            m_utf8Least = 0x800;
+        } else if (u >= 0xF0 && u <= 0xF4) {
+            m_utf8Left = 3;
+            m_utf8Point = u & 0x07;
+            m_utf8Least = 0x10000;
+        } else {
+            out += kReplacement;
+            m_repeatable = false;
+        }
+    }
+    return end;
+}
+
+void TerminalEmulator::finishCharacter(QByteArray &out)
+{
+    const char32_t c = m_utf8Point;
+    m_repeatable = false;
+    if (c < m_utf8Least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        out += kReplacement;
+    else if (c >= 0x80 && c <= 0x9F)
+        return;
+    else if (!miscountedMark(c))
+        appendUtf8(out, c);
 }
 
 // libvterm 0.1 crashes on status requests it does not know (ESC P $ q ...)
@@ -303,16 +392,17 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
     const char *const end = at + bytes.size();
     while (at < end) {
         if (m_control == Control::None) {
-            // Plain output up to the next escape goes through in one piece.
-            const auto *escape = static_cast<const char *>(std::memchr(at, '\x1b', size_t(end - at)));
-            const char *const textEnd = escape ? escape : end;
-            out.append(at, textEnd - at);
-            noteLastCharacter(at, textEnd);
-            if (!escape)
+            at = appendText(out, at, end);
+            if (at == end)
                 break;
+            if (m_utf8Left > 0) { // an escape breaks off a character
+                out += kReplacement;
+                m_utf8Left = 0;
+                m_repeatable = false;
+            }
             m_escape = QByteArray(1, '\x1b');
             m_control = Control::Escape;
-            at = escape + 1;
+            ++at;
             continue;
         }
         const char c = *at++;
@@ -334,7 +424,10 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
                 m_control = Control::None;
             } else if (u < 0x20) {
                 out += c; // controls run in the middle of an escape
-            } else if (u < 0x30 || u >= 0x7F) {
+            } else if (u >= 0x80) {
+                // No sequence holds such a byte: left out, so libvterm never
+                // takes it for part of a character.
+            } else if (u < 0x30 || u == 0x7F) {
                 m_escape += c; // intermediates and stray bytes
             } else {
                 out += m_escape;
@@ -355,6 +448,8 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
                     ++m_csiSeparators;
                 if (m_csiSeparators < kCsiParameters)
                     out += c;
+            } else if (u >= 0x80) {
+                // left out, as in an escape
             } else if (c == 'b' && !m_repeatable) {
                 // libvterm repeats the last character until the count is
                 // reached, forever when it has none of width: CAN ends the
@@ -417,52 +512,9 @@ void TerminalEmulator::write(const QByteArray &bytes)
     emit contentChanged();
 }
 
-// libvterm 0.1 combines U+302A..U+302F, U+3099 and U+309A with the
-// character before and also counts them as wide: a few of them in a row, or
-// one in a narrow window, make it write outside its screen. They are left out
-// (a tone or voicing mark is lost; the character itself shows).
-QByteArray TerminalEmulator::withoutCountedMarks(QByteArray bytes)
-{
-    if (!m_markStart.isEmpty()) {
-        bytes.prepend(m_markStart);
-        m_markStart.clear();
-    }
-    // All of them are three bytes beginning with E3 80 or E3 82.
-    const char *const data = bytes.constData();
-    const qsizetype size = bytes.size();
-    const auto *lead = static_cast<const char *>(std::memchr(data, '\xE3', size_t(size)));
-    if (!lead)
-        return bytes;
-    QByteArray out;
-    out.reserve(size);
-    qsizetype at = 0;
-    while (lead) {
-        const qsizetype i = lead - data;
-        out.append(data + at, i - at);
-        const uchar second = i + 1 < size ? uchar(data[i + 1]) : 0;
-        const bool maybeMark = i + 1 >= size || second == 0x80 || second == 0x82;
-        if (maybeMark && i + 2 >= size) {
-            m_markStart = bytes.mid(i); // the rest comes with the next write
-            return out;
-        }
-        const uchar third = maybeMark ? uchar(data[i + 2]) : 0;
-        const bool mark = (second == 0x80 && third >= 0xAA && third <= 0xAF)
-            || (second == 0x82 && (third == 0x99 || third == 0x9A));
-        if (mark) {
-            at = i + 3;
-        } else {
-            out += data[i];
-            at = i + 1;
-        }
-        lead = static_cast<const char *>(std::memchr(data + at, '\xE3', size_t(size - at)));
-    }
-    out.append(data + at, size - at);
-    return out;
-}
-
 bool TerminalEmulator::feedSafe(QByteArrayView bytes)
 {
-    const QByteArray safe = withoutCountedMarks(safeForVterm(bytes));
+    const QByteArray safe = safeForVterm(bytes);
     if (safe.isEmpty())
         return false;
     feed(safe.constData(), safe.size());

@@ -109,8 +109,8 @@ private:
     // Filters and feeds; false when nothing was left to feed.
     bool feedSafe(QByteArrayView bytes);
     QByteArray safeForVterm(QByteArrayView bytes);
-    QByteArray withoutCountedMarks(QByteArray bytes);
-    void noteLastCharacter(const char *begin, const char *end);
+    const char *appendText(QByteArray &out, const char *at, const char *end);
+    void finishCharacter(QByteArray &out);
 
     // Where the output stands in an escape, a control sequence or a device
     // control string (ESC P ... ST).
@@ -131,7 +131,10 @@ private:
     qint64 m_discarded = 0;
     Control m_control = Control::None;
     QByteArray m_escape; // an escape held until its final byte
-    QByteArray m_markStart; // the start of a mark split across writes
+    // A UTF-8 sequence of the text, read so far.
+    char32_t m_utf8Point = 0;
+    char32_t m_utf8Least = 0;
+    int m_utf8Left = 0;
     int m_csiSeparators = 0;
     bool m_repeatable = false; // a repeat (CSI b) has a character to repeat
     bool m_scrollRegionSet = false; // the output has set a scroll region

@@ -96,6 +96,16 @@ private slots:
         QTest::newRow("backspace") << QByteArray("abc\b\bX") << "aXc";
         QTest::newRow("clear screen") << QByteArray("old\x1b[2J\x1b[Hnew") << "new";
         QTest::newRow("umlauts") << QByteArray("Grüße") << "Grüße";
+        // libvterm reads only well-formed UTF-8: broken sequences show as
+        // U+FFFD, C1 controls are left out.
+        QTest::newRow("control inside a character")
+            << QByteArray("a\xE3\x82\x01\x9A" "b") << QStringLiteral("a\uFFFD\uFFFDb");
+        QTest::newRow("stray byte inside a character")
+            << QByteArray("x\xE3\x82\xFF\x9Ay") << QStringLiteral("x\uFFFD\uFFFD\uFFFDy");
+        QTest::newRow("escape inside a character") << QByteArray("x\xE3\x82\x1b[0my") << QStringLiteral("x\uFFFDy");
+        QTest::newRow("overlong form") << QByteArray("x\xC0\xAFy") << QStringLiteral("x\uFFFD\uFFFDy");
+        QTest::newRow("surrogate") << QByteArray("x\xED\xA0\x80y") << QStringLiteral("x\uFFFDy");
+        QTest::newRow("C1 device control") << QByteArray("a\xC2\x90" "1qb") << "a1qb";
     }
     void controls()
     {
