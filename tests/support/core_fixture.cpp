@@ -27,12 +27,25 @@ bool repliesRunning(const Tavrel *tavrel)
     const auto replies = tavrel->client->inner()->findChildren<QNetworkReply *>();
     return std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isRunning(); });
 }
+
+// At the end nothing waits for an answer any more, and a stopped backend's
+// port may already serve another test's backend, which need not answer: what
+// is still on the wire is cut off, and what it ends completes.
+void abortReplies(const Tavrel *tavrel)
+{
+    if (!tavrel || !tavrel->client || !tavrel->client->inner())
+        return;
+    for (QNetworkReply *r : tavrel->client->inner()->findChildren<QNetworkReply *>())
+        if (r->isRunning())
+            r->abort();
+}
 } // namespace
 
 bool settle(Tavrel *tavrel, engine::LocalMessenger *messenger)
 {
     const bool done = QTest::qWaitFor(
         [&] {
+            abortReplies(tavrel);
             return !repliesRunning(tavrel) && !(tavrel && tavrel->savesPending())
                 && !(messenger && messenger->pendingCalls() > 0);
         },
