@@ -380,10 +380,10 @@ void TerminalEmulator::finishCharacter(QByteArray &out)
 // libvterm 0.1 crashes on status requests it does not know (ESC P $ q ...)
 // and writes past its room for the parameters of a control sequence. Device
 // control, title and the other strings carry nothing this emulator shows (a
-// title is ignored), so they never reach it,
-// and parameters beyond its room are left out, also across writes. Its escape
-// state keeps going through intermediates, controls and stray bytes up to the
-// final byte, so an escape is held until that byte says whether a string starts.
+// title is ignored), so they never reach it, and parameters beyond its room
+// are left out, also across writes. Its escape state keeps going through
+// intermediates, controls and stray bytes up to the final byte, so an escape
+// is held until that byte says whether a string starts.
 QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
 {
     QByteArray out;
@@ -392,14 +392,10 @@ QByteArray TerminalEmulator::safeForVterm(QByteArrayView bytes)
     const char *const end = at + bytes.size();
     while (at < end) {
         if (m_control == Control::None) {
+            // The text breaks off a character an escape interrupts.
             at = appendText(out, at, end);
             if (at == end)
                 break;
-            if (m_utf8Left > 0) { // an escape breaks off a character
-                out += kReplacement;
-                m_utf8Left = 0;
-                m_repeatable = false;
-            }
             m_escape = QByteArray(1, '\x1b');
             m_control = Control::Escape;
             ++at;

@@ -497,7 +497,10 @@ private slots:
         } else if (mode == Mode::huge) {
             QTRY_VERIFY_WITH_TIMEOUT(s.failed(f) || s.succeeded(f), 60000);
         } else if (s.quietFailure) {
-            QTest::qWait(300); // nothing shows, nothing changes
+            // The reply has come and gone; a short wait only shows that
+            // nothing shows and nothing changes after it.
+            QTRY_VERIFY_WITH_TIMEOUT(!testing::repliesRunning(f.t()), testing::kWaitMs);
+            QTest::qWait(50);
             QVERIFY(s.failed(f));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(s.failed(f), testing::kWaitMs);

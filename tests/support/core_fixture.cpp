@@ -19,7 +19,6 @@ CoreFixture::CoreFixture()
     ::tavrel = tavrel.get();
 }
 
-namespace {
 bool repliesRunning(const Tavrel *tavrel)
 {
     if (!tavrel || !tavrel->client || !tavrel->client->inner())
@@ -27,6 +26,8 @@ bool repliesRunning(const Tavrel *tavrel)
     const auto replies = tavrel->client->inner()->findChildren<QNetworkReply *>();
     return std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isRunning(); });
 }
+
+namespace {
 
 // At the end nothing waits for an answer any more, and a stopped backend's
 // port may already serve another test's backend, which need not answer: what
