@@ -216,6 +216,32 @@ bool isRedirect(int status)
 // As many hops as Qt would follow.
 constexpr int kMaxRedirects = 50;
 
+// Resumes when the reply finishes, aborted included, or is destroyed
+// unfinished (with its manager): a reply that goes away never leaves its
+// sender suspended. Resumes right in the signal, so an abort() ends the send
+// before it returns.
+class ReplyDone {
+public:
+    explicit ReplyDone(QNetworkReply *reply) : m_reply(reply) {}
+    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto once = std::make_shared<bool>(false);
+        auto resume = [handle, once] {
+            if (*once)
+                return;
+            *once = true;
+            handle.resume();
+        };
+        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
+        QObject::connect(m_reply, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
 } // namespace
 
 MaintenanceAwareClient::MaintenanceAwareClient(QNetworkAccessManager *inner, QObject *parent)
@@ -241,10 +267,12 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
     for (int hop = 0;; ++hop) {
         if (!client || !request.url.isValid())
             co_return api::HttpResponse{};
-        QNetworkReply *reply = dispatch(client, request);
+        QPointer<QNetworkReply> reply = dispatch(client, request);
         if (!reply)
             co_return api::HttpResponse{};
-        co_await reply;
+        co_await ReplyDone(reply);
+        if (!reply)
+            co_return api::HttpResponse{}; // destroyed unfinished
         response = api::HttpResponse{};
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         response.error = reply->error();
@@ -266,25 +294,33 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
     }
 }
 
+MaintenanceAwareClient::~MaintenanceAwareClient() { shutDown(); }
+
 QCoro::Task<api::HttpResponse> MaintenanceAwareClient::send(api::HttpRequest request)
 {
+    if (m_shutDown)
+        co_return api::HttpResponse{};
     QPointer<MaintenanceAwareClient> self(this);
     api::HttpResponse response = co_await sendRaw(m_inner, std::move(request));
-    if (!self || response.status != 503)
+    if (!self || m_shutDown || response.status != 503)
         co_return response;
 
     const std::shared_ptr<PendingMaintenanceAlert> pending =
         m_pending ? m_pending : startMaintenanceAlert(response.body);
-    if (!pending->done)
-        co_await qCoro(pending.get(), &PendingMaintenanceAlert::finished);
+    while (!pending->done)
+        if (!co_await m_alertWaiters.wait())
+            break; // the client went away
     co_return api::HttpResponse{}; // the maintenance reply ends as a transport failure
 }
 
 QCoro::Task<void> MaintenanceAwareClient::_showMaintenanceAlert(QByteArray body)
 {
+    if (m_shutDown)
+        co_return;
     const std::shared_ptr<PendingMaintenanceAlert> pending = startMaintenanceAlert(std::move(body));
-    if (!pending->done)
-        co_await qCoro(pending.get(), &PendingMaintenanceAlert::finished);
+    while (!pending->done)
+        if (!co_await m_alertWaiters.wait())
+            break;
 }
 
 std::shared_ptr<PendingMaintenanceAlert> MaintenanceAwareClient::startMaintenanceAlert(const QByteArray &body)
@@ -325,8 +361,26 @@ std::shared_ptr<PendingMaintenanceAlert> MaintenanceAwareClient::startMaintenanc
             self->m_pending.reset();
         if (!pending->done)
             pending->finish();
+        if (self)
+            self->m_alertWaiters.wakeAll();
     });
     return pending;
+}
+
+void MaintenanceAwareClient::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // Each abort finishes its reply at once, and the send awaiting it ends
+    // with a transport failure right there.
+    if (m_inner) {
+        const auto replies = m_inner->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        for (const QPointer<QNetworkReply> reply : replies)
+            if (reply && reply->isRunning())
+                reply->abort();
+    }
+    m_alertWaiters.cancel();
 }
 
 void MaintenanceAwareClient::close()

@@ -4,6 +4,7 @@
 // "Wartungsmodus" alert.
 
 #include "api/http.h"
+#include "wait_list.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -33,11 +34,17 @@ class MaintenanceAwareClient : public QObject {
 public:
     // Takes ownership of inner when it has no parent. nullptr: a client of its own.
     explicit MaintenanceAwareClient(QNetworkAccessManager *inner = nullptr, QObject *parent = nullptr);
+    ~MaintenanceAwareClient() override;
 
     // Forwards the request; a 503 reply shows (or joins) the maintenance alert
     // and then ends as a transport failure.
     QCoro::Task<api::HttpResponse> send(api::HttpRequest request);
     void close();
+    // For the owner going away: sends nothing more, cuts off what is on the
+    // wire and ends every send under way with a transport failure, before
+    // this returns, so no caller stays suspended on a client that is gone.
+    void shutDown();
+    bool isShutDown() const { return m_shutDown; }
 
     // Shows the alert for a 503 body as the pending one and completes when it
     // is closed (at once when there is no view yet).
@@ -64,4 +71,7 @@ private:
 
     QPointer<QNetworkAccessManager> m_inner;
     std::shared_ptr<PendingMaintenanceAlert> m_pending;
+    // Sends waiting for a maintenance alert to close; woken by every close.
+    WaitList m_alertWaiters;
+    bool m_shutDown = false;
 };

@@ -34,7 +34,14 @@ Tavrel::Tavrel(QNetworkAccessManager *http, QString baseUrl, QObject *parent)
     client = new MaintenanceAwareClient(http, this);
 }
 
-Tavrel::~Tavrel() = default;
+Tavrel::~Tavrel()
+{
+    // Requests still under way end here with their failure, while every
+    // field their operations touch is still alive; store writes still queued
+    // end with the queue, unwritten.
+    if (client)
+        client->shutDown();
+}
 
 // ---------------------------------------------------------------------------
 // Persistence

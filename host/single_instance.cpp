@@ -2,6 +2,7 @@
 
 #include "plugins/deep_link_hub.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,6 +14,17 @@
 namespace {
 constexpr qsizetype kMaxMessage = 64 * 1024;
 const QByteArray kAck = "ok\n";
+// What a local socket's path may hold (sun_path without its final zero).
+constexpr qsizetype kMaxSocketPath = 107;
+
+// A folder of this user's alone, as the desktop session sets it up.
+bool isOwnPrivateFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isAbsolute() && info.isDir() && info.ownerId() == ::getuid()
+        && !(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                   | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &nameBase, QObject *parent)
@@ -24,7 +36,23 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverNameFor(const QString &nameBase)
 {
-    return QDir(QDir::tempPath()).absoluteFilePath(nameBase + QLatin1Char('-') + QString::number(::getuid()));
+    // The user's runtime folder first, then the temporary ones; in each the
+    // plain name, else a short one made from it, whichever fits the path.
+    const QString plain = nameBase + QLatin1Char('-') + QString::number(::getuid());
+    const QString shortName = QStringLiteral("tavrel-")
+        + QString::fromLatin1(QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (isOwnPrivateFolder(runtime))
+        folders << runtime;
+    folders << QDir::tempPath() << QStringLiteral("/tmp");
+    for (const QString &folder : std::as_const(folders))
+        for (const QString &name : {plain, shortName}) {
+            const QString path = QDir(folder).absoluteFilePath(name);
+            if (QFile::encodeName(path).size() <= kMaxSocketPath)
+                return path;
+        }
+    return QStringLiteral("/tmp/") + shortName;
 }
 
 bool SingleInstance::forwardToRunning(const QString &link, int timeoutMs)

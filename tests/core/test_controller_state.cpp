@@ -6,7 +6,9 @@
 #include "clock.h"
 #include "models/auth.h"
 #include "models/product.h"
+#include "platform/serial_queue.h"
 #include "tavrel.h"
+#include "wait_list.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -20,6 +22,19 @@ using api::Json;
 namespace {
 
 QString entryText(const Json &j) { return QString::fromStdString(j.dump()); }
+
+// A job that holds the queue until its gate opens (or is cancelled).
+QCoro::Task<void> holdUntil(WaitList *gate, bool *ran)
+{
+    *ran = true;
+    co_await gate->wait();
+}
+
+QCoro::Task<void> markDone(QCoro::Task<void> task, bool *done)
+{
+    co_await std::move(task);
+    *done = true;
+}
 
 // Loads a controller from the fixture's stores.
 std::unique_ptr<Tavrel> loadFrom(testing::CoreFixture &f)
@@ -234,6 +249,26 @@ private slots:
         t.save();
         QVERIFY(t.finishPendingSaves(10000));
         QVERIFY(f.plugins.keyValueStore->values["tavrel"].contains("last@example.org"));
+    }
+
+    // Jobs still waiting their turn end with the queue, unrun; the one
+    // running finishes on its own.
+    void aQueueThatGoesEndsItsWaitingJobs()
+    {
+        auto queue = std::make_unique<platform::SerialQueue>();
+        WaitList gate;
+        bool firstRan = false, secondRan = false, firstDone = false, secondDone = false;
+        auto first = markDone(queue->run([&gate, &firstRan] { return holdUntil(&gate, &firstRan); }), &firstDone);
+        auto second =
+            markDone(queue->run([&gate, &secondRan] { return holdUntil(&gate, &secondRan); }), &secondDone);
+        QVERIFY(firstRan && !secondRan);
+        QVERIFY(!firstDone && !secondDone);
+        queue.reset();
+        QVERIFY(secondDone);
+        QVERIFY(!secondRan);
+        QVERIFY(!firstDone);
+        gate.cancel();
+        QVERIFY(firstDone);
     }
 
     void oldAccessTokenKeyMigrates()

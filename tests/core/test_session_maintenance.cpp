@@ -3,6 +3,7 @@
 #include "support/core_fixture.h"
 #include "support/test_helpers.h"
 
+#include "main.h"
 #include "maintenance_aware_client.h"
 #include "tavrel.h"
 #include "ui/clock.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -180,9 +182,9 @@ private slots:
         std::optional<api::ApiReply> first, second;
         auto t1 = into(f.tavrel->request(Verb::Get, "a"), &first);
         auto t2 = into(f.tavrel->request(Verb::Get, "b"), &second);
+        QSignalSpy answered(f.tavrel->client->inner(), &QNetworkAccessManager::finished);
         QVERIFY(f.backend.waitForRequests(2));
-        QTRY_COMPARE(maintenanceAlerts().size(), 1);
-        QTest::qWait(200); // the second 503 has arrived by now and joined the alert
+        QTRY_COMPARE(answered.count(), 2); // the second 503 has joined the alert
         QCOMPARE(maintenanceAlerts().size(), 1);
         QVERIFY(!first && !second); // both wait for the alert
         const ui::Dialog alert = maintenanceAlerts().first();
@@ -329,6 +331,36 @@ private slots:
         QTRY_VERIFY(second);
         QVERIFY(second->transportFailure());
         QVERIFY(maintenanceAlerts().isEmpty());
+    }
+
+    // A controller that goes ends what is under way before it is gone: the
+    // request on the wire and the one waiting for the maintenance alert end
+    // as failures, their operations with their failure results, and nothing
+    // more is sent.
+    void aControllerThatGoesEndsWhatIsUnderWay()
+    {
+        View view;
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "profile",
+                     FakeReply::success({{"firstname", "Eva"}}).withHostile(testing::Hostile::stall));
+        f.backend.on("GET", "a", FakeReply::error("Wartung", 503));
+        std::optional<bool> profile;
+        std::optional<api::ApiReply> waiting;
+        auto t1 = into(f.tavrel->getProfileData(), &profile);
+        auto t2 = into(f.tavrel->request(Verb::Get, "a"), &waiting);
+        QTRY_COMPARE(f.backend.count("GET", "profile"), 1);
+        QTRY_COMPARE(maintenanceAlerts().size(), 1);
+        QVERIFY(!profile && !waiting);
+        const int sent = f.backend.count();
+
+        ::tavrel = nullptr;
+        f.tavrel.reset();
+        QCOMPARE(profile, std::optional<bool>(false));
+        QVERIFY(waiting);
+        QCOMPARE(waiting->status, 0);
+        QVERIFY(!waiting->message);
+        QCOMPARE(f.backend.count(), sent);
     }
 
     void noAlertBeforeTheRootView()

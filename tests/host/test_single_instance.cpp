@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,16 @@ bool leaveStaleSocket(const QString &path)
     return bound && QFile::exists(path);
 }
 
+// The name a process whose temporary folder is tmp gives the socket.
+QString serverNameIn(const QString &tmp, const QString &base = QStringLiteral("tavrel"))
+{
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString name = SingleInstance::serverNameFor(base);
+    qputenv("TMPDIR", before);
+    return name;
+}
+
 bool answers(const QString &serverName)
 {
     QLocalSocket socket;
@@ -68,8 +79,70 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         // Our server names resolve in here, as the child's do.
+        qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
-        QCOMPARE(SingleInstance::serverNameFor("tavrel"), m_tmp.filePath(QStringLiteral("tavrel-%1").arg(::getuid())));
+        if (QFile::encodeName(m_tmp.path()).size() < 80)
+            QCOMPARE(SingleInstance::serverNameFor("tavrel"),
+                     m_tmp.filePath(QStringLiteral("tavrel-%1").arg(::getuid())));
+    }
+
+    // Whatever the folders and the name, the socket's path fits, lies in the
+    // user's private runtime folder when there is one, and serves.
+    void theNameFitsWhateverTheFolders_data()
+    {
+        QTest::addColumn<QString>("runtime"); // "private", "shared" or "" (unset)
+        QTest::addColumn<int>("tmpLength");
+        QTest::addColumn<int>("baseLength");
+        QTest::addColumn<bool>("inRuntime");
+        QTest::newRow("runtime folder") << "private" << 0 << 0 << true;
+        QTest::newRow("runtime folder, long name") << "private" << 0 << 300 << true;
+        QTest::newRow("runtime folder others can read") << "shared" << 0 << 0 << false;
+        QTest::newRow("no runtime folder") << "" << 0 << 0 << false;
+        QTest::newRow("temporary folder near the limit") << "" << 100 << 0 << false;
+        QTest::newRow("temporary folder past the limit") << "" << 140 << 0 << false;
+        QTest::newRow("long name") << "" << 0 << 300 << false;
+    }
+    void theNameFitsWhateverTheFolders()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(int, tmpLength);
+        QFETCH(int, baseLength);
+        QFETCH(bool, inRuntime);
+        // Short, whatever TMPDIR is: the rows make the folders long themselves.
+        QTemporaryDir top(QStringLiteral("/tmp/tavrel-fit-XXXXXX"));
+        QVERIFY(top.isValid());
+        QString tmp = top.path();
+        if (tmpLength > 0) {
+            tmp += QLatin1Char('/') + QString(qMax(1, tmpLength - int(tmp.size()) - 1), QLatin1Char('t'));
+            QVERIFY(QDir().mkpath(tmp));
+        }
+        const QString runtimeDir = top.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(runtimeDir));
+        QFile::setPermissions(runtimeDir, runtime == QLatin1String("shared")
+                                              ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadOther | QFile::ExeOther
+                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto restore = qScopeGuard([this] {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+        });
+        if (!runtime.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        const QString base = baseLength > 0 ? QString(baseLength, QLatin1Char('b')) : QStringLiteral("tavrel-fit");
+
+        const QString name = SingleInstance::serverNameFor(base);
+        QVERIFY2(QFile::encodeName(name).size() <= 107, qPrintable(name));
+        QCOMPARE(name.startsWith(runtimeDir + QLatin1Char('/')), inRuntime);
+        QCOMPARE(SingleInstance::serverNameFor(base), name); // the same for every start
+
+        SingleInstance first(base);
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+        SingleInstance second(base);
+        QVERIFY(!second.listen());
+        QVERIFY(second.forwardToRunning("tavrel://topup", 2000));
+        QTRY_COMPARE(received.count(), 1);
     }
 
     void aSecondInstanceHandsItsLinkToTheFirst()
@@ -148,7 +221,7 @@ private slots:
         // A folder of its own, short: a socket's path has at most 107 bytes.
         const QDir dir(m_tmp.filePath(QStringLiteral("later")));
         QVERIFY(dir.mkpath(QStringLiteral(".")));
-        const QString serverName = dir.filePath(QStringLiteral("tavrel-%1").arg(::getuid()));
+        const QString serverName = serverNameIn(dir.path());
         QVERIFY(leaveStaleSocket(serverName));
 
         QProcess first;

@@ -176,9 +176,14 @@ private slots:
         QTest::addColumn<Mode>("mode");
         const Mode modes[] = {Mode::silent, Mode::drop, Mode::stall, Mode::trickle, Mode::shortLength,
                               Mode::huge,   Mode::html, Mode::array, Mode::number};
+        // The slow modes go through one unguarded write, one read and one
+        // guarded write: what they show does not depend on the operation.
+        const auto slow = [](Mode mode) { return mode == Mode::trickle || mode == Mode::huge; };
+        const QStringList slowOps{QStringLiteral("login"), QStringLiteral("profile"), QStringLiteral("server write")};
         for (size_t i = 0; i < ops().size(); ++i)
             for (const Mode mode : modes)
-                QTest::addRow("%s, %s", ops()[i].name, hostile::modeName(mode)) << int(i) << mode;
+                if (!slow(mode) || slowOps.contains(QLatin1String(ops()[i].name)))
+                    QTest::addRow("%s, %s", ops()[i].name, hostile::modeName(mode)) << int(i) << mode;
     }
 
     void operations()

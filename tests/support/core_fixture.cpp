@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QTest>
 
+#include <algorithm>
+
 namespace testing {
 
 CoreFixture::CoreFixture()
@@ -27,40 +29,21 @@ bool repliesRunning(const Tavrel *tavrel)
     return std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isRunning(); });
 }
 
-namespace {
-
-// At the end nothing waits for an answer any more, and a stopped backend's
-// port may already serve another test's backend, which need not answer: what
-// is still on the wire is cut off, and what it ends completes.
-void abortReplies(const Tavrel *tavrel)
-{
-    if (!tavrel || !tavrel->client || !tavrel->client->inner())
-        return;
-    for (QNetworkReply *r : tavrel->client->inner()->findChildren<QNetworkReply *>())
-        if (r->isRunning())
-            r->abort();
-}
-} // namespace
-
 bool settle(Tavrel *tavrel, engine::LocalMessenger *messenger)
 {
+    // Requests still on the wire end with the controller itself.
     const bool done = QTest::qWaitFor(
-        [&] {
-            abortReplies(tavrel);
-            return !repliesRunning(tavrel) && !(tavrel && tavrel->savesPending())
-                && !(messenger && messenger->pendingCalls() > 0);
-        },
-        5000);
+        [&] { return !(tavrel && tavrel->savesPending()) && !(messenger && messenger->pendingCalls() > 0); }, 5000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!done)
-        qWarning("requests, store writes or plug-in calls still under way at the end of the test");
+        qWarning("store writes or plug-in calls still under way at the end of the test");
     return done;
 }
 
 CoreFixture::~CoreFixture()
 {
-    // Stalled replies end with the backend; then what is still under way
-    // completes before the controller goes.
+    // Store writes and plug-in calls still under way complete before the
+    // controller and the messenger go.
     backend.stop();
     if (tavrel)
         settle(tavrel.get(), &messenger);

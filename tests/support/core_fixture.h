@@ -21,10 +21,10 @@ class Tavrel;
 
 namespace testing {
 
-// For the end of a test: aborts the controller's requests still running and
-// runs the events until it has no request, store write or plug-in call under
-// way (at most a few seconds), so that no coroutine of a test stays suspended
-// past it. False when something is still under way.
+// For the end of a test: runs the events until the controller has no store
+// write and the messenger no plug-in call under way (at most a few seconds);
+// requests still on the wire end with the controller. False when something
+// is still under way.
 bool settle(Tavrel *tavrel, engine::LocalMessenger *messenger);
 
 // Whether a request of the controller is still on the wire.
