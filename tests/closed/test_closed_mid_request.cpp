@@ -369,11 +369,14 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
         {"staff hosts", {destination(Destination::adminHosts), staff}},
     };
 
+    int n = 0;
     for (const auto &[name, row] : rows) {
-        QTest::addRow("%s, popped", name) << row << false << false;
-        if (!row.controllerTellsRefusal)
+        if (testing::rowInShard(n++))
+            QTest::addRow("%s, popped", name) << row << false << false;
+        if (!row.controllerTellsRefusal && testing::rowInShard(n++))
             QTest::addRow("%s, popped, refused", name) << row << false << true;
-        QTest::addRow("%s, window closed", name) << row << true << false;
+        if (testing::rowInShard(n++))
+            QTest::addRow("%s, window closed", name) << row << true << false;
     }
 }
 

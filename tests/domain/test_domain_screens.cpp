@@ -519,8 +519,7 @@ private slots:
         QCOMPARE(request.formValue("value"), sentValue);
         // The list the write returned replaces the shown one; no second read.
         QTRY_VERIFY(!screen->openForm());
-        QTRY_COMPARE(screen->records().size(), 2);
-        QCOMPARE(screen->records().at(1).name, QStringLiteral("neu"));
+        QTRY_VERIFY(screen->records().size() == 2 && screen->records().at(1).name == QLatin1String("neu"));
         QCOMPARE(f.backend().count("GET", kRecordsPath), 1);
         QVERIFY(ui::openDialogs().isEmpty());
     }

@@ -456,9 +456,11 @@ private slots:
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<Mode>("mode");
+        int n = 0;
         for (size_t i = 0; i < steps().size(); ++i)
             for (Mode mode : modesOf(steps()[i]))
-                QTest::addRow("%s, %s", steps()[i].name, modeName(mode)) << int(i) << mode;
+                if (testing::rowInShard(n++))
+                    QTest::addRow("%s, %s", steps()[i].name, modeName(mode)) << int(i) << mode;
     }
 
     void road()

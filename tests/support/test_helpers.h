@@ -5,12 +5,35 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
 
 namespace testing {
 
 // How long a test waits for something that must happen: generous, so a busy
 // machine or a sanitizer build never runs into it.
 inline constexpr int kWaitMs = 10000;
+
+// A large table's rows are spread over shards of its program, which CTest
+// runs as processes of their own (TAVREL_TEST_SHARD="i/n"), so no process
+// comes near its time-out on a busy machine. Without it every row runs.
+inline bool rowInShard(int row)
+{
+    static const std::pair<int, int> shard = [] {
+        const QList<QByteArray> parts = qgetenv("TAVREL_TEST_SHARD").split('/');
+        const int index = parts.value(0).toInt(), count = parts.size() == 2 ? parts.at(1).toInt() : 0;
+        return count > 1 && index >= 1 && index <= count ? std::pair(index - 1, count) : std::pair(0, 1);
+    }();
+    return row % shard.second == shard.first;
+}
+
+// For a program whose rows are each costly: called from init(), it takes the
+// rows in the order they run, one shard after the other; the others skip.
+//   void init() { if (!testing::shardTakesNext()) QSKIP("another shard's row"); }
+inline bool shardTakesNext()
+{
+    static int next = 0;
+    return rowInShard(next++);
+}
 
 namespace detail {
 template<typename T>
