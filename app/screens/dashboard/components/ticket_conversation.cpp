@@ -469,18 +469,14 @@ QCoro::Task<void> TicketConversationScreen::_send()
     bool ok = false;
     if (t)
         ok = co_await sendReply(t, id, text, internal);
-    if (!self) {
+    if (!self || !self->isOpen()) {
+        // Closed meanwhile (back waits, but a sign-out does not).
         if (ok && changedLater)
             changedLater();
         co_return;
     }
     _sending = false;
     sending.release();
-    if (!self->isOpen()) {
-        if (ok && changedLater)
-            changedLater();
-        co_return;
-    }
     if (!ok) {
         showError(t ? t->lastError : std::nullopt, QStringLiteral("Antwort konnte nicht gesendet werden."));
         co_return;
