@@ -1,7 +1,9 @@
 // The staff screens driven through their widgets against the fake backend:
-// the ticket desk, the staff conversation with internal notes, the user list
-// with search and paging, the user detail, the host load view, and the demo
-// backend's staff account.
+// what the ticket desk and the staff conversation pass to the shared ticket
+// views (rows with customer and assignee, who is on which side, internal
+// notes, Enter sends, the status action), the user list with search and
+// paging, the user detail, the host load view, and the demo backend's staff
+// account.
 #include "shell/shell_fixture.h"
 
 #include "demo_account.h"
@@ -13,7 +15,8 @@
 #include "screens/dashboard/staff/admin_tickets_screen.h"
 #include "screens/dashboard/staff/admin_user_detail_screen.h"
 #include "screens/dashboard/staff/admin_users_screen.h"
-#include "screens/dashboard/staff/components/reply_edit.h"
+#include "screens/dashboard/components/growing_text_edit.h"
+#include "ui/controls.h"
 #include "ui/flat_app_bar.h"
 #include "ui/input_field.h"
 #include "ui/list_view.h"
@@ -161,20 +164,8 @@ class TestStaff : public QObject {
 private slots:
     // --- ticket desk -------------------------------------------------------
 
-    void deskChipSendsItsFilter_data()
+    void deskAsksForAllCustomersTickets()
     {
-        QTest::addColumn<int>("chip");
-        QTest::addColumn<QString>("query");
-        QTest::newRow("Offen") << 1 << "status=open";
-        QTest::newRow("In Bearbeitung") << 2 << "status=in_progress";
-        QTest::newRow("Wartet auf Kunde") << 3 << "status=waiting";
-        QTest::newRow("Geschlossen") << 4 << "status=closed";
-        QTest::newRow("Alle") << 0 << "";
-    }
-    void deskChipSendsItsFilter()
-    {
-        QFETCH(int, chip);
-        QFETCH(QString, query);
         Fixture f;
         f.core.signIn();
         f.backend().on("GET", "admin/tickets", FakeReply::success(json::array()));
@@ -183,12 +174,11 @@ private slots:
         QCOMPARE(titleOf(s), QStringLiteral("Tickets"));
         QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
         QCOMPARE(f.backend().last("GET", "admin/tickets").rawQuery, QString());
-        QCOMPARE(s->listView()->messageLabel()->text(), QStringLiteral("Keine Tickets"));
-        QTest::mouseClick(s->chips().at(chip), Qt::LeftButton);
+        QTest::mouseClick(s->chips().at(1), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/tickets"), 2, testing::kWaitMs);
-        QCOMPARE(f.backend().last("GET", "admin/tickets").rawQuery, query);
-        for (int i = 0; i < s->chips().size(); ++i)
-            QCOMPARE(s->chips().at(i)->isChecked(), i == chip);
+        QCOMPARE(f.backend().last("GET", "admin/tickets").rawQuery, QStringLiteral("status=open"));
+        // No button for a new ticket.
+        QVERIFY(!s->findChild<ui::FloatingAddButton *>());
     }
 
     void deskRowsNameCustomerAndAssignee()
@@ -210,77 +200,27 @@ private slots:
         QCOMPARE(m->rows().at(0).id, QStringLiteral("1"));
     }
 
-    void deskShowsOnlyTheNewestLoad()
-    {
-        Fixture f;
-        f.core.signIn();
-        auto lateAnswered = std::make_shared<std::atomic<bool>>(false);
-        f.backend().handle("GET", "admin/tickets", [lateAnswered](const RecordedRequest &r) {
-            const QString status = r.queryValue(QStringLiteral("status"));
-            FakeReply reply = FakeReply::success(json::array({deskTicket(9, qPrintable("Nur " + status), "open", "X")}));
-            if (status == QLatin1String("open")) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                *lateAnswered = true;
-            }
-            return reply;
-        });
-        auto *s = openDestination<AdminTicketsScreen>(Destination::adminTickets);
-        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::List, testing::kWaitMs);
-        QTest::mouseClick(s->chips().at(1), Qt::LeftButton); // answered late
-        QTest::mouseClick(s->chips().at(4), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount() == 1 ? s->model()->rows().first().title : QString(),
-                                  QStringLiteral("Nur closed"), testing::kWaitMs);
-        // After the late reply came in, the newer list still shows.
-        QTRY_VERIFY_WITH_TIMEOUT(*lateAnswered, testing::kWaitMs);
-        QTest::qWait(200); // only shows that the late reply changes nothing
-        QCOMPARE(s->model()->rows().first().title, QStringLiteral("Nur closed"));
-    }
-
-    void deskFailsWithFixedTextAndRetries()
-    {
-        Fixture f;
-        f.core.signIn();
-        f.backend().on("GET", "admin/tickets", FakeReply::error("Keine Berechtigung.", 403));
-        auto *s = openDestination<AdminTicketsScreen>(Destination::adminTickets);
-        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Failed, testing::kWaitMs);
-        QCOMPARE(s->listView()->messageLabel()->text(), QStringLiteral("Tickets konnten nicht geladen werden."));
-        f.backend().on("GET", "admin/tickets", FakeReply::success(json::array({deskTicket(1, "Da", "open", "X")})));
-        QTest::mouseClick(s->listView()->retryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
-    }
-
-    void deskReloadsOnlyAfterAChange()
+    void deskReloadsWhenAStatusChangeFinishesAfterLeaving()
     {
         Fixture f;
         f.core.signIn();
         f.backend().on("GET", "admin/tickets", FakeReply::success(json::array({deskTicket(7, "Server down", "open", "Mia")})));
         f.backend().on("GET", "admin/tickets/7", FakeReply::success(conversation("open")));
-        f.backend().on("POST", "admin/tickets/7/close", FakeReply::success());
+        f.backend().on("POST", "admin/tickets/7/close", FakeReply::success().withDelay(500));
         auto *s = openDestination<AdminTicketsScreen>(Destination::adminTickets);
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
-        QTest::mouseClick(s->chips().at(1), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::List, testing::kWaitMs);
-        QCOMPARE(f.backend().count("GET", "admin/tickets"), 2);
-
         tapRow(s->listView()->rowsView(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AdminTicketDetailScreen *>(shell::current()), testing::kWaitMs);
         auto *detail = static_cast<AdminTicketDetailScreen *>(shell::current());
-        QTRY_VERIFY_WITH_TIMEOUT(detail->composer()->isVisible(), testing::kWaitMs);
-        QTest::keyClick(detail, Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
-        QTest::qWait(300); // only shows that an unchanged return reloads nothing
-        QCOMPARE(f.backend().count("GET", "admin/tickets"), 2);
-
-        tapRow(s->listView()->rowsView(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AdminTicketDetailScreen *>(shell::current()), testing::kWaitMs);
-        detail = static_cast<AdminTicketDetailScreen *>(shell::current());
+        QCOMPARE(detail->ticketId, QStringLiteral("7"));
         QTRY_VERIFY_WITH_TIMEOUT(detail->statusAction()->isVisible(), testing::kWaitMs);
+        // "Schließen", and back before the server answered.
         QTest::mouseClick(detail->statusAction(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->changed(), testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "admin/tickets/7/close"), 1, testing::kWaitMs);
         QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/tickets"), 3, testing::kWaitMs);
-        // With the filter that was chosen.
-        QCOMPARE(f.backend().last("GET", "admin/tickets").rawQuery, QStringLiteral("status=open"));
+        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
+        QCOMPARE(f.backend().count("GET", "admin/tickets"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/tickets"), 2, testing::kWaitMs);
     }
 
     // --- staff conversation ------------------------------------------------
@@ -294,27 +234,57 @@ private slots:
         QCOMPARE(s->customerName()->text(), QStringLiteral("Mia Berger"));
         QCOMPARE(s->customerEmail()->text(), QStringLiteral("mia@example.org"));
         QCOMPARE(s->statusAction()->text(), QStringLiteral("Schließen"));
-        const QList<AdminTicketMessage> rows = s->messages()->rows();
+        QCOMPARE(s->internalBox()->text(), QStringLiteral("Interne Notiz (Kunde sieht das nicht)"));
+        QVERIFY(!s->closedNotice());
+        const QList<ConversationMessage> rows = s->messages()->rows();
         QCOMPARE(rows.size(), 5);
-        using Kind = AdminTicketMessage::Kind;
-        QCOMPARE(rows.at(0).kind, Kind::Customer);
-        QVERIFY(rows.at(0).left);
-        QCOMPARE(adminMessageFill(rows.at(0)), theme::kSurface);
-        QCOMPARE(rows.at(1).kind, Kind::Staff);
-        QVERIFY(!rows.at(1).left);
-        QCOMPARE(adminMessageFill(rows.at(1)), theme::withOpacity(theme::kAccent, 0.20));
-        QCOMPARE(rows.at(2).kind, Kind::Internal);
-        QCOMPARE(adminMessageNameLine(rows.at(2)), QStringLiteral("Jonas · interne Notiz"));
-        QCOMPARE(adminMessageFill(rows.at(2)), theme::withOpacity(theme::kAmber, 0.15));
+        for (const ConversationMessage &m : rows)
+            QVERIFY(m.named); // every bubble names its author
+        // The customer on the left, the staff on the right.
+        QVERIFY(!rows.at(0).right);
+        QVERIFY(!rows.at(0).internal);
+        QVERIFY(rows.at(1).right);
+        QVERIFY(!rows.at(1).internal);
+        QVERIFY(rows.at(2).right);
+        QVERIFY(rows.at(2).internal);
+        QCOMPARE(conversationNameLine(rows.at(2)), QStringLiteral("Jonas · interne Notiz"));
         // "7" is not 7: a staff message on the right.
-        QCOMPARE(rows.at(3).kind, Kind::Staff);
-        QVERIFY(!rows.at(3).left);
+        QVERIFY(rows.at(3).right);
         // Only the boolean true makes a note.
-        QCOMPARE(rows.at(4).kind, Kind::Staff);
-        QCOMPARE(adminMessageNameLine(rows.at(4)), QStringLiteral("Eins"));
-        // The bubbles really sit on their sides.
-        ui::RowsView *view = s->messageView();
-        QVERIFY(view->visualRect(view->model()->index(0, 0)).isValid());
+        QVERIFY(!rows.at(4).internal);
+        QCOMPARE(conversationNameLine(rows.at(4)), QStringLiteral("Eins"));
+    }
+
+    void sidesWithoutIds_data()
+    {
+        QTest::addColumn<QString>("customer"); // JSON of the ticket's customer, "" for none
+        QTest::addColumn<QString>("user");     // JSON of the message's user, "" for none
+        QTest::addColumn<bool>("right");
+        QTest::newRow("no ids on both sides") << R"({"name":"Mia"})" << R"({"name":"Mia"})" << false;
+        QTest::newRow("null user id, no customer id") << R"({"name":"Mia"})" << R"({"id":null,"name":"Mia"})" << false;
+        QTest::newRow("null ids on both sides") << R"({"id":null})" << R"({"id":null})" << false;
+        QTest::newRow("no user, no customer") << "" << "" << false;
+        QTest::newRow("no user, customer without id") << R"({"name":"Mia"})" << "" << false;
+        QTest::newRow("no user id, customer 7") << R"({"id":7})" << R"({"name":"Jonas"})" << true;
+        QTest::newRow("user 3, no customer id") << R"({"name":"Mia"})" << R"({"id":3})" << true;
+        QTest::newRow("user 7, customer 7") << R"({"id":7})" << R"({"id":7})" << false;
+    }
+    void sidesWithoutIds()
+    {
+        QFETCH(QString, customer);
+        QFETCH(QString, user);
+        QFETCH(bool, right);
+        Fixture f;
+        f.core.signIn();
+        json message = {{"message", "Hallo"}};
+        if (!user.isEmpty())
+            message["user"] = json::parse(user.toStdString());
+        json ticket = {{"id", 7}, {"title", "T"}, {"status", "open"}, {"messages", json::array({message})}};
+        if (!customer.isEmpty())
+            ticket["customer"] = json::parse(customer.toStdString());
+        AdminTicketDetailScreen *s = openConversation(f, ticket);
+        QCOMPARE(s->messages()->rowCount(), 1);
+        QCOMPARE(s->messages()->at(0).right, right);
     }
 
     void internalNoteAndAnswerBodies()
@@ -352,7 +322,7 @@ private slots:
         Fixture f;
         f.core.signIn();
         AdminTicketDetailScreen *s = openConversation(f);
-        ReplyEdit *field = s->replyField();
+        GrowingTextEdit *field = s->replyField();
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("   "));
         QTest::keyClick(field, Qt::Key_Return);
@@ -399,22 +369,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s->changed(), testing::kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/tickets/7"), 2, testing::kWaitMs);
         QCOMPARE(f.backend().requests("POST", path).last().body, QByteArray());
-    }
-
-    void failedSendKeepsTextAndBox()
-    {
-        Fixture f;
-        f.core.signIn();
-        AdminTicketDetailScreen *s = openConversation(f);
-        f.backend().off("POST", "admin/tickets/7/reply");
-        f.backend().on("POST", "admin/tickets/7/reply", FakeReply::json({{"state", "error"}}, 500));
-        toggle(s->internalBox());
-        s->replyField()->setPlainText(QStringLiteral("Notiz"));
-        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(alertText(), QStringLiteral("Antwort konnte nicht gesendet werden."), testing::kWaitMs);
-        QCOMPARE(s->replyField()->toPlainText(), QStringLiteral("Notiz"));
-        QVERIFY(s->internalBox()->isChecked());
-        QVERIFY(!s->changed());
     }
 
     void pushedTicketIdIsOneSegmentAndFailsVisibly()
@@ -629,6 +583,10 @@ private slots:
         QTest::newRow("69.9 green") << 69.9 << true << theme::kGreen << "70%";
         QTest::newRow("150 red") << 150.0 << true << theme::kRed << "150%";
         QTest::newRow("-5 green") << -5.0 << true << theme::kGreen << "-5%";
+        QTest::newRow("just below zero") << -0.4 << true << theme::kGreen << "0%";
+        QTest::newRow("negative zero") << -0.0 << true << theme::kGreen << "0%";
+        QTest::newRow("-0.5 away from zero") << -0.5 << true << theme::kGreen << "-1%";
+        QTest::newRow("a half up") << 44.5 << true << theme::kGreen << "45%";
     }
     void loadColourThresholds()
     {
@@ -735,8 +693,8 @@ private slots:
         auto *desk = openDestination<AdminTicketsScreen>(Destination::adminTickets);
         QTRY_VERIFY_WITH_TIMEOUT(desk->model()->rowCount() >= 5, testing::kWaitMs);
         QSet<QString> customers;
-        for (const AdminTicketItem &t : desk->model()->rows())
-            customers.insert(t.customer);
+        for (const TicketListItem &t : desk->model()->rows())
+            customers.insert(t.customer.value_or(QString()));
         QVERIFY(customers.size() >= 3);
         f.shoot(QStringLiteral("staff_desk"));
         tapRow(desk->listView()->rowsView(), 0);
@@ -749,7 +707,7 @@ private slots:
         QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(detail->messages()->rowCount(), before + 1, testing::kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(detail->composer()->isVisible(), testing::kWaitMs);
-        QCOMPARE(detail->messages()->rows().last().kind, AdminTicketMessage::Kind::Internal);
+        QVERIFY(detail->messages()->rows().last().internal);
         f.shoot(QStringLiteral("staff_conversation"));
 
         auto *users = openDestination<AdminUsersScreen>(Destination::adminUsers);

@@ -1,12 +1,14 @@
 // The customer's tickets, driven through their widgets against the fake
-// backend: the filtered list, creating a ticket, the conversation.
+// backend: what the list and the conversation pass to the shared ticket views
+// (rows, the floating button, own messages, the close and reopen rule, the
+// Enter rule), and creating a ticket.
 #include "shell/shell_fixture.h"
 
 #include "demo_account.h"
 #include "demo_routes.h"
 
 #include "screens/dashboard/components/ticket_status_presentation.h"
-#include "screens/dashboard/tickets/components/growing_text_edit.h"
+#include "screens/dashboard/components/growing_text_edit.h"
 #include "screens/dashboard/tickets/ticket_create_screen.h"
 #include "screens/dashboard/tickets/ticket_detail_screen.h"
 #include "screens/dashboard/tickets/tickets_screen.h"
@@ -83,18 +85,6 @@ void closeAlerts()
 {
     ui::closeOpenDialogs();
     Fixture::settle();
-}
-
-// A reply to the list that tells which filter asked.
-FakeReply listFor(const testing::RecordedRequest &request, int openDelayMs = 0)
-{
-    if (!request.hasQuery(QStringLiteral("status")))
-        return FakeReply::success(json::array({ticket("1", "Alle eins", "open"), ticket("2", "Alle zwei", "closed")}));
-    const QString status = request.queryValue(QStringLiteral("status"));
-    FakeReply reply = FakeReply::success(json::array({ticket("9", qPrintable("Nur " + status), qPrintable(status))}));
-    if (status == QLatin1String("open"))
-        reply.withDelay(openDelayMs);
-    return reply;
 }
 
 json meta(json priorities, json services = json::array())
@@ -193,74 +183,10 @@ private slots:
         QVERIFY(s);
         QCOMPARE(s->titleBar()->findChild<QLabel *>("appBarTitle")->text(), QStringLiteral("Meine Tickets"));
         QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
-        QCOMPARE(s->listView()->messageLabel()->text(), QStringLiteral("Keine Tickets"));
-        QStringList chips;
-        for (QPushButton *chip : s->chips())
-            chips << chip->text();
-        QCOMPARE(chips, QStringList({"Alle", "Offen", "In Bearbeitung", "Wartet auf Kunde", "Geschlossen"}));
-        QVERIFY(s->chips().first()->isChecked());
+        QCOMPARE(f.backend().last("GET", "tickets").rawQuery, QString());
         QVERIFY(s->addButton()->isVisible());
-        // An empty list still reloads when pulled.
-        s->listView()->scrollArea()->triggerRefresh();
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
-    }
-
-    void chipSendsItsFilter_data()
-    {
-        QTest::addColumn<int>("chip");
-        QTest::addColumn<QString>("query");
-        QTest::newRow("Offen") << 1 << "status=open";
-        QTest::newRow("In Bearbeitung") << 2 << "status=in_progress";
-        QTest::newRow("Wartet auf Kunde") << 3 << "status=waiting";
-        QTest::newRow("Geschlossen") << 4 << "status=closed";
-        QTest::newRow("Alle") << 0 << "";
-    }
-    void chipSendsItsFilter()
-    {
-        QFETCH(int, chip);
-        QFETCH(QString, query);
-        Fixture f;
-        f.core.signIn();
-        f.backend().handle("GET", "tickets", [](const testing::RecordedRequest &r) { return listFor(r); });
-        TicketsScreen *s = openList();
-        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::List, testing::kWaitMs);
-        // Start from another chip so that "Alle" is a change too.
-        QTest::mouseClick(s->chips().at(chip == 0 ? 2 : 0), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs);
-
-        QTest::mouseClick(s->chips().at(chip), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 3, testing::kWaitMs);
-        const testing::RecordedRequest sent = f.backend().last("GET", "tickets");
-        QCOMPARE(sent.rawQuery, query);
-        for (int i = 0; i < s->chips().size(); ++i)
-            QCOMPARE(s->chips().at(i)->isChecked(), i == chip);
-        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs);
-        QCOMPARE(titles(s), chip == 0 ? QStringList({"Alle eins", "Alle zwei"})
-                                      : QStringList({"Nur " + query.mid(7)}));
-
-        // The selected chip again: stays selected and loads again.
-        QTest::mouseClick(s->chips().at(chip), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 4, testing::kWaitMs);
-        QCOMPARE(f.backend().last("GET", "tickets").rawQuery, query);
-        QVERIFY(s->chips().at(chip)->isChecked());
-    }
-
-    void supersededLoadDoesNotOverwriteTheNewerList()
-    {
-        Fixture f;
-        f.core.signIn();
-        f.backend().handle("GET", "tickets", [](const testing::RecordedRequest &r) { return listFor(r, 600); });
-        TicketsScreen *s = openList();
-        QTRY_COMPARE_WITH_TIMEOUT(titles(s), QStringList({"Alle eins", "Alle zwei"}), testing::kWaitMs);
-        QTest::mouseClick(s->chips().at(1), Qt::LeftButton); // "Offen", answered late
-        QTest::mouseClick(s->chips().at(4), Qt::LeftButton); // "Geschlossen", answered at once
-        QTRY_COMPARE_WITH_TIMEOUT(titles(s), QStringList({"Nur closed"}), testing::kWaitMs);
-        QCOMPARE(s->listView()->state(), ui::ListView::State::List);
-        // Long after the late reply came in, the newer list still shows.
-        QTest::qWait(1200);
-        QCOMPARE(titles(s), QStringList({"Nur closed"}));
-        QCOMPARE(s->statusFilter(), std::optional<QString>(QStringLiteral("closed")));
+        // The rows of this list are one line each.
+        QCOMPARE(s->listView()->objectName(), QStringLiteral("ticketList"));
     }
 
     void rowsKeepServerOrderAndShowRawTexts()
@@ -278,54 +204,6 @@ private slots:
         QCOMPARE(rows.at(0).id, QStringLiteral("5")); // a number, as text
         QCOMPARE(rows.at(0).status, QStringLiteral("resolved"));
         QCOMPARE(rows.at(2).status, QString());
-    }
-
-    void failedLoadShowsFixedTextAndRetries()
-    {
-        Fixture f;
-        f.core.signIn();
-        f.backend().on("GET", "tickets", FakeReply::error("Intern", 500));
-        TicketsScreen *s = openList();
-        QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Failed, testing::kWaitMs);
-        QCOMPARE(s->listView()->messageLabel()->text(), QStringLiteral("Tickets konnten nicht geladen werden."));
-        QVERIFY(s->chips().first()->isVisible());
-        f.backend().on("GET", "tickets", FakeReply::success(json::array({ticket("1", "Da", "open")})));
-        QTest::mouseClick(s->listView()->retryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(titles(s), QStringList({"Da"}), testing::kWaitMs);
-    }
-
-    void listReloadsOnlyAfterAChangeInTheConversation()
-    {
-        Fixture f;
-        f.core.signIn();
-        f.backend().on("GET", "tickets", FakeReply::success(json::array({ticket("7", "Server down", "open")})));
-        f.backend().on("GET", "tickets/7", FakeReply::success(conversation("open")));
-        f.backend().on("POST", "tickets/7/reply", FakeReply::success());
-        TicketsScreen *s = openList();
-        QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
-        Fixture::settle();
-
-        // Only read: no reload.
-        tapRow(s->listView()->rowsView(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketDetailScreen *>(shell::current()), testing::kWaitMs);
-        auto *detail = static_cast<TicketDetailScreen *>(shell::current());
-        QCOMPARE(detail->ticketId, QStringLiteral("7"));
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading(), testing::kWaitMs);
-        QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
-        QTest::qWait(300);
-        QCOMPARE(f.backend().count("GET", "tickets"), 1);
-
-        // A reply: the list reloads once back.
-        tapRow(s->listView()->rowsView(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketDetailScreen *>(shell::current()), testing::kWaitMs);
-        detail = static_cast<TicketDetailScreen *>(shell::current());
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading(), testing::kWaitMs);
-        detail->replyField()->setPlainText(QStringLiteral("Danke"));
-        QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->changed(), testing::kWaitMs);
-        QTest::keyClick(detail, Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
     }
 
     void creationOffersTheServersChoices()
@@ -507,29 +385,45 @@ private slots:
         QCOMPARE(title->textFormat(), Qt::PlainText);
         QCOMPARE(s->categoryLabel()->text(), QStringLiteral("Technik"));
         QCOMPARE(s->statusPill()->label(), QStringLiteral("Wartet auf Kunde"));
-        const QList<TicketMessage> messages = s->messages()->rows();
+        const QList<ConversationMessage> messages = s->messages()->rows();
         QCOMPARE(messages.size(), 3);
-        QCOMPARE(messages.at(0).own, true); // the number 42 against the text "42"
+        // The number 42 against the text "42": own, on the right, without a name.
+        QVERIFY(messages.at(0).right);
+        QVERIFY(!messages.at(0).named);
         QCOMPARE(messages.at(0).text, QStringLiteral("Hilfe <b>bitte</b>"));
-        QCOMPARE(messages.at(1).own, false);
+        QVERIFY(!messages.at(1).right);
+        QVERIFY(messages.at(1).named);
         QCOMPARE(messages.at(1).name, QStringLiteral("Support"));
-        QCOMPARE(messages.at(2).own, false);
-        // Own bubbles sit on the right, the others on the left in the surface colour.
-        ui::RowsView *view = s->messageView();
-        QVERIFY(view->isVisible());
-        const QImage shot = view->grab().toImage();
-        const qreal ratio = shot.devicePixelRatio();
-        auto pixel = [&](int row, bool right) {
-            const QRect r = view->visualRect(view->model()->index(row, 0));
-            const QPoint at(right ? r.right() - 4 : r.left() + 4, r.top() + 14);
-            return shot.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
-        };
-        QVERIFY(pixel(0, true) != pixel(0, false));
-        QCOMPARE(pixel(1, false), theme::kSurface);
-        QVERIFY(pixel(1, true) != theme::kSurface);
+        // No sender: never the customer's own.
+        QVERIFY(!messages.at(2).right);
+        for (const ConversationMessage &m : messages)
+            QVERIFY(!m.internal);
         QVERIFY(s->composer()->isVisible());
         QVERIFY(!s->closedNotice()->isVisible());
-        QVERIFY(s->closeAction()->isVisible());
+        QVERIFY(!s->internalBox());
+        QCOMPARE(s->statusAction()->text(), QStringLiteral("Schließen"));
+        QVERIFY(s->statusAction()->isVisible());
+    }
+
+    void enterBreaksTheLineAndCtrlEnterSends()
+    {
+        Fixture f;
+        f.core.signIn();
+        f.backend().on("POST", "tickets/7/reply", FakeReply::success());
+        TicketDetailScreen *s = openDetail(f, conversation("open"));
+        GrowingTextEdit *field = s->replyField();
+        QCOMPARE(field->placeholderText(), QStringLiteral("Antwort schreiben..."));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("a"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClicks(field, QStringLiteral("b"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("a\n\nb"));
+        QTest::qWait(200); // only shows that line breaks send nothing
+        QCOMPARE(f.backend().count("POST", "tickets/7/reply"), 0);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets/7/reply"), 1, testing::kWaitMs);
+        QCOMPARE(f.backend().last("POST", "tickets/7/reply").formValue("message"), QStringLiteral("a\n\nb"));
     }
 
     void beforeTheProfileEveryMessageIsOnTheLeft()
@@ -537,8 +431,10 @@ private slots:
         Fixture f;
         f.core.signIn();
         TicketDetailScreen *s = openDetail(f, conversation("open"));
-        for (const TicketMessage &m : s->messages()->rows())
-            QVERIFY(!m.own);
+        for (const ConversationMessage &m : s->messages()->rows()) {
+            QVERIFY(!m.right);
+            QVERIFY(m.named);
+        }
     }
 
     void closeAndReopenReload()
@@ -548,116 +444,22 @@ private slots:
         f.backend().on("POST", "tickets/7/close", FakeReply::success());
         f.backend().on("POST", "tickets/7/reopen", FakeReply::success());
         TicketDetailScreen *s = openDetail(f, conversation("open"));
-        QVERIFY(s->closeAction()->isVisible());
+        QVERIFY(s->statusAction()->isVisible());
         f.backend().on("GET", "tickets/7", FakeReply::success(conversation("closed")));
-        QTest::mouseClick(s->closeAction(), Qt::LeftButton);
+        QTest::mouseClick(s->statusAction(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s->closedNotice()->isVisible(), testing::kWaitMs);
         QCOMPARE(f.backend().last("POST", "tickets/7/close").body, QByteArray());
         QCOMPARE(f.backend().count("GET", "tickets/7"), 2);
         QVERIFY(!s->composer()->isVisible());
-        QVERIFY(!s->closeAction()->isVisible());
+        QVERIFY(!s->statusAction()->isVisible());
 
         f.backend().on("GET", "tickets/7", FakeReply::success(conversation("open")));
         QTest::mouseClick(s->reopenButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(s->composer()->isVisible(), testing::kWaitMs);
         QCOMPARE(f.backend().count("POST", "tickets/7/reopen"), 1);
-        QVERIFY(s->closeAction()->isVisible());
+        QVERIFY(s->statusAction()->isVisible());
         QVERIFY(!s->closedNotice()->isVisible());
         QVERIFY(s->changed());
-    }
-
-    void failedActionShowsTheReason_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("server text") << QByteArray(R"({"state":"error","message":"Nicht erlaubt"})")
-                                     << "Nicht erlaubt";
-        QTest::newRow("no text") << QByteArray(R"({"state":"error"})") << "Aktion fehlgeschlagen.";
-    }
-    void failedActionShowsTheReason()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(QString, shown);
-        Fixture f;
-        f.core.signIn();
-        f.backend().on("POST", "tickets/7/close", FakeReply::raw(body, "application/json", 403));
-        TicketDetailScreen *s = openDetail(f, conversation("open"));
-        QTest::mouseClick(s->closeAction(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(alertText(), shown, testing::kWaitMs);
-        QVERIFY(!s->changed());
-        QCOMPARE(f.backend().count("GET", "tickets/7"), 1);
-        closeAlerts();
-    }
-
-    void replySendsTrimmedTextAndHoldsBackUntilAnswered()
-    {
-        Fixture f;
-        f.core.signIn();
-        f.backend().on("POST", "tickets/7/reply", FakeReply::success().withDelay(400));
-        TicketDetailScreen *s = openDetail(f, conversation("open"));
-        QSignalSpy left(&ui::Navigator::instance(), &ui::Navigator::currentChanged);
-
-        // Only blanks and line breaks: nothing is sent, nothing shown.
-        s->replyField()->setPlainText(QStringLiteral("  \n \n"));
-        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
-        QTest::qWait(200);
-        QCOMPARE(f.backend().count("POST", "tickets/7/reply"), 0);
-        QVERIFY(ui::openDialogs().isEmpty());
-
-        s->replyField()->setPlainText(QStringLiteral("\n  Erste Zeile\nZweite  \n"));
-        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets/7/reply"), 1, testing::kWaitMs);
-        QVERIFY(!s->sendButton()->isEnabled());
-        QTest::keyClick(s, Qt::Key_Escape);
-        QCOMPARE(shell::current(), static_cast<QWidget *>(s));
-        QCOMPARE(f.backend().last("POST", "tickets/7/reply").formValue("message"),
-                 QStringLiteral("Erste Zeile\nZweite"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets/7"), 2, testing::kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs);
-        QCOMPARE(s->replyField()->toPlainText(), QString());
-        QVERIFY(s->sendButton()->isEnabled());
-        QCOMPARE(left.count(), 0);
-    }
-
-    void failedReplyKeepsTheText_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("server text") << QByteArray(R"({"state":"error","message":"Ticket ist gesperrt"})")
-                                     << "Ticket ist gesperrt";
-        QTest::newRow("no text") << QByteArray(R"({"state":"error"})") << "Antwort konnte nicht gesendet werden.";
-    }
-    void failedReplyKeepsTheText()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(QString, shown);
-        Fixture f;
-        f.core.signIn();
-        f.backend().on("POST", "tickets/7/reply", FakeReply::raw(body, "application/json", 422));
-        TicketDetailScreen *s = openDetail(f, conversation("open"));
-        s->replyField()->setPlainText(QStringLiteral("Hallo"));
-        QTest::mouseClick(s->sendButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(alertText(), shown, testing::kWaitMs);
-        QCOMPARE(s->replyField()->toPlainText(), QStringLiteral("Hallo"));
-        QVERIFY(!s->changed());
-        closeAlerts();
-    }
-
-    void failedLoadDropsTheTicket()
-    {
-        Fixture f;
-        f.core.signIn();
-        TicketDetailScreen *s = openDetail(f, conversation("open"));
-        QVERIFY(s->closeAction()->isVisible());
-        f.backend().on("GET", "tickets/7", FakeReply::error("weg", 404));
-        s->_load();
-        QTRY_VERIFY_WITH_TIMEOUT(s->failedLabel()->isVisible(), testing::kWaitMs);
-        QCOMPARE(s->failedLabel()->text(), QStringLiteral("Ticket konnte nicht geladen werden."));
-        QVERIFY(!s->closeAction()->isVisible());
-        QCOMPARE(s->titleBar()->findChild<QLabel *>("appBarTitle")->text(), QStringLiteral("Ticket"));
-        f.backend().on("GET", "tickets/7", FakeReply::success(conversation("open")));
-        QTest::mouseClick(s->retryButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(s->composer()->isVisible(), testing::kWaitMs);
     }
 
     void demoTicketsCanBeReadAnsweredAndCreated()
@@ -680,16 +482,21 @@ private slots:
         auto *detail = static_cast<TicketDetailScreen *>(shell::current());
         QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading() && detail->messages()->rowCount() > 0, testing::kWaitMs);
         const int before = detail->messages()->rowCount();
-        QVERIFY(detail->messages()->rows().first().own);
+        QVERIFY(detail->messages()->rows().first().right);
         detail->replyField()->setPlainText(QStringLiteral("Noch eine Frage"));
         QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(detail->messages()->rowCount(), before + 1, testing::kWaitMs);
         QCOMPARE(detail->messages()->rows().last().text, QStringLiteral("Noch eine Frage"));
         f.shoot(QStringLiteral("tickets_conversation"));
-        QTest::mouseClick(detail->closeAction(), Qt::LeftButton);
+        QTest::mouseClick(detail->statusAction(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(detail->closedNotice()->isVisible(), testing::kWaitMs);
+        const QString closedId = detail->ticketId;
         QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(list), testing::kWaitMs);
+        // Back on the list, which shows the new status.
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowOf(closedId) >= 0
+                                     && list->model()->at(list->model()->rowOf(closedId)).status == QLatin1String("closed"),
+                                 testing::kWaitMs);
 
         QTest::mouseClick(list->addButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TicketCreateScreen *>(shell::current()), testing::kWaitMs);

@@ -228,7 +228,11 @@ QString hostLoadFigure(std::optional<double> percent)
 {
     if (!percent)
         return QStringLiteral("–");
-    return QString::number(*percent, 'f', 0) + QStringLiteral("%");
+    // Halves away from zero; values just below zero round to 0, not -0.
+    double rounded = std::round(*percent);
+    if (rounded == 0)
+        rounded = 0;
+    return QString::number(rounded, 'f', 0) + QStringLiteral("%");
 }
 
 QColor hostResourceColor(const QString &status)

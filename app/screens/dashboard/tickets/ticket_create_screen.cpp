@@ -2,7 +2,7 @@
 
 #include "api/reply.h"
 #include "main.h"
-#include "screens/dashboard/tickets/components/growing_text_edit.h"
+#include "screens/dashboard/components/growing_text_edit.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/input_field.h"

@@ -1,11 +1,14 @@
-#include "screens/dashboard/tickets/components/growing_text_edit.h"
+#include "screens/dashboard/components/growing_text_edit.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
-GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, QWidget *parent)
-    : QPlainTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines)
+#include <cmath>
+
+GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, Enter enter, QWidget *parent)
+    : QPlainTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines), m_enter(enter)
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -17,10 +20,11 @@ GrowingTextEdit::GrowingTextEdit(int minLines, int maxLines, QWidget *parent)
 
 int GrowingTextEdit::heightFor(int lines) const
 {
+    // The contents margins already hold the frame (border and padding).
     const QMargins m = contentsMargins();
-    const int frame = 2 * frameWidth();
-    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + m.top() + m.bottom()
-         + frame + 2;
+    const QMargins v = viewportMargins();
+    return lines * fontMetrics().lineSpacing() + int(std::ceil(2 * document()->documentMargin())) + m.top()
+         + m.bottom() + v.top() + v.bottom();
 }
 
 void GrowingTextEdit::updateHeight()
@@ -31,8 +35,7 @@ void GrowingTextEdit::updateHeight()
         const QTextLayout *layout = block.layout();
         lines += layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
     }
-    const int shown = qBound(m_minLines, lines, m_maxLines);
-    const int height = heightFor(shown);
+    const int height = heightFor(qBound(m_minLines, lines, m_maxLines));
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
     setVerticalScrollBarPolicy(lines > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -50,8 +53,14 @@ QSize GrowingTextEdit::minimumSizeHint() const
 
 void GrowingTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & Qt::ControlModifier)) {
+    const bool returnKey = event->key() == Qt::Key_Return;
+    if (m_enter == Enter::Sends) {
+        // Only the main keyboard's Return; the keypad's Enter is Qt::Key_Enter.
+        if (returnKey && !(event->modifiers() & Qt::ShiftModifier) && !event->isAutoRepeat()) {
+            emit submitRequested();
+            return;
+        }
+    } else if ((returnKey || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
         emit submitRequested();
         return;
     }
@@ -61,5 +70,19 @@ void GrowingTextEdit::keyPressEvent(QKeyEvent *event)
 void GrowingTextEdit::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
+    updateHeight();
+}
+
+void GrowingTextEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The style sheet brings its font and padding only when the input is polished.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateHeight();
+}
+
+void GrowingTextEdit::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
     updateHeight();
 }
