@@ -176,7 +176,9 @@ QCoro::Task<void> ProfileEditScreen::_load()
         ok = co_await t->getProfileData();
     if (!self)
         co_return;
-    if (!ok || !t) {
+    // A reply that could not be read stored nothing, so what this session
+    // read before is still the account's profile.
+    if (!t || (!ok && !t->profileRead())) {
         showState(State::Failed);
         co_return;
     }
