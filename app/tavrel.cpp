@@ -93,9 +93,12 @@ bool readNumber(const Json &entry, const char *key, double &out)
     const Json *v = member(entry, key);
     if (!v)
         return true;
-    if (!v->is_number())
+    // Only amounts of money are stored as numbers; one beyond any amount
+    // makes the entry unreadable like a value of the wrong kind.
+    const std::optional<double> amount = v->is_number() ? api::amountOf(*v) : std::nullopt;
+    if (!amount)
         return false;
-    out = v->get<double>();
+    out = *amount;
     return true;
 }
 

@@ -181,6 +181,9 @@ public:
     // pre-loads them.)
     QCoro::Task<bool> getProfileData();
     QCoro::Task<bool> getAffiliateData();
+    // A profile reply was read whole during the current sign-in session, so
+    // the profile fields hold the account's values.
+    bool profileRead() const;
     // salutation in display form ("Herr", "Frau", ...); avatar: a data address
     // or bare Base64, uploaded first when given.
     QCoro::Task<bool> changeProfileData(QString salutation, QString company, QString firstname, QString lastname,
@@ -512,4 +515,5 @@ private:
     QString m_baseUrl;
     platform::SerialQueue *m_storeQueue = nullptr;
     std::optional<QString> m_storedToken; // what the credential store holds, when known
+    QString m_profileReadWith;            // the access token of the last whole profile read
 };

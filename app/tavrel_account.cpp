@@ -32,12 +32,10 @@ bool readText(const Json &object, const char *key, QString &out, const QString &
     return true;
 }
 
-// A decimal text with a decimal point; 0 when it does not parse.
+// An amount of money in a text; 0 when it does not parse.
 double decimalOf(const QString &text)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : 0.0;
+    return api::amountOf(text).value_or(0.0);
 }
 
 bool isTrue(const Json &object, const char *key)
@@ -57,69 +55,84 @@ QCoro::Task<bool> Tavrel::getProfileData()
         co_return false;
     const Json &d = *data;
 
+    // Read whole into locals first: a value of the wrong kind anywhere
+    // leaves every field as it was.
     const Json *moneyValue = member(d, "money");
     if (!moneyValue || !moneyValue->is_string())
         co_return false;
-    money = decimalOf(api::toQString(moneyValue->get<std::string>()));
+    const double newMoney = decimalOf(api::toQString(moneyValue->get<std::string>()));
 
     const Json *genderValue = member(d, "gender");
     const std::string serverGender = genderValue && genderValue->is_string() ? genderValue->get<std::string>() : "";
-    gender = serverGender == "MALE" ? QStringLiteral("Herr")
-             : serverGender == "FEMALE" ? QStringLiteral("Frau")
-                                        : QStringLiteral("Ohne Anrede");
+    const QString newGender = serverGender == "MALE"     ? QStringLiteral("Herr")
+                              : serverGender == "FEMALE" ? QStringLiteral("Frau")
+                                                         : QStringLiteral("Ohne Anrede");
 
-    // Copied one by one: a value of the wrong kind ends the load there.
-    QString text;
-    if (!readText(d, "firstname", text)) co_return false;
-    firstname = text;
-    if (!readText(d, "lastname", text)) co_return false;
-    lastname = text;
-    if (!readText(d, "telephone", text)) co_return false;
-    telephone = text;
-    if (!readText(d, "birthdate", text)) co_return false;
-    birthdate = text;
-    if (!readText(d, "company", text)) co_return false;
-    company = text;
-    if (!readText(d, "login_username", text)) co_return false;
-    loginUsername = text;
+    QString newFirstname, newLastname, newTelephone, newBirthdate, newCompany, newLoginUsername, newEmail,
+        newAvatar, newSupportPin, newStreet, newHouseNumber, newCity, newCountry, newPostalCode;
+    const bool textsRead = readText(d, "firstname", newFirstname) && readText(d, "lastname", newLastname)
+                           && readText(d, "telephone", newTelephone) && readText(d, "birthdate", newBirthdate)
+                           && readText(d, "company", newCompany) && readText(d, "login_username", newLoginUsername)
+                           && readText(d, "email", newEmail) && readText(d, "avatar_url", newAvatar)
+                           && readText(d, "support_pin", newSupportPin) && readText(d, "street", newStreet)
+                           && readText(d, "house_number", newHouseNumber) && readText(d, "city", newCity)
+                           && readText(d, "country", newCountry) && readText(d, "postal_code", newPostalCode);
+    if (!textsRead)
+        co_return false;
+    std::optional<QString> newUserId;
     if (const Json *id = member(d, "id"))
-        userId = api::textOf(*id);
-    if (!readText(d, "email", text)) co_return false;
-    email = text;
-    if (!readText(d, "avatar_url", text)) co_return false;
-    avatarUrl = _bustImageCache(text); // a new address on each load
-    if (!readText(d, "support_pin", text)) co_return false;
-    supportPin = text;
+        newUserId = api::textOf(*id);
+    qint64 newTickets = 0;
     if (const Json *count = member(d, "tickets")) {
         const std::optional<qint64> n = api::wholeNumber(*count);
         if (!n)
             co_return false;
-        tickets = *n;
-    } else {
-        tickets = 0;
+        newTickets = *n;
     }
-    if (!readText(d, "street", text)) co_return false;
-    street = text;
-    if (!readText(d, "house_number", text)) co_return false;
-    houseNumber = text;
-    if (!readText(d, "city", text)) co_return false;
-    city = text;
-    if (!readText(d, "country", text)) co_return false;
-    country = text;
-    if (!readText(d, "postal_code", text)) co_return false;
-    postalCode = text;
+    std::optional<QString> newRole;
     if (const Json *roleValue = member(d, "role")) {
         if (!roleValue->is_string())
             co_return false;
-        role = api::toQString(roleValue->get<std::string>());
+        newRole = api::toQString(roleValue->get<std::string>());
     }
+    std::optional<bool> newStaffFlag;
     if (const Json *staff = member(d, "is_staff")) {
         if (!staff->is_boolean())
             co_return false;
-        staffFlag = staff->get<bool>();
+        newStaffFlag = staff->get<bool>();
     }
+
+    money = newMoney;
+    gender = newGender;
+    firstname = newFirstname;
+    lastname = newLastname;
+    telephone = newTelephone;
+    birthdate = newBirthdate;
+    company = newCompany;
+    loginUsername = newLoginUsername;
+    if (newUserId)
+        userId = *newUserId;
+    email = newEmail;
+    avatarUrl = _bustImageCache(newAvatar); // a new address on each load
+    supportPin = newSupportPin;
+    tickets = newTickets;
+    street = newStreet;
+    houseNumber = newHouseNumber;
+    city = newCity;
+    country = newCountry;
+    postalCode = newPostalCode;
+    if (newRole)
+        role = *newRole;
+    if (newStaffFlag)
+        staffFlag = *newStaffFlag;
+    m_profileReadWith = accessToken.value();
     save();
     co_return true;
+}
+
+bool Tavrel::profileRead() const
+{
+    return !m_profileReadWith.isEmpty() && m_profileReadWith == accessToken.value();
 }
 
 QCoro::Task<bool> Tavrel::changeProfileData(QString salutation, QString company_, QString firstname_,
@@ -273,21 +286,21 @@ QCoro::Task<bool> Tavrel::getAffiliateData()
     const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("affiliate"));
     if (!data)
         co_return false;
-    QString text;
-    if (!readText(*data, "link", text))
+    QString link, moneyText;
+    if (!readText(*data, "link", link))
         co_return false;
-    affiliateLink = text;
+    qint64 clickCount = 0;
     if (const Json *clicks = member(*data, "clicks")) {
         const std::optional<qint64> n = api::wholeNumber(*clicks);
         if (!n)
             co_return false;
-        affiliateLinkClicks = *n;
-    } else {
-        affiliateLinkClicks = 0;
+        clickCount = *n;
     }
-    if (!readText(*data, "money", text))
+    if (!readText(*data, "money", moneyText))
         co_return false;
-    affiliateLinkMoney = decimalOf(text);
+    affiliateLink = link;
+    affiliateLinkClicks = clickCount;
+    affiliateLinkMoney = decimalOf(moneyText);
     save();
     co_return true;
 }

@@ -86,15 +86,20 @@ QCoro::Task<std::optional<QString>> Tavrel::kvmResetPassword(QString serverId)
     }
     if (!reply.data.is_object())
         co_return std::nullopt;
+    // The password belongs to the server it was reset on: when another
+    // product was opened meanwhile, it is not kept as that one's.
+    const bool current = serverId == productId.value();
     auto it = reply.data.find("password");
     if (it == reply.data.end() || it->is_null()) {
-        kvmRootPassword = QString();
+        if (current)
+            kvmRootPassword = QString();
         co_return std::nullopt;
     }
     if (!it->is_string())
         co_return std::nullopt;
     const QString password = api::toQString(it->get<std::string>());
-    kvmRootPassword = password; // not persisted
+    if (current)
+        kvmRootPassword = password; // not persisted
     co_return password;
 }
 

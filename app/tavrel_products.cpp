@@ -112,9 +112,7 @@ QCoro::Task<bool> Tavrel::getProductData(QString id, QString typeName)
     const Json *priceValue = member(d, "price");
     if (!priceValue || !priceValue->is_string())
         co_return false;
-    bool ok = false;
-    const double parsedPrice = api::toQString(priceValue->get<std::string>()).toDouble(&ok);
-    price = ok ? parsedPrice : 0.0;
+    price = api::amountOf(api::toQString(priceValue->get<std::string>())).value_or(0.0);
     if (!(text = textOrEmpty(d, "manage_url")))
         co_return false;
     manageUrl = *text;
@@ -154,11 +152,9 @@ QCoro::Task<bool> Tavrel::getProductData(QString id, QString typeName)
                 const std::optional<qint64> n = api::wholeNumber(*days);
                 if (n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max())
                     daysLeft = int(*n);
-            } else {
-                bool isInt = false;
-                const int parsed = api::textOf(*days).toInt(&isInt);
-                if (isInt)
-                    daysLeft = parsed;
+            } else if (const std::optional<qint64> n = api::integerOfText(api::textOf(*days))) {
+                if (*n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max())
+                    daysLeft = int(*n);
             }
         }
         suspensionReason = reason;

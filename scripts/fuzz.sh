@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(reply stored_entry product german_date deep_link push form console_frame terminal_feed)
+[ ${#targets[@]} -gt 0 ] || targets=(reply stored_entry product german_date deep_link push form console_frame terminal_feed screen_values)
 parallel="${FUZZ_PARALLEL:-1}"
 [[ "$parallel" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: FUZZ_PARALLEL must be a positive number" >&2; exit 2; }
 

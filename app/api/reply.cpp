@@ -1,6 +1,9 @@
 #include "reply.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <cmath>
 
 #include <cstdint>
 #include <limits>
@@ -206,6 +209,74 @@ std::optional<qint64> wholeNumber(const Json &value)
     if (value.is_number_integer())
         return value.get<std::int64_t>();
     return std::nullopt;
+}
+
+std::optional<double> decimalOf(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > kMaxFigure)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> numberOf(const Json &value)
+{
+    if (value.is_string())
+        return decimalOf(toQString(value.get<std::string>()));
+    if (!value.is_number())
+        return std::nullopt;
+    const double n = value.get<double>();
+    if (!std::isfinite(n) || std::fabs(n) > kMaxFigure)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<double> amountOf(const QString &text)
+{
+    const std::optional<double> value = decimalOf(text);
+    if (!value || std::fabs(*value) > kMaxAmount)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> amountOf(const Json &value)
+{
+    const std::optional<double> n = numberOf(value);
+    if (!n || std::fabs(*n) > kMaxAmount)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<qint64> integerOf(const Json &value)
+{
+    if (value.is_number_integer())
+        return wholeNumber(value);
+    if (!value.is_string())
+        return std::nullopt;
+    return integerOfText(toQString(value.get<std::string>()));
+}
+
+std::optional<qint64> integerOfText(const QString &text)
+{
+    // Digits only, with an optional sign: no point, exponent or letters.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+\\z"));
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<qint64> integerOf(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end())
+        return std::nullopt;
+    return integerOf(*it);
 }
 
 std::optional<QString> optionalTextOf(const Json &object, const char *key)

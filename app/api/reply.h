@@ -54,6 +54,33 @@ std::optional<QString> optionalTextOf(const Json &object, const char *key);
 // 64 bits (never wrapped).
 std::optional<qint64> wholeNumber(const Json &value);
 
+// Numbers read from replies stay within this magnitude: whole numbers up to
+// it are exact in a double, and no figure prints with more than 16 digits.
+inline constexpr double kMaxFigure = 9007199254740992.0; // 2^53
+// Amounts of money stay within this many euros, so their cents are exact
+// and cent arithmetic on them cannot overflow.
+inline constexpr double kMaxAmount = kMaxFigure / 100;
+
+// A text read as a decimal number with a decimal point (blanks around it
+// allowed); none when it does not parse, is not finite or is beyond
+// kMaxFigure: "nan", "inf", "1e400" and "12,5" never count.
+std::optional<double> decimalOf(const QString &text);
+// A JSON number as it stands, or a text read as by decimalOf; none for
+// every other kind (null, true, lists, objects) and out of range.
+std::optional<double> numberOf(const Json &value);
+// An amount of money in a text, read as by decimalOf but within kMaxAmount.
+std::optional<double> amountOf(const QString &text);
+// An amount of money from a JSON number or its text, within kMaxAmount.
+std::optional<double> amountOf(const Json &value);
+// A whole number used as an id or a count: a JSON integer, or a text that
+// holds nothing but one ("12", "-3"); none for "12.0", "9x", "", 12.0,
+// null, other kinds and beyond 64 bits.
+std::optional<qint64> integerOf(const Json &value);
+// The member's integerOf; none when absent.
+std::optional<qint64> integerOf(const Json &object, const char *key);
+// A text that holds nothing but a whole number, blanks around it allowed.
+std::optional<qint64> integerOfText(const QString &text);
+
 QString toQString(const std::string &utf8);
 std::string toStd(const QString &text);
 

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
+#include "ui/text_controller.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -25,8 +26,17 @@ TextFieldWidget::TextFieldWidget(ui::TextController *controller, const QString &
     col->addWidget(m_label);
     m_field = new ui::InputField;
     m_field->setObjectName(QStringLiteral("textField"));
-    if (m_options.maxLength)
-        m_field->setMaxLength(qMax(0, *m_options.maxLength));
+    if (m_options.maxLength) {
+        // The limit holds for typing only: a longer text put in from outside
+        // (a stored value) shows and stays whole until the user shortens it.
+        const int limit = qMax(0, *m_options.maxLength);
+        auto fit = [field = m_field, limit](const QString &text) { field->setMaxLength(qMax(limit, int(text.size()))); };
+        fit(m_controller ? m_controller->text() : QString());
+        // Connected before the binding below, so it widens before the text arrives.
+        if (m_controller)
+            connect(m_controller, &ui::TextController::textChanged, m_field, fit);
+        connect(m_field, &QLineEdit::textEdited, m_field, fit);
+    }
     m_field->setReadOnly(m_options.readOnly);
     // Capitalisation is a hint for input methods; typed keys are kept as typed.
     switch (m_options.textCapitalization) {

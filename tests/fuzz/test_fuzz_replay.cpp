@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#define TAVREL_FUZZ_TARGETS(X) X(reply) X(stored_entry) X(product) X(german_date) X(deep_link) X(push) X(form) X(console_frame) X(terminal_feed)
+#define TAVREL_FUZZ_TARGETS(X) X(reply) X(stored_entry) X(product) X(german_date) X(deep_link) X(push) X(form) X(console_frame) X(terminal_feed) X(screen_values)
 
 #define TAVREL_DECLARE(name) extern "C" int tavrelFuzz_##name(const uint8_t *data, size_t size);
 TAVREL_FUZZ_TARGETS(TAVREL_DECLARE)

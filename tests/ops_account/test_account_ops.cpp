@@ -187,6 +187,13 @@ private slots:
         QTest::newRow("decimal comma") << Json("12,5") << true << 0.0;
         QTest::newRow("missing") << Json() << false << 7.0;
         QTest::newRow("a JSON number") << Json(12.5) << false << 7.0;
+        // Texts toDouble takes that are no amount of money.
+        QTest::newRow("nan") << Json("nan") << true << 0.0;
+        QTest::newRow("inf") << Json("inf") << true << 0.0;
+        QTest::newRow("-inf") << Json("-inf") << true << 0.0;
+        QTest::newRow("beyond a double") << Json("1e400") << true << 0.0;
+        QTest::newRow("beyond exact cents") << Json("1e300") << true << 0.0;
+        QTest::newRow("blanks around") << Json(" 12.5 ") << true << 12.5;
     }
     void profileMoney()
     {
@@ -263,16 +270,44 @@ private slots:
         }
     }
 
-    void profileTextOfWrongKindFails()
+    // A reply with one member of the wrong kind stores nothing at all, also
+    // what it held before and after that member.
+    void profileOfWrongKindStoresNothing_data()
     {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Json>("value");
+        QTest::newRow("lastname as a number") << "lastname" << Json(5);
+        QTest::newRow("postal_code as a number") << "postal_code" << Json(10115);
+        QTest::newRow("country as a list") << "country" << Json::array({"DE"});
+        QTest::newRow("tickets as a text") << "tickets" << Json("3");
+        QTest::newRow("tickets with a point") << "tickets" << Json(3.0);
+        QTest::newRow("role as a number") << "role" << Json(1);
+        QTest::newRow("is_staff as a text") << "is_staff" << Json("true");
+    }
+    void profileOfWrongKindStoresNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(Json, value);
         testing::CoreFixture f;
         f.signIn();
+        f.tavrel->money = 7.0;
+        f.tavrel->firstname = QStringLiteral("Alt");
+        f.tavrel->lastname = QStringLiteral("Alt");
+        f.tavrel->postalCode = QStringLiteral("80331");
+        f.tavrel->tickets = 9;
+        f.tavrel->role = QStringLiteral("support");
         Json data = kProfile;
-        data["lastname"] = 5;
+        data[api::toStd(key)] = value;
         f.backend.on("GET", "profile", FakeReply::success(data));
         QVERIFY(!testing::runTask(f.tavrel->getProfileData()).value_or(true));
-        QCOMPARE(f.tavrel->firstname.value(), QStringLiteral("Eva"));
-        QCOMPARE(f.tavrel->lastname.value(), QString());
+        QCOMPARE(f.tavrel->money.value(), 7.0);
+        QCOMPARE(f.tavrel->firstname.value(), QStringLiteral("Alt"));
+        QCOMPARE(f.tavrel->lastname.value(), QStringLiteral("Alt"));
+        QCOMPARE(f.tavrel->postalCode.value(), QStringLiteral("80331"));
+        QCOMPARE(f.tavrel->tickets.value(), 9);
+        QCOMPARE(f.tavrel->role.value(), QStringLiteral("support"));
+        QVERIFY(!f.tavrel->profileRead());
+        QVERIFY(!f.plugins.keyValueStore->values.contains(Tavrel::kStoreKey));
     }
 
     void profileChangeWithAvatar_data()

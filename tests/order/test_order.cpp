@@ -689,6 +689,38 @@ private slots:
         QCOMPARE(form->osDropdown()->currentText(), QStringLiteral("Debian"));
     }
 
+    // The minimum counts only as a whole number or a text holding one; the
+    // package's 20 GB then fit or don't.
+    void kvmMinimumIsAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("minimum"); // JSON
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("30") << "30" << false;
+        QTest::newRow("30 as text") << "\"30\"" << false;
+        QTest::newRow("20 as text with blanks") << "\" 20 \"" << true;
+        QTest::newRow("30.0") << "30.0" << true;
+        QTest::newRow("30.0 as text") << "\"30.0\"" << true;
+        QTest::newRow("3e1 as text") << "\"3e1\"" << true;
+        QTest::newRow("null") << "null" << true;
+        QTest::newRow("true") << "true" << true;
+    }
+    void kvmMinimumIsAWholeNumber()
+    {
+        QFETCH(QString, minimum);
+        QFETCH(bool, fits);
+        OrderFixture f;
+        json catalogue = kvmCatalogue();
+        catalogue["images"] = json::array({{{"slug", "big"}, {"name", "Big OS"}, {"min_disk_gb", json::parse(minimum.toStdString())}, {"os", "linux"}},
+                                           {{"slug", "deb"}, {"name", "Debian"}, {"os", "linux"}}});
+        f.backend().off("GET", "products/kvm/packages");
+        f.backend().on("GET", "products/kvm/packages", FakeReply::success(catalogue));
+        auto *form = loadedForm<KvmOrderScreen>(openOrder());
+        QVERIFY(form);
+        QCOMPARE(form->selectedPackageId(), std::optional<QString>(QStringLiteral("1"))); // 20 GB
+        QCOMPARE(entryEnabled(form->osDropdown(), 0), fits);
+        QCOMPARE(form->selectedImageSlug(), std::optional<QString>(fits ? QStringLiteral("big") : QStringLiteral("deb")));
+    }
+
     void kvmWithNothingFitting()
     {
         OrderFixture f;

@@ -176,7 +176,9 @@ QCoro::Task<void> ProfileEditScreen::_load()
         ok = co_await t->getProfileData();
     if (!self)
         co_return;
-    if (!ok || !t) {
+    // A reply that could not be read stored nothing, so what this session
+    // read before is still the account's profile.
+    if (!t || (!ok && !t->profileRead())) {
         showState(State::Failed);
         co_return;
     }
@@ -200,9 +202,17 @@ void ProfileEditScreen::fill()
         {QStringLiteral("Telefon"), t.telephone.value()},
         {kBirthday, t.birthdate.value()},
     };
-    for (const auto &[label, value] : values)
-        if (TextFieldWidget *w = field(label))
-            w->controller()->setText(value);
+    for (const auto &[label, value] : values) {
+        TextFieldWidget *w = field(label);
+        if (!w)
+            continue;
+        // The capitals are for typing: a stored value goes in as it is.
+        QLineEdit *edit = w->field();
+        const QValidator *validator = edit->validator();
+        edit->setValidator(nullptr);
+        w->controller()->setText(value);
+        edit->setValidator(validator);
+    }
     m_salutation = t.gender.value();
     m_salutationBox->setValue(m_salutation);
     if (m_salutation.isEmpty())

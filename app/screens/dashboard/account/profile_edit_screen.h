@@ -23,7 +23,8 @@ class ProfileEditScreen : public ui::Page {
 public:
     explicit ProfileEditScreen(QWidget *parent = nullptr);
 
-    // Reads the profile afresh and fills the form from it; without a profile
+    // Reads the profile afresh and fills the form from it. When that read
+    // fails, the profile this session read before fills it; without any
     // there is nothing that could be saved over it.
     QCoro::Task<void> _load();
     QCoro::Task<void> _pickImage();

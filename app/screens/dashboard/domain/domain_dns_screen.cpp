@@ -148,8 +148,11 @@ QCoro::Task<void> DnsRecordForm::_save()
     std::optional<api::Json> list;
     if (t) {
         // Awaited apart: GCC miscompiles co_await inside a conditional expression.
-        if (existing)
+        // A record without an id offers no editing; never write to the collection.
+        if (existing && existing->hasId())
             list = co_await t->updateDomainDnsRecord(domainId, existing->id, type, name, value);
+        else if (existing)
+            list = std::nullopt;
         else
             list = co_await t->createDomainDnsRecord(domainId, type, name, value);
     }
@@ -197,7 +200,7 @@ DomainDnsScreen::DomainDnsScreen(QWidget *parent)
     m_list->rowsView()->setMouseTracking(true);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     connect(m_list, &ui::ListView::activated, this, [this](const QModelIndex &index) {
-        if (!m_busy && index.isValid())
+        if (!m_busy && index.isValid() && m_model->at(index.row()).hasId())
             _openRecordForm(m_model->at(index.row()));
     });
 
@@ -252,6 +255,8 @@ QCoro::Task<void> DomainDnsScreen::_load()
 
 QCoro::Task<void> DomainDnsScreen::_deleteRecord(QString recordId)
 {
+    if (recordId.isEmpty())
+        co_return; // the collection itself is never deleted
     QPointer<DomainDnsScreen> self(this);
     setBusy(true);
     QPointer<Tavrel> t(tavrel);
@@ -297,6 +302,8 @@ int DomainDnsScreen::buttonAt(const QPoint &pos, int *row) const
         return -1;
     const QRect tile = m_list->rowsView()->visualRect(index);
     *row = index.row();
+    if (index.row() >= m_model->rowCount() || !m_model->at(index.row()).hasId())
+        return -1; // no buttons on a record without an id
     if (dns_record_tile::editRect(tile).contains(pos))
         return 0;
     if (dns_record_tile::deleteRect(tile).contains(pos))
@@ -355,7 +362,8 @@ bool DomainDnsScreen::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         // Delete on the current row deletes it, as its button does.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete && !m_busy && rows->currentIndex().isValid()) {
+        if (key->key() == Qt::Key_Delete && !m_busy && rows->currentIndex().isValid()
+            && m_model->at(rows->currentIndex().row()).hasId()) {
             _deleteRecord(m_model->at(rows->currentIndex().row()).id);
             return true;
         }

@@ -146,6 +146,9 @@ void GameServerReinstallScreen::buildForm(const nlohmann::ordered_json &variable
     m_variables = variables;
     for (const auto &variable : variables) {
         const QString key = _keyOf(variable);
+        // Without a key the value could only be sent under a made-up name.
+        if (key.isEmpty())
+            continue;
         auto *field = new ui::InputField(_labelOf(variable));
         field->setObjectName(QStringLiteral("reinstallVar_") + key);
         m_fields->addWidget(field);
@@ -170,7 +173,7 @@ void GameServerReinstallScreen::buildForm(const nlohmann::ordered_json &variable
             });
         }
     }
-    m_heading->setVisible(!variables.empty());
+    m_heading->setVisible(!m_inputs.empty());
 }
 
 api::Form::Entries GameServerReinstallScreen::environment() const

@@ -1,5 +1,6 @@
 #include "screens/dashboard/order/kvm_order_screen.h"
 
+#include "api/reply.h"
 #include "main.h"
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "screens/dashboard/order/components/order_catalogue.h"
@@ -73,13 +74,13 @@ std::optional<qint64> KvmOrderScreen::_selectedPackageDiskGb() const
         return std::nullopt;
     for (const json &package : m_packages)
         if (order::text(package, "id") == *m_selectedPackageId)
-            return order::wholeNumberOf(order::field(package, "disk_gb"));
+            return api::integerOf(package, "disk_gb");
     return std::nullopt;
 }
 
 bool KvmOrderScreen::_imageFits(const json &image) const
 {
-    const std::optional<qint64> minimum = order::wholeNumberOf(order::field(image, "min_disk_gb"));
+    const std::optional<qint64> minimum = api::integerOf(image, "min_disk_gb");
     const std::optional<qint64> disk = _selectedPackageDiskGb();
     return !(minimum && disk && *disk < *minimum);
 }

@@ -1,5 +1,7 @@
 #include "screens/dashboard/order/paperless_order_screen.h"
 
+#include "api/reply.h"
+
 #include "main.h"
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "screens/dashboard/order/components/order_catalogue.h"
@@ -55,12 +57,8 @@ QCoro::Task<void> PaperlessOrderScreen::_load()
     m_packages = order::objects(*data, "packages");
     if (!m_packages.empty())
         m_selectedPackageId = order::text(m_packages.front(), "id");
-    if (const nlohmann::ordered_json *surcharge = order::field(*data, "custom_domain_surcharge")) {
-        if (surcharge->is_number())
-            m_customDomainSurcharge = surcharge->get<double>();
-        else
-            m_customDomainSurcharge = order::decimalOf(order::text(*data, "custom_domain_surcharge"));
-    }
+    if (const nlohmann::ordered_json *surcharge = order::field(*data, "custom_domain_surcharge"))
+        m_customDomainSurcharge = api::amountOf(*surcharge);
     buildForm();
     showForm();
 }

@@ -46,6 +46,12 @@ KvmBackupsScreen::KvmBackupsScreen(QWidget *parent)
 
 QString KvmBackupsScreen::_formatDate(qint64 unixSeconds)
 {
+    // Only the years 1 to 9999 make a date of four digits; beyond them
+    // (and in milliseconds beyond 64 bits) there is none to show.
+    constexpr qint64 kFirst = -62135596800; // 0001-01-01T00:00:00Z
+    constexpr qint64 kLast = 253402300799;  // 9999-12-31T23:59:59Z
+    if (unixSeconds < kFirst || unixSeconds > kLast)
+        return QStringLiteral("–");
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(unixSeconds * 1000, Qt::LocalTime);
     const QDate d = t.date();
     const QTime h = t.time();
@@ -89,8 +95,10 @@ QList<KvmBackupsScreen::Row> rowsOf(const Json &backups)
         KvmBackupsScreen::Row r;
         const Json ctime = b.is_object() && b.contains("ctime") ? b["ctime"] : Json();
         const Json size = b.is_object() && b.contains("size") ? b["size"] : Json();
-        r.title = ctime.is_number() ? KvmBackupsScreen::_formatDate(ctime.get<qint64>()) : QStringLiteral("–");
-        r.subtitle = (size.is_number() ? KvmBackupsScreen::_formatSize(size.get<double>()) : QStringLiteral("–"))
+        const std::optional<qint64> seconds = api::wholeNumber(ctime);
+        const std::optional<double> bytes = size.is_number() ? api::numberOf(size) : std::nullopt;
+        r.title = seconds ? KvmBackupsScreen::_formatDate(*seconds) : QStringLiteral("–");
+        r.subtitle = (bytes ? KvmBackupsScreen::_formatSize(*bytes) : QStringLiteral("–"))
             + QStringLiteral(" · ") + (b.is_object() ? api::textOf(b, "format") : QString());
         // Backups have no id of their own; time and volume name one.
         r.key = api::textOf(ctime) + QLatin1Char('/') + (b.is_object() ? api::textOf(b, "volid") : QString())

@@ -216,11 +216,13 @@ QCoro::Task<void> FirewallRuleForm::_save()
 
     bool ok;
     if (m_existing) {
-        const Json &rule = *m_existing;
-        const qint64 pos = rule.is_object() && rule.contains("pos") && rule["pos"].is_number_integer()
-                               ? api::wholeNumber(rule["pos"]).value_or(0)
-                               : field(rule, "pos").toLongLong();
-        ok = co_await t->updateKvmFirewallRule(id, pos, action, type, proto, ports.first(), source, comment, enable);
+        // The list offers no editing for a rule without a position.
+        const std::optional<qint64> pos = KvmFirewallScreen::positionOf(*m_existing);
+        if (!pos) {
+            setSaving(false);
+            co_return;
+        }
+        ok = co_await t->updateKvmFirewallRule(id, *pos, action, type, proto, ports.first(), source, comment, enable);
     } else {
         ok = co_await t->createKvmFirewallRule(id, action, type, proto, ports.first(), source, comment, enable);
     }
@@ -278,6 +280,11 @@ QList<Json> listOf(const Json &array)
 
 } // namespace
 
+std::optional<qint64> KvmFirewallScreen::positionOf(const Json &rule)
+{
+    return api::integerOf(rule, "pos");
+}
+
 bool KvmFirewallScreen::isEnabledValue(const Json &value)
 {
     if (value.is_boolean())
@@ -330,7 +337,11 @@ KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
             case card_row::BadgeText: return field(r.rule, "action");
             case card_row::BadgeColor:
                 return field(r.rule, "action") == QLatin1String("ACCEPT") ? theme::kGreen : theme::kRed;
-            case card_row::Buttons: return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
+            case card_row::Buttons:
+                // Without its position a rule cannot be addressed: no writes.
+                if (!positionOf(r.rule))
+                    return QStringList();
+                return QStringList{QStringLiteral("edit"), QStringLiteral("delete")};
             case card_row::ControlsEnabled: return r.enabled;
             default: return {};
             }
@@ -377,11 +388,11 @@ KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
             if (m_busy || row < 0 || row >= m_model->rowCount())
                 return;
             const Json rule = m_model->at(row).rule;
+            const std::optional<qint64> pos = positionOf(rule);
+            if (!pos)
+                return;
             if (part == 1) {
-                const qint64 pos = rule.is_object() && rule.contains("pos") && rule["pos"].is_number_integer()
-                                       ? rule["pos"].get<qint64>()
-                                       : field(rule, "pos").toLongLong();
-                _deleteRule(pos);
+                _deleteRule(*pos);
             } else {
                 _openRuleForm(rule); // the pencil, or Enter on the row
             }

@@ -42,6 +42,8 @@ public:
     // one empty port when none is left.
     static QStringList splitPorts(const QString &text);
     static bool isEnabledValue(const nlohmann::ordered_json &value);
+    // The rule's integer `pos`; none when it has no usable one.
+    static std::optional<qint64> positionOf(const nlohmann::ordered_json &rule);
 
     ui::ListView *list() const { return m_list; }
     ui::RowModel<Row> *model() const { return m_model; }

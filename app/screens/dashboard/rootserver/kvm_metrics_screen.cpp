@@ -33,14 +33,11 @@ const Json *member(const Json &object, const char *group, const char *key)
     return &object[group][key];
 }
 
-double number(const Json &status, const char *group, const char *key)
+// A figure of the status; none when absent, not a number or out of range.
+std::optional<double> number(const Json &status, const char *group, const char *key)
 {
     const Json *v = member(status, group, key);
-    if (!v)
-        return 0;
-    if (v->is_number())
-        return v->get<double>();
-    return api::textOf(*v).toDouble();
+    return v ? api::numberOf(*v) : std::nullopt;
 }
 
 QString text(const Json &status, const char *group, const char *key)
@@ -149,15 +146,15 @@ struct KvmMetricsScreen::Card {
         }
     }
 
-    void setValue(double percent)
+    void setValue(std::optional<double> percent)
     {
-        const QColor color = loadColor(percent);
-        value->setText(fixed(percent, 0) + QLatin1Char('%'));
+        const QColor color = percent ? loadColor(*percent) : theme::white(0.54);
+        value->setText(percent ? fixed(*percent, 0) + QLatin1Char('%') : QStringLiteral("–"));
         value->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));
         if (chart)
             chart->setColor(color);
         if (bar)
-            bar->set(percent / 100.0, color);
+            bar->set(percent.value_or(0) / 100.0, color);
     }
     void showChart(bool enough) { chartStack->setCurrentIndex(enough ? 1 : 0); }
 };
@@ -236,8 +233,11 @@ QColor KvmMetricsScreen::loadColor(double p)
     return theme::kGreen;
 }
 
-QString KvmMetricsScreen::fixed(double value, int decimals)
+QString KvmMetricsScreen::fixed(std::optional<double> figure, int decimals)
 {
+    if (!figure)
+        return QStringLiteral("–");
+    const double value = *figure;
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(value * scale) / scale;
     if (rounded == 0)
@@ -257,14 +257,19 @@ QString KvmMetricsScreen::_formatUptime(qint64 s)
 
 void KvmMetricsScreen::_recordSample(const Json &status)
 {
-    m_cpu.append(number(status, "cpu", "usage_percent"));
-    m_memory.append(number(status, "memory", "usage_percent"));
-    if (m_cpu.size() > kHistory)
-        m_cpu.removeFirst();
-    if (m_memory.size() > kHistory)
-        m_memory.removeFirst();
-    m_cpuCard->chart->append(m_cpu.last());
-    m_memoryCard->chart->append(m_memory.last());
+    // A reading without a usable figure adds nothing to that history.
+    if (const std::optional<double> cpu = number(status, "cpu", "usage_percent")) {
+        m_cpu.append(*cpu);
+        if (m_cpu.size() > kHistory)
+            m_cpu.removeFirst();
+        m_cpuCard->chart->append(*cpu);
+    }
+    if (const std::optional<double> memory = number(status, "memory", "usage_percent")) {
+        m_memory.append(*memory);
+        if (m_memory.size() > kHistory)
+            m_memory.removeFirst();
+        m_memoryCard->chart->append(*memory);
+    }
     showStatus();
 }
 
@@ -283,10 +288,12 @@ void KvmMetricsScreen::showStatus()
     m_diskCard->heading->setText(QStringLiteral("Festplatte (") + text(s, "disk", "used_mb") + QStringLiteral(" / ")
                                  + text(s, "disk", "max_mb") + QStringLiteral(" MB)"));
     m_diskCard->setValue(number(s, "disk", "usage_percent"));
-    const Json *uptime = s.is_object() && s.contains("uptime") ? &s["uptime"] : nullptr;
-    m_uptime->setText(uptime && uptime->is_number() ? _formatUptime(uptime->get<qint64>()) : QStringLiteral("–"));
-    m_netIn->setText(fixed(number(s, "network", "netin_mb"), 1) + QStringLiteral(" MB"));
-    m_netOut->setText(fixed(number(s, "network", "netout_mb"), 1) + QStringLiteral(" MB"));
+    const std::optional<qint64> uptime =
+        s.is_object() && s.contains("uptime") ? api::wholeNumber(s["uptime"]) : std::nullopt;
+    m_uptime->setText(uptime ? _formatUptime(*uptime) : QStringLiteral("–"));
+    auto megabytes = [](std::optional<double> mb) { return mb ? fixed(mb, 1) + QStringLiteral(" MB") : fixed(mb, 1); };
+    m_netIn->setText(megabytes(number(s, "network", "netin_mb")));
+    m_netOut->setText(megabytes(number(s, "network", "netout_mb")));
     m_traffic->setText(fixed(number(s, "traffic", "used_gb"), 1) + QStringLiteral(" / ")
                        + fixed(number(s, "traffic", "max_gb"), 0) + QStringLiteral(" GB"));
 }

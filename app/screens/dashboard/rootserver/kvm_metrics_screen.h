@@ -34,7 +34,7 @@ public:
     static QString _formatUptime(qint64 seconds);
     static QColor loadColor(double percent);
     // Nearest value with that many decimals, halves away from zero.
-    static QString fixed(double value, int decimals);
+    static QString fixed(std::optional<double> value, int decimals); // "–" when absent
 
     const QList<double> &cpuHistory() const { return m_cpu; }
     const QList<double> &memoryHistory() const { return m_memory; }

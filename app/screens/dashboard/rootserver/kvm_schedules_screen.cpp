@@ -39,11 +39,10 @@ constexpr Choice kActions[] = {{"start", "Starten"},
                                {"backup", "Backup erstellen"}};
 constexpr const char *kWeekdays[] = {"Mo", "Di", "Mi", "Do", "Fr", "Sa", "So"};
 
-qint64 idOf(const Json &schedule)
+// The schedule's integer id; none when it has no usable one.
+std::optional<qint64> idOf(const Json &schedule)
 {
-    if (schedule.is_object() && schedule.contains("id") && schedule["id"].is_number_integer())
-        return api::wholeNumber(schedule["id"]).value_or(0);
-    return api::textOf(schedule, "id").toLongLong();
+    return api::integerOf(schedule, "id");
 }
 
 class ScheduleForm : public QWidget {
@@ -310,7 +309,7 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("kvmSchedulesScreen"));
     m_model = new ui::RowModel<Row>(
-        [](const Row &r) { return QString::number(idOf(r.schedule)); },
+        [](const Row &r) { return api::textOf(r.schedule, "id"); },
         [](const Row &r, int role) -> QVariant {
             const Json &s = r.schedule;
             switch (role) {
@@ -323,12 +322,13 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
                 const std::optional<QString> last = api::optionalTextOf(s, "last_run_at");
                 if (!last || last->isEmpty())
                     return QString();
-                return QStringLiteral("Zuletzt ausgeführt: ") + formatGermanDate(last->left(10));
+                return QStringLiteral("Zuletzt ausgeführt: ") + formatGermanDate(*last);
             }
             case card_row::BadgeIcon: return QStringLiteral("schedule");
             case card_row::BadgeColor: return isActive(s) ? theme::kAccent : theme::white(0.24);
-            case card_row::Buttons: return QStringList{QStringLiteral("delete")};
-            case card_row::SwitchState: return isActive(s);
+            // Without its id a schedule cannot be addressed: no writes.
+            case card_row::Buttons: return idOf(s) ? QStringList{QStringLiteral("delete")} : QStringList();
+            case card_row::SwitchState: return idOf(s) ? QVariant(isActive(s)) : QVariant();
             case card_row::ControlsEnabled: return r.enabled;
             default: return {};
             }
@@ -348,10 +348,13 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
             if (m_busy || row < 0 || row >= m_model->rowCount())
                 return;
             const Json s = m_model->at(row).schedule;
+            const std::optional<qint64> id = idOf(s);
+            if (!id)
+                return;
             if (part == 0)
-                _deleteSchedule(idOf(s));
+                _deleteSchedule(*id);
             else if (part == card_row::kSwitch || part == card_row::kRow)
-                _toggleSchedule(idOf(s), !isActive(s));
+                _toggleSchedule(*id, !isActive(s));
         },
         0);
     m_add = new ui::FloatingAddButton(this, QStringLiteral("Neue Aufgabe"));

@@ -106,7 +106,7 @@ std::optional<double> percentOf(const api::Json &stats, const char *key)
     const auto it = stats.find(key);
     if (it == stats.end() || !it->is_number())
         return std::nullopt;
-    return it->get<double>();
+    return api::numberOf(*it); // within range, so the rounded figure stays short
 }
 
 // The resource kinds in the order their lines are shown.

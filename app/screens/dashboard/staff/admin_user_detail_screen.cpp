@@ -98,14 +98,8 @@ const api::Json &listOf(const api::Json &user, const char *key)
 
 QString adminBalanceText(const nlohmann::ordered_json &user)
 {
-    double value = 0;
     const std::optional<QString> text = user.is_object() ? api::optionalTextOf(user, "balance") : std::nullopt;
-    if (text) {
-        bool ok = false;
-        const double parsed = text->trimmed().toDouble(&ok);
-        if (ok && std::isfinite(parsed))
-            value = parsed;
-    }
+    const double value = text ? api::amountOf(*text).value_or(0.0) : 0.0;
     return QString::number(value, 'f', 2) + QStringLiteral("€");
 }
 
@@ -194,8 +188,8 @@ QWidget *AdminUserDetailScreen::_infoCard()
     v->setContentsMargins(16, 12, 16, 12);
     v->setSpacing(0);
     v->addWidget(_infoRow(QStringLiteral("email"), QStringLiteral("E-Mail"), api::textOf(u, "email")));
-    if (u.contains("company_name"))
-        v->addWidget(_infoRow(QStringLiteral("business"), QStringLiteral("Firma"), api::textOf(u, "company_name")));
+    if (const std::optional<QString> company = api::optionalTextOf(u, "company_name")) // null is no company
+        v->addWidget(_infoRow(QStringLiteral("business"), QStringLiteral("Firma"), *company));
     v->addWidget(_infoRow(QStringLiteral("badge"), QStringLiteral("Rolle"), api::textOf(u, "role")));
     v->addWidget(_infoRow(QStringLiteral("account_balance_wallet"), QStringLiteral("Guthaben"), adminBalanceText(u)));
     v->addWidget(_infoRow(QStringLiteral("calendar_today"), QStringLiteral("Registriert"),

@@ -139,8 +139,7 @@ std::optional<QList<AdminUserItem>> usersOf(const api::Json &list)
         item.name = (api::textOf(u, "firstname") + QLatin1Char(' ') + api::textOf(u, "lastname")).trimmed();
         if (item.name.isEmpty())
             item.name = item.email;
-        if (u.contains("company_name"))
-            item.company = api::textOf(u, "company_name");
+        item.company = api::optionalTextOf(u, "company_name"); // null is no company
         const auto banned = u.find("banned_at");
         item.banned = banned != u.end() && !banned->is_null();
         out.append(item);
@@ -159,9 +158,8 @@ int pageNumber(const api::Json &reply, const char *key, int fallback)
         return n && *n >= 0 && *n <= std::numeric_limits<int>::max() ? int(*n) : fallback;
     }
     if (it->is_string()) {
-        bool ok = false;
-        const int n = api::textOf(*it).trimmed().toInt(&ok);
-        return ok ? n : fallback;
+        const std::optional<qint64> n = api::integerOfText(api::textOf(*it));
+        return n && *n >= 0 && *n <= std::numeric_limits<int>::max() ? int(*n) : fallback;
     }
     return fallback;
 }

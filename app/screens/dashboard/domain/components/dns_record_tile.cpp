@@ -97,7 +97,7 @@ void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle
 
     const QRect buttons[2] = {edit, deleteRect(tile)};
     const char *names[2] = {"edit", "delete_outline"};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (record.hasId() ? 2 : 0); ++i) {
         if (!busy && hoveredButton == i) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(theme::white(0.08));

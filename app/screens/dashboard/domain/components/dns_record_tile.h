@@ -18,6 +18,8 @@ struct DnsRecord {
 
     // The record object of the server; absent keys read as empty texts.
     static DnsRecord fromJson(const api::Json &record);
+    // Only a record with an id can be updated or deleted.
+    bool hasId() const { return !id.isEmpty(); }
     bool operator==(const DnsRecord &) const = default;
 };
 

@@ -417,17 +417,7 @@ QString textFormOf(const Json *value, const QString &fallback)
 
 std::optional<double> numberOf(const Json *value)
 {
-    if (!value)
-        return std::nullopt;
-    if (value->is_number())
-        return value->get<double>();
-    if (value->is_string()) {
-        bool ok = false;
-        const double v = api::toQString(value->get<std::string>()).trimmed().toDouble(&ok);
-        if (ok)
-            return v;
-    }
-    return std::nullopt;
+    return value ? api::numberOf(*value) : std::nullopt;
 }
 
 } // namespace gameserver_tools

@@ -3,10 +3,6 @@
 #include "api/reply.h"
 #include "ui/money.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
-
 namespace order {
 
 const json *field(const json &obj, const char *key)
@@ -41,30 +37,6 @@ std::vector<json> objects(const json &obj, const char *key)
         if (element.is_object())
             out.push_back(element);
     return out;
-}
-
-std::optional<double> decimalOf(const QString &text)
-{
-    // Digits with an optional point; no comma, exponent, blanks or "inf".
-    static const QRegularExpression number(QStringLiteral("^[+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)\\z"));
-    if (!number.match(text.trimmed()).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<qint64> wholeNumberOf(const json *value)
-{
-    if (!value)
-        return std::nullopt;
-    if (value->is_number_integer())
-        return api::wholeNumber(*value);
-    bool ok = false;
-    const qint64 n = ui::jsonText(*value).toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
 } // namespace order

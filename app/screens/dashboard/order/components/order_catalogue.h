@@ -24,9 +24,4 @@ QString textOr(const json &obj, const char *key, const QString &fallback);
 // elements that are no objects are skipped).
 std::vector<json> objects(const json &obj, const char *key);
 
-// A decimal number with a decimal point ("9.5"); none otherwise.
-std::optional<double> decimalOf(const QString &text);
-// A whole number, or a text holding one; none otherwise.
-std::optional<qint64> wholeNumberOf(const json *value);
-
 } // namespace order

@@ -1,5 +1,6 @@
 #include "screens/dashboard/order/components/package_card.h"
 
+#include "api/reply.h"
 #include "screens/dashboard/order/components/order_catalogue.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -97,7 +98,7 @@ QString PackageCard::badgeText() const { return m_badge ? m_badge->text() : QStr
 
 QString PackageCard::priceText(const nlohmann::ordered_json &price)
 {
-    const std::optional<double> value = order::decimalOf(price.is_null() ? QString() : ui::jsonText(price));
+    const std::optional<double> value = api::amountOf(price.is_null() ? QString() : ui::jsonText(price));
     if (!value)
         return QStringLiteral("–");
     return QString::number(*value, 'f', 2) + QStringLiteral("€/Monat");
