@@ -176,9 +176,12 @@ QCoro::Task<void> ProductGameserverScreen::_editDisplayName()
     ui::Dialog dialog = ui::showDialog(box, true);
     if (!dialog)
         co_return;
-    // This dialog has the page colour, not the surface of other dialogs.
-    if (QWidget *frame = box->parentWidget())
-        frame->setStyleSheet(QStringLiteral("QFrame#dialog { background: %1; }").arg(theme::css(theme::kBackground)));
+    // This dialog has the page colour of the alert boxes, not the surface
+    // of other dialogs.
+    if (QWidget *frame = box->parentWidget()) {
+        frame->setProperty("role", "alert");
+        theme::repolish(frame);
+    }
     auto result = std::make_shared<std::optional<QString>>();
     std::weak_ptr<ui::DialogHandle> weak = dialog;
     QObject::connect(save, &QPushButton::clicked, box, [weak, result, input] {
