@@ -13,7 +13,13 @@
 //     vterm_burst_ms          libvterm alone on the 10 MB burst without a break
 //     scrollback_mb           heap of 10,000 scroll-back lines of 120 columns
 //     repaint_frame_ms        one full repaint of the view while scrolling
+//     frame_1mb_block_ms      the longest the loop waits on one console frame
+//     frame_20mb_block_ms     of 1 MB / 20 MB as the socket hands it over
+//                             (reading the frame, writing its output, then
+//                             each turn until the terminal has taken it)
 
+#include "screens/dashboard/gameserver/components/console_channel.h"
+#include "screens/dashboard/gameserver/game_server_console_screen.h"
 #include "widget/terminal_emulator.h"
 #include "widget/terminal_view.h"
 
@@ -25,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <ctime>
 #include <malloc.h>
 #include <vector>
@@ -141,6 +148,35 @@ void fitView(TerminalView &view)
     QApplication::processEvents();
 }
 
+// One "console output" frame of about `bytes` bytes of coloured log lines.
+QString consoleFrame(qsizetype bytes)
+{
+    std::string text;
+    text.reserve(size_t(bytes) + 256);
+    for (int i = 0; qsizetype(text.size()) < bytes; ++i)
+        text += "\x1b[32m[INFO]\x1b[0m Chunk " + std::to_string(i) + " der Welt Midgard geladen, Spieler beigetreten\n";
+    const nlohmann::ordered_json args = nlohmann::ordered_json::array({text});
+    return ConsoleChannel::frame(QStringLiteral("console output"), args);
+}
+
+// The longest block one frame makes: read and handled as the console does,
+// then every turn of the loop until the terminal has taken all of it.
+double frameBlockMs(GameServerConsoleScreen &console, const QString &frame)
+{
+    CpuTimer step;
+    step.start();
+    if (const std::optional<ConsoleChannel::Event> event = ConsoleChannel::parseFrame(frame))
+        console._onMessage(event->name, event->args, event->cutFrame);
+    qint64 longest = step.nsecsElapsed();
+    TerminalEmulator *terminal = console.terminal();
+    while (terminal->pendingBytes() > 0) {
+        step.start();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, step.nsecsElapsed());
+    }
+    return longest / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -248,6 +284,17 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents();
         std::printf("scrollback_lines %d\n", full.scrollbackCount());
         std::printf("scrollback_mb %.2f\n", heapMb() - before);
+    }
+
+    // Single large console frames.
+    {
+        GameServerConsoleScreen console;
+        console.terminal()->resize(kRows, kColumns);
+        QApplication::processEvents();
+        const QString oneMb = consoleFrame(1024 * 1024);
+        std::printf("frame_1mb_block_ms %.2f\n", frameBlockMs(console, oneMb));
+        const QString twentyMb = consoleFrame(20 * 1024 * 1024);
+        std::printf("frame_20mb_block_ms %.2f\n", frameBlockMs(console, twentyMb));
     }
     std::fflush(stdout);
     return 0;

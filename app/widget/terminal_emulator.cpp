@@ -6,10 +6,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
 
+// The 16 standard colours for the dark background: each readable on it
+// (xterm's blue is not), black a shade lighter than it, bright black dim.
+constexpr QRgb kPalette[16] = {
+    0xFF3F4451, 0xFFE06C75, 0xFF98C379, 0xFFE5C07B, 0xFF61AFEF, 0xFFC678DD, 0xFF56B6C2, 0xFFD7DAE0,
+    0xFF858A94, 0xFFFF7A85, 0xFFB5E890, 0xFFF0D08E, 0xFF80C4FF, 0xFFDA9BEB, 0xFF7FD4DE, 0xFFFFFFFF,
+};
 constexpr uint32_t kContinuation = 0xFFFFFFFFu; // second half of a wide character
 // A burst is taken in slices of this size for at most this long per turn of
 // the event loop: half a frame, so the view still paints at full rate.
@@ -178,7 +185,30 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
 int TerminalEmulator::Callbacks::pushline(int cols, const VTermScreenCell *cells, void *user)
 {
     TerminalEmulator *t = self(user);
-    t->pushLine(convert(t->m_screen, cols, cells));
+    TerminalLine row = convert(t->m_screen, cols, cells);
+    // The row wrapped when it was marked so, or when a run of text fed now
+    // started on it or above and goes on below it.
+    const bool marked = (!t->m_wrapped.empty() && t->m_wrapped.front())
+        || (t->m_inText && t->m_runPushes >= t->m_runRow);
+    int width = cols;
+    if (!t->m_saved.empty()) {
+        if (const Saved *saved = t->savedRow(0, row)) {
+            width = saved->width;
+            row = saved->line;
+        }
+    }
+    const bool wraps = marked && t->rowWraps(0, row, width);
+    if (!t->m_wrapped.empty()) {
+        t->m_wrapped.erase(t->m_wrapped.begin());
+        t->m_wrapped.push_back(0);
+    }
+    if (!t->m_saved.empty()) {
+        t->m_saved.erase(t->m_saved.begin());
+        t->m_saved.emplace_back();
+    }
+    if (t->m_inText)
+        ++t->m_runPushes;
+    t->pushLine(std::move(row), width, wraps);
     return 1;
 }
 
@@ -187,8 +217,32 @@ int TerminalEmulator::Callbacks::popline(int cols, VTermScreenCell *cells, void 
     TerminalEmulator *t = self(user);
     if (t->m_scrollback.empty())
         return 0;
-    const TerminalLine line = std::move(t->m_scrollback.back());
-    t->m_scrollback.pop_back();
+    // The last row of the last line, as shown at this width.
+    Logical &last = t->m_scrollback.back();
+    const std::vector<int> starts = t->rowStarts(last.line, cols);
+    const int lastStart = starts.back();
+    const TerminalLine line = t->slice(last.line, lastStart, INT_MAX);
+    const bool continues = t->m_lastOpen;
+    t->m_rowsEnd -= last.rows;
+    if (starts.size() == 1) {
+        t->m_scrollback.pop_back();
+        t->m_starts.pop_back();
+        t->m_lastOpen = false;
+    } else {
+        last.line = t->slice(last.line, 0, lastStart);
+        last.next = lastStart;
+        last.rows = int(t->rowStarts(last.line, t->m_columns).size());
+        t->m_rowsEnd += last.rows;
+        t->m_lastOpen = true;
+    }
+    if (!t->m_wrapped.empty()) {
+        t->m_wrapped.insert(t->m_wrapped.begin(), continues ? 1 : 0);
+        t->m_wrapped.pop_back();
+    }
+    if (!t->m_saved.empty()) {
+        t->m_saved.insert(t->m_saved.begin(), std::optional<Saved>());
+        t->m_saved.pop_back();
+    }
 
     VTermColor defFg, defBg;
     vterm_state_get_default_colors(vterm_obtain_state(t->m_vt), &defFg, &defBg);
@@ -262,6 +316,13 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
     vterm_state_set_default_colors(state, &fg, &bg);
     vterm_state_set_bold_highbright(state, 1);
     vterm_screen_reset(m_screen, 1);
+    m_wrapped.assign(size_t(m_rows), 0);
+    for (int i = 0; i < 16; ++i) {
+        VTermColor colour;
+        const QRgb rgb = kPalette[i];
+        vterm_color_rgb(&colour, quint8(qRed(rgb)), quint8(qGreen(rgb)), quint8(qBlue(rgb)));
+        vterm_state_set_palette_color(state, i, &colour);
+    }
 
     m_feedTimer = new QTimer(this);
     m_feedTimer->setSingleShot(true);
@@ -517,9 +578,53 @@ bool TerminalEmulator::feedSafe(QByteArrayView bytes)
     return true;
 }
 
+// Runs of text go to libvterm on their own: a row they leave for the next
+// wrapped there (text has no line feeds). Escapes and controls between them
+// go as they come; only where libvterm's parser stands is followed here.
 void TerminalEmulator::feed(const char *bytes, qsizetype length)
 {
-    vterm_input_write(m_vt, bytes, size_t(length));
+    qsizetype at = 0;
+    while (at < length) {
+        const qsizetype start = at;
+        if (m_feedControl == Control::None && uchar(bytes[at]) >= 0x20 && bytes[at] != 0x7F) {
+            while (at < length && uchar(bytes[at]) >= 0x20 && bytes[at] != 0x7F)
+                ++at;
+            VTermPos before;
+            vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &before);
+            m_inText = true;
+            m_runRow = before.row;
+            m_runPushes = 0;
+            vterm_input_write(m_vt, bytes + start, size_t(at - start));
+            m_inText = false;
+            VTermPos after;
+            vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &after);
+            for (int row = std::max(0, before.row - m_runPushes); row < after.row && row < int(m_wrapped.size()); ++row)
+                m_wrapped[size_t(row)] = 1;
+            continue;
+        }
+        while (at < length) {
+            const char c = bytes[at];
+            const uchar u = uchar(c);
+            if (m_feedControl == Control::None && u >= 0x20 && c != 0x7F)
+                break;
+            ++at;
+            if (c == '\x1b') {
+                m_feedControl = Control::Escape;
+            } else if (c == '\x18' || c == '\x1a') {
+                m_feedControl = Control::None;
+            } else if (u < 0x20 || c == 0x7F) {
+                // a control, also in the middle of an escape
+            } else if (m_feedControl == Control::Escape) {
+                if (c == '[')
+                    m_feedControl = Control::Csi;
+                else if (u >= 0x30)
+                    m_feedControl = Control::None;
+            } else if (m_feedControl == Control::Csi && u >= 0x40 && u < 0x7F) {
+                m_feedControl = Control::None;
+            }
+        }
+        vterm_input_write(m_vt, bytes + start, size_t(at - start));
+    }
     vterm_screen_flush_damage(m_screen);
 }
 
@@ -560,9 +665,31 @@ void TerminalEmulator::resize(int rows, int columns)
         feed(reset.constData(), reset.size());
         m_scrollRegionSet = false;
     }
+    if (columns < m_columns) {
+        // libvterm cuts its rows at the new width: what they held is kept,
+        // and shown again while the screen still shows its start.
+        m_saved.resize(size_t(m_rows));
+        for (int row = 0; row < m_rows; ++row) {
+            const TerminalLine shown = shownRow(row);
+            std::optional<Saved> &saved = m_saved[size_t(row)];
+            if (saved && savedRow(row, shown))
+                saved->cutAt = std::min(saved->cutAt, columns);
+            else if (shown.columns() > columns)
+                saved = Saved{shown, m_columns, columns};
+            else
+                saved.reset();
+        }
+    }
+    const bool rewraps = columns != m_columns;
     m_rows = rows;
     m_columns = columns;
+    // The scroll-back first: libvterm takes rows back from it at the new width.
+    if (rewraps)
+        rewrap();
     vterm_set_size(m_vt, rows, columns);
+    m_wrapped.resize(size_t(rows), 0);
+    if (!m_saved.empty())
+        m_saved.resize(size_t(rows));
     // Lines it moves to the scroll-back can leave libvterm's cursor above the
     // screen, where the next erase writes outside it: back onto the screen.
     VTermPos pos;
@@ -576,21 +703,266 @@ void TerminalEmulator::resize(int rows, int columns)
     emit contentChanged();
 }
 
-void TerminalEmulator::pushLine(TerminalLine line)
+TerminalAttr TerminalEmulator::blankAttr() const
 {
-    m_scrollback.push_back(std::move(line));
-    while (int(m_scrollback.size()) > kScrollbackLimit) {
-        m_scrollback.pop_front();
-        ++m_dropped;
-    }
+    TerminalAttr attr;
+    attr.fg = m_defaultFg.rgb();
+    attr.bg = m_defaultBg.rgb();
+    return attr;
 }
 
-TerminalLine TerminalEmulator::screenLine(int row) const
+// Where each row of a line starts at a width: every `width` cells, a wide
+// character that would be cut in two moved to the next row.
+std::vector<int> TerminalEmulator::rowStarts(const TerminalLine &line, int width) const
+{
+    width = std::max(kMinColumns, width);
+    std::vector<int> starts{0};
+    int rowStart = 0;
+    for (const TerminalRun &run : line.runs) {
+        const int end = run.column + run.cells;
+        while (end > rowStart + width) {
+            int next = rowStart + width;
+            if (run.wide && next > run.column && (next - run.column) % 2 == 1)
+                --next;
+            if (next <= rowStart)
+                next = rowStart + 2;
+            starts.push_back(next);
+            rowStart = next;
+        }
+    }
+    return starts;
+}
+
+// Adjacent runs of the same look become one, trailing blanks that show
+// nothing go: the form libvterm's rows are read in.
+void TerminalEmulator::normalize(TerminalLine &line) const
+{
+    std::vector<TerminalRun> runs;
+    runs.reserve(line.runs.size());
+    for (const TerminalRun &run : line.runs) {
+        if (!runs.empty()) {
+            TerminalRun &back = runs.back();
+            const QStringView first = QStringView(line.text).sliced(run.textStart, run.textLength);
+            const bool markFirst = !first.isEmpty() && isCombining(first.toUcs4().value(0));
+            if (back.attr == run.attr && back.wide == run.wide && !markFirst
+                && back.column + back.cells == run.column) {
+                back.cells += run.cells;
+                back.textLength += run.textLength;
+                continue;
+            }
+        }
+        runs.push_back(run);
+    }
+    while (!runs.empty()) {
+        TerminalRun &run = runs.back();
+        const bool invisible = !run.wide && run.attr.has(TerminalAttr::DefaultBg)
+            && !(run.attr.flags & (TerminalAttr::Reverse | TerminalAttr::Underline | TerminalAttr::Strike));
+        if (!invisible)
+            break;
+        while (run.textLength > 0 && run.cells > 0 && line.text.at(run.textStart + run.textLength - 1) == QLatin1Char(' ')) {
+            --run.textLength;
+            --run.cells;
+        }
+        line.text.truncate(run.textStart + run.textLength);
+        if (run.cells > 0)
+            break;
+        runs.pop_back();
+    }
+    if (runs.empty())
+        line.text.clear();
+    line.runs = std::move(runs);
+}
+
+// The cells of a line from one column to another, moved to column 0.
+TerminalLine TerminalEmulator::slice(const TerminalLine &line, int from, int to) const
+{
+    TerminalLine out;
+    for (const TerminalRun &run : line.runs) {
+        const int end = run.column + run.cells;
+        if (end <= from || run.column >= to)
+            continue;
+        const int step = run.wide ? 2 : 1;
+        TerminalRun piece = run;
+        piece.textStart = quint16(out.text.size());
+        const QStringView text = QStringView(line.text).sliced(run.textStart, run.textLength);
+        if (run.column >= from && end <= to) {
+            out.text += text;
+        } else if (text.size() * step == run.cells) {
+            // One character per cell.
+            const int a = (std::max(from, int(run.column)) - run.column) / step;
+            const int b = (std::min(to, end) - run.column + step - 1) / step;
+            out.text += text.sliced(a, b - a);
+            piece.column = quint16(run.column + a * step);
+            piece.cells = quint16((b - a) * step);
+        } else {
+            // Marks or characters beyond the BMP: walked cell by cell.
+            int col = run.column - step;
+            int first = -1;
+            int cells = 0;
+            for (const char32_t p : text.toUcs4()) {
+                if (!(isCombining(p) && col >= run.column)) {
+                    col += step;
+                    if (col >= from && col < to) {
+                        if (first < 0)
+                            first = col;
+                        cells += step;
+                    }
+                }
+                if (col >= from && col < to)
+                    appendPoint(out.text, p);
+            }
+            if (first < 0)
+                continue;
+            piece.column = quint16(first);
+            piece.cells = quint16(cells);
+        }
+        piece.column = quint16(piece.column - from);
+        piece.textLength = quint16(out.text.size() - piece.textStart);
+        if (piece.cells > 0)
+            out.runs.push_back(piece);
+    }
+    normalize(out);
+    return out;
+}
+
+void TerminalEmulator::dropExcess()
+{
+    while (scrollbackCount() > kScrollbackLimit && !m_scrollback.empty()) {
+        m_scrollback.pop_front();
+        m_starts.pop_front();
+    }
+    if (m_scrollback.empty())
+        m_lastOpen = false;
+}
+
+void TerminalEmulator::rewrap()
+{
+    qint64 at = droppedLines();
+    for (size_t i = 0; i < m_scrollback.size(); ++i) {
+        m_starts[i] = at;
+        m_scrollback[i].rows = int(rowStarts(m_scrollback[i].line, m_columns).size());
+        at += m_scrollback[i].rows;
+    }
+    m_rowsEnd = at;
+    dropExcess();
+}
+
+void TerminalEmulator::pushLine(TerminalLine line, int width, bool wraps)
+{
+    if (m_lastOpen && !m_scrollback.empty()) {
+        Logical &last = m_scrollback.back();
+        if (last.next + width <= kMaxLineCells && last.line.text.size() + line.text.size() + width < 0xFFFF) {
+            TerminalLine &joined = last.line;
+            if (!line.runs.empty()) {
+                if (joined.columns() < last.next) {
+                    const int blanks = last.next - joined.columns();
+                    joined.runs.push_back(TerminalRun{quint16(joined.columns()), quint16(blanks),
+                                                      quint16(joined.text.size()), quint16(blanks), false, blankAttr()});
+                    joined.text += QString(blanks, QLatin1Char(' '));
+                }
+                const int textAt = int(joined.text.size());
+                for (TerminalRun run : line.runs) {
+                    run.column = quint16(run.column + last.next);
+                    run.textStart = quint16(run.textStart + textAt);
+                    joined.runs.push_back(run);
+                }
+                joined.text += line.text;
+                normalize(joined);
+            }
+            last.next += width;
+            m_rowsEnd -= last.rows;
+            last.rows = int(rowStarts(joined, m_columns).size());
+            m_rowsEnd += last.rows;
+            m_lastOpen = wraps;
+            dropExcess();
+            return;
+        }
+    }
+    Logical logical{std::move(line), width, 1};
+    logical.line.text.squeeze();
+    logical.rows = int(rowStarts(logical.line, m_columns).size());
+    m_starts.push_back(m_rowsEnd);
+    m_rowsEnd += logical.rows;
+    m_scrollback.push_back(std::move(logical));
+    m_lastOpen = wraps;
+    dropExcess();
+}
+
+TerminalLine TerminalEmulator::shownRow(int row) const
 {
     std::vector<VTermScreenCell> cells(static_cast<size_t>(m_columns));
     for (int c = 0; c < m_columns; ++c)
         vterm_screen_get_cell(m_screen, VTermPos{row, c}, &cells[size_t(c)]);
     return Callbacks::convert(m_screen, m_columns, cells.data());
+}
+
+// A row saved before narrowing, while libvterm's row is still its start.
+const TerminalEmulator::Saved *TerminalEmulator::savedRow(int row, const TerminalLine &shown) const
+{
+    if (row < 0 || row >= int(m_saved.size()) || !m_saved[size_t(row)])
+        return nullptr;
+    const Saved &saved = *m_saved[size_t(row)];
+    if (shown.columns() > saved.cutAt)
+        return nullptr;
+    const TerminalLine start = slice(saved.line, 0, saved.cutAt);
+    const bool same = start.text == shown.text
+        && std::equal(start.runs.begin(), start.runs.end(), shown.runs.begin(), shown.runs.end(),
+                      [](const TerminalRun &a, const TerminalRun &b) {
+                          return a.column == b.column && a.cells == b.cells && a.textLength == b.textLength
+                              && a.wide == b.wide && a.attr == b.attr;
+                      });
+    return same ? &saved : nullptr;
+}
+
+// A row wraps only when it is full: a mark left on a row the output later
+// cleared or rewrote does not join it to the next.
+bool TerminalEmulator::rowWraps(int, const TerminalLine &shown, int width) const
+{
+    return shown.columns() >= width - 1;
+}
+
+TerminalLine TerminalEmulator::screenLine(int row) const
+{
+    TerminalLine shown = shownRow(row);
+    if (const Saved *saved = savedRow(row, shown))
+        return saved->line;
+    return shown;
+}
+
+int TerminalEmulator::logicalAt(int index, int *rowInLine) const
+{
+    const qint64 stable = droppedLines() + index;
+    const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), stable);
+    const int i = int(it - m_starts.begin()) - 1;
+    *rowInLine = int(stable - m_starts[size_t(i)]);
+    return i;
+}
+
+bool TerminalEmulator::continues(int index) const
+{
+    if (index < 0 || index >= lineCount() - 1)
+        return false;
+    if (index < scrollbackCount()) {
+        int row = 0;
+        const int i = logicalAt(index, &row);
+        return row + 1 < m_scrollback[size_t(i)].rows || (i + 1 == int(m_scrollback.size()) && m_lastOpen);
+    }
+    const int row = index - scrollbackCount();
+    if (row >= int(m_wrapped.size()) || !m_wrapped[size_t(row)])
+        return false;
+    const TerminalLine shown = shownRow(row);
+    if (const Saved *saved = savedRow(row, shown))
+        return rowWraps(row, saved->line, saved->width);
+    return rowWraps(row, shown, m_columns);
+}
+
+int TerminalEmulator::rowWidth(int index) const
+{
+    const int row = index - scrollbackCount();
+    if (row < 0 || row >= m_rows)
+        return m_columns;
+    const Saved *saved = savedRow(row, shownRow(row));
+    return saved ? saved->width : m_columns;
 }
 
 // Asked of libvterm: a resize moves the cursor without telling, and a cursor
@@ -606,8 +978,16 @@ TerminalLine TerminalEmulator::line(int index) const
 {
     if (index < 0 || index >= lineCount())
         return {};
-    if (index < scrollbackCount())
-        return m_scrollback[size_t(index)];
+    if (index < scrollbackCount()) {
+        int row = 0;
+        const Logical &logical = m_scrollback[size_t(logicalAt(index, &row))];
+        if (logical.rows == 1)
+            return logical.line;
+        const std::vector<int> starts = rowStarts(logical.line, m_columns);
+        const int from = starts[size_t(row)];
+        const int to = row + 1 < int(starts.size()) ? starts[size_t(row) + 1] : INT_MAX;
+        return slice(logical.line, from, to);
+    }
     return screenLine(index - scrollbackCount());
 }
 
@@ -645,7 +1025,7 @@ TerminalCell TerminalEmulator::cell(int index, int column) const
     return TerminalCell{};
 }
 
-QString TerminalEmulator::text(int index, int fromColumn, int toColumn) const
+QString TerminalEmulator::text(int index, int fromColumn, int toColumn, bool trimmed) const
 {
     const TerminalLine l = line(index);
     if (toColumn < 0)
@@ -666,7 +1046,7 @@ QString TerminalEmulator::text(int index, int fromColumn, int toColumn) const
         }
         // Blank cells between runs never exist: runs are contiguous.
     }
-    while (out.endsWith(QLatin1Char(' ')))
+    while (trimmed && out.endsWith(QLatin1Char(' ')))
         out.chop(1);
     // Columns before the first stored cell are blanks.
     return out;

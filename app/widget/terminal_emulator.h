@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -79,16 +80,27 @@ public:
 
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
-    int scrollbackCount() const { return int(m_scrollback.size()); }
-    // Lines dropped from the front of the scroll-back so far, so a line has a
-    // stable number: dropped + index.
-    qint64 droppedLines() const { return m_dropped; }
-    // Scroll-back lines, oldest first, then the screen rows.
+    // The scroll-back keeps lines whole: a line the output wrapped stays one
+    // line however the width changes, and is shown wrapped at the current
+    // width. Its rows count here.
+    int scrollbackCount() const { return int(m_rowsEnd - droppedLines()); }
+    // Rows dropped from the front of the scroll-back so far, so a row has a
+    // stable number: dropped + index (until the width changes).
+    qint64 droppedLines() const { return m_starts.empty() ? m_rowsEnd : m_starts.front(); }
+    // Scroll-back rows, oldest first, then the screen rows.
     int lineCount() const { return scrollbackCount() + m_rows; }
     TerminalLine line(int index) const;
     TerminalCell cell(int index, int column) const;
-    // The text of a line between two columns (end exclusive), right-trimmed.
-    QString text(int index, int fromColumn = 0, int toColumn = -1) const;
+    // The text of a line between two columns (end exclusive), right-trimmed
+    // unless asked otherwise.
+    QString text(int index, int fromColumn = 0, int toColumn = -1, bool trimmed = true) const;
+    // The line goes on in the next one: the output wrapped it, it did not end.
+    bool continues(int index) const;
+    // The cells a line had to its right edge (a screen row kept from before
+    // the window got narrower had more).
+    int rowWidth(int index) const;
+    // A line longer than this (in cells) goes on as a new line.
+    static constexpr int kMaxLineCells = 16000;
     // Cursor of the screen (column, screen row).
     QPoint cursor() const;
     // Bytes of generated answers thrown away (for diagnostics and tests).
@@ -102,8 +114,31 @@ signals:
 
 private:
     struct Callbacks;
+    // A line of the scroll-back: the rows the output wrapped, joined.
+    struct Logical {
+        TerminalLine line;
+        int next = 0; // the column a following row joins at
+        int rows = 1; // rows at the current width
+    };
+    // A screen row as it was before the window got narrower, while the
+    // screen still shows its start.
+    struct Saved {
+        TerminalLine line;
+        int width = 0; // the row's width then
+        int cutAt = 0; // the narrowest width since
+    };
     TerminalLine screenLine(int row) const;
-    void pushLine(TerminalLine line);
+    TerminalLine shownRow(int row) const; // libvterm's row as it is
+    const Saved *savedRow(int row, const TerminalLine &shown) const;
+    bool rowWraps(int row, const TerminalLine &shown, int width) const;
+    void pushLine(TerminalLine line, int width, bool wraps);
+    std::vector<int> rowStarts(const TerminalLine &line, int width) const;
+    TerminalLine slice(const TerminalLine &line, int from, int to) const;
+    void normalize(TerminalLine &line) const;
+    TerminalAttr blankAttr() const;
+    void rewrap();
+    void dropExcess();
+    int logicalAt(int index, int *rowInLine) const;
     void feed(const char *bytes, qsizetype length);
     void feedPending();
     // Filters and feeds; false when nothing was left to feed.
@@ -120,14 +155,24 @@ private:
     VTermScreen *m_screen = nullptr;
     int m_rows;
     int m_columns;
-    std::deque<TerminalLine> m_scrollback;
+    std::deque<Logical> m_scrollback;
+    std::deque<qint64> m_starts; // the stable number of each line's first row
+    qint64 m_rowsEnd = 0;        // the stable number after the last row
+    bool m_lastOpen = false;     // the last line goes on in the first screen row
+    // Per screen row: it wraps into the next, and how it was before narrowing.
+    std::vector<char> m_wrapped;
+    std::vector<std::optional<Saved>> m_saved;
+    // While a run of text is fed: its first row and the rows pushed since.
+    bool m_inText = false;
+    int m_runRow = 0;
+    int m_runPushes = 0;
+    Control m_feedControl = Control::None; // where libvterm's parser stands
     // Writes not yet taken, shared with the caller's buffers (no copy), and
     // how far the first of them is taken.
     std::deque<QByteArray> m_pending;
     qsizetype m_pendingAt = 0;
     qint64 m_pendingBytes = 0;
     QTimer *m_feedTimer = nullptr;
-    qint64 m_dropped = 0;
     qint64 m_discarded = 0;
     Control m_control = Control::None;
     QByteArray m_escape; // an escape held until its final byte

@@ -101,6 +101,9 @@ void TerminalView::updateGeometryFromCells()
     const QSize size = viewport()->size();
     const int columns = std::max(1, int(size.width() / m_cell.width()));
     const int rows = std::max(1, int(size.height() / m_cell.height()));
+    // Rows are wrapped anew at another width: a selection would point elsewhere.
+    if (columns != m_emulator->columns())
+        m_hasSelection = false;
     m_emulator->resize(rows, columns);
     syncScrollBar();
 }
@@ -225,16 +228,28 @@ QString TerminalView::selectedText() const
     const Pos from = std::min(m_anchor, m_extent);
     const Pos to = std::max(m_anchor, m_extent);
     const qint64 dropped = m_emulator->droppedLines();
-    QStringList lines;
+    QString out;
     for (qint64 stable = std::max(from.line, dropped); stable <= to.line; ++stable) {
         const int index = int(stable - dropped);
         if (index >= m_emulator->lineCount())
             break;
         const int a = stable == from.line ? from.column : 0;
         const int b = stable == to.line ? to.column : -1;
-        lines << m_emulator->text(index, a, b);
+        if (stable < to.line && m_emulator->continues(index)) {
+            // A wrapped line is one line: its rows join without a break,
+            // blanks at the wrap included.
+            QString part = m_emulator->text(index, a, -1, false);
+            const int blanks = m_emulator->rowWidth(index) - std::max(a, m_emulator->line(index).columns());
+            if (blanks > 0)
+                part += QString(blanks, QLatin1Char(' '));
+            out += part;
+            continue;
+        }
+        out += m_emulator->text(index, a, b);
+        if (stable < to.line)
+            out += QLatin1Char('\n');
     }
-    return lines.join(QLatin1Char('\n'));
+    return out;
 }
 
 void TerminalView::selectAll()

@@ -13,13 +13,17 @@
 #include "screens/dashboard/gameserver/game_server_reinstall_screen.h"
 #include "screens/dashboard/gameserver/gameserver_screens.h"
 #include "screens/dashboard/gameserver/product_gameserver_screen.h"
+#include "ui/clock.h"
 #include "ui/elided_label.h"
 #include "ui/flat_app_bar.h"
 #include "ui/input_field.h"
 #include "widget/action_grid.h"
 #include "widget/terminal_emulator.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -195,18 +199,34 @@ private slots:
         QVERIFY(!screen->isBusy());
     }
 
-    void noReloadAfterTheScreenClosed()
+    void reloadAfterTheScreenClosed_data()
     {
+        QTest::addColumn<bool>("otherProductOpened");
+        QTest::newRow("still this server") << false;
+        QTest::newRow("another product opened meanwhile") << true;
+    }
+    void reloadAfterTheScreenClosed()
+    {
+        QFETCH(bool, otherProductOpened);
         Fixture f;
+        ui::clock::setScale(0.05);
+        const auto restore = qScopeGuard([] { ui::clock::setScale(1.0); });
         currentServer(f);
         f.backend().on(QStringLiteral("POST"), kPower, FakeReply::success().withDelay(100));
+        f.backend().on(QStringLiteral("GET"), QStringLiteral("products/gameserver/8"), FakeReply::success({{"id", 8}}));
         ui::Navigator::instance().pushScreen(new QLabel(QStringLiteral("list")));
         auto *screen = push(new ProductGameserverScreen);
         tap(tile(screen, QStringLiteral("Starten")));
         ui::Navigator::instance().back();
+        if (otherProductOpened)
+            f.tavrel()->productId = QStringLiteral("8");
         QTRY_COMPARE(f.backend().count(QStringLiteral("POST"), kPower), 1);
-        QTest::qWait(300); // only shows that nothing more happens
-        QCOMPARE(f.backend().count(QStringLiteral("GET"), kProduct), 0);
+        if (otherProductOpened) {
+            QTest::qWait(400); // only shows that no reload follows the wait
+            QCOMPARE(f.backend().count(QStringLiteral("GET"), kProduct), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(f.backend().count(QStringLiteral("GET"), kProduct), 1, testing::kWaitMs);
+        }
         QVERIFY(ui::openDialogs().isEmpty());
     }
 
@@ -257,6 +277,12 @@ private slots:
         auto *screen = push(new ProductGameserverScreen);
         tap(tile(screen, QStringLiteral("Servername ändern")));
         QTRY_VERIFY(lastDialog());
+        // The dialog has the page colour.
+        auto *frame = lastDialog()->widget()->findChild<QFrame *>(QStringLiteral("dialog"));
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        const QImage shot = frame->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(shot.width() / 2, 12)).name(), QStringLiteral("#17181c"));
         tap(dialogButton("displayNameCancel"));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
         QCOMPARE(f.backend().count(QStringLiteral("PUT"), QStringLiteral("products/gameserver/7/display-name")), 0);
@@ -324,6 +350,77 @@ private slots:
         QVERIFY(!channel.open(QStringLiteral("http://127.0.0.1/")));
     }
 
+    // Frames too long to read whole: only their start is read.
+    void longFrames_data()
+    {
+        const qsizetype limit = ConsoleChannel::kMaxFrameLength;
+        const QString filler(limit + 10, QLatin1Char('a'));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("output cut at the limit")
+            << "{\"event\":\"console output\",\"args\":[\"" + filler + "\"]}" << true << "console output"
+            << filler.left(limit) << true;
+        QTest::newRow("escapes read, blanks between")
+            << " { \"event\" : \"console output\" , \"args\" : [ \"\\u00fc\\n\\\"x" + filler + "\"]}" << true
+            << "console output" << (QStringLiteral("ü\n\"x") + filler).left(limit) << true;
+        QTest::newRow("short first text, long rest")
+            << "{\"event\":\"console output\",\"args\":[\"kurz\",\"" + filler + "\"]}" << true << "console output"
+            << "kurz" << false;
+        QTest::newRow("args before the event") << "{\"args\":[\"" + filler + "\"],\"event\":\"console output\"}"
+                                              << false << "" << "" << false;
+        QTest::newRow("first argument no text") << "{\"event\":\"console output\",\"args\":[[\"" + filler + "\"]]}"
+                                               << false << "" << "" << false;
+        QTest::newRow("bad escape") << "{\"event\":\"console output\",\"args\":[\"\\q" + filler + "\"]}" << false
+                                   << "" << "" << false;
+    }
+    void longFrames()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        QFETCH(QString, event);
+        QFETCH(QString, first);
+        QFETCH(bool, cut);
+        const std::optional<ConsoleChannel::Event> e = ConsoleChannel::parseFrame(text);
+        QCOMPARE(e.has_value(), read);
+        if (!e)
+            return;
+        QCOMPARE(e->name, event);
+        QCOMPARE(QString::fromStdString(e->args.at(0).get<std::string>()), first);
+        QCOMPARE(e->cutFrame, cut ? text.size() : 0);
+    }
+
+    void longOutputIsCutWithANote()
+    {
+        Fixture f;
+        currentServer(f);
+        gstest::ConsoleServer server;
+        f.backend().on(QStringLiteral("GET"), kConsole, FakeReply::success(consoleData(server.url())));
+        auto *screen = push(new GameServerConsoleScreen);
+        QTRY_COMPARE(server.frames(0).size(), 1);
+        server.send(0, frame("auth success", ordered_json::array()));
+        std::string big;
+        for (int i = 0; big.size() < size_t(2 * ConsoleChannel::kMaxFrameLength); ++i)
+            big += "zeile " + std::to_string(i) + "\n";
+        big += "TAIL";
+        server.send(0, frame("console output", ordered_json::array({big})));
+        server.send(0, frame("console output", ordered_json::array({"danach"})));
+        const TerminalEmulator *t = screen->terminal();
+        QTRY_VERIFY_WITH_TIMEOUT(lineOf(t, QStringLiteral("danach")) >= 0, testing::kWaitMs);
+        const QString shown = terminalText(t);
+        QVERIFY(!shown.contains(QLatin1String("TAIL")));
+        int note = -1;
+        for (int i = 0; i < t->lineCount() && note < 0; ++i)
+            if (t->text(i).startsWith(QStringLiteral("[Ausgabe gekürzt")))
+                note = i;
+        QVERIFY2(note >= 0, qPrintable(shown.right(400)));
+        QVERIFY(t->text(note).contains(QLocale(QLocale::German, QLocale::Germany).toString(qlonglong(ConsoleChannel::kMaxFrameLength))));
+        QCOMPARE(lineOf(t, QStringLiteral("danach")), note + 1);
+        QVERIFY(!t->cell(note, 0).attr.has(TerminalAttr::DefaultFg));
+    }
+
     void consoleProtocol()
     {
         Fixture f;
@@ -380,6 +477,78 @@ private slots:
         server.closeAll();
         QTRY_VERIFY(lineOf(screen->terminal(), QStringLiteral("Verbindung geschlossen.")) >= 0);
         QVERIFY(input->isEnabled());
+    }
+
+    // What is typed or pasted into the command row: the frames sent and the
+    // echo lines written, each line of a paste a command of its own.
+    void consoleCommands_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("echoes");
+        QTest::newRow("one command") << "  say hi  " << QStringList{"say hi"} << QStringList{"> say hi"};
+        QTest::newRow("two lines") << "list\nstop" << QStringList{"list", "stop"} << QStringList{"> list", "> stop"};
+        QTest::newRow("crlf, blank lines, blanks")
+            << "a\r\n\r\n   \r\n  b  \r\n" << QStringList{"a", "b"} << QStringList{"> a", "> b"};
+        QTest::newRow("lone cr") << "op x\rdeop x" << QStringList{"op x", "deop x"} << QStringList{"> op x", "> deop x"};
+        QTest::newRow("blank lines only") << "\n  \n" << QStringList{} << QStringList{};
+        // Controls go to the server as they were, the echo shows marks.
+        QTest::newRow("escape and bell")
+            << "say \x1b[31mred\x07" << QStringList{"say \x1b[31mred\x07"}
+            << QStringList{QStringLiteral("> say \u241B[31mred\u2407")};
+        QTest::newRow("backspace and delete") << "ab\bc\x7f" << QStringList{"ab\bc\x7f"}
+                                               << QStringList{QStringLiteral("> ab\u2408c\u2421")};
+    }
+    void consoleCommands()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, echoes);
+        Fixture f;
+        currentServer(f);
+        gstest::ConsoleServer server;
+        f.backend().on(QStringLiteral("GET"), kConsole, FakeReply::success(consoleData(server.url())));
+        auto *screen = push(new GameServerConsoleScreen);
+        auto *input = screen->findChild<QLineEdit *>(QStringLiteral("consoleInput"));
+        QTRY_COMPARE(server.frames(0).size(), 1);
+        server.send(0, frame("auth success", ordered_json::array()));
+        QTRY_VERIFY(input->isEnabled());
+        QTRY_COMPARE(server.frames(0).size(), 3);
+        const QString textBefore = terminalText(screen->terminal());
+
+        QApplication::clipboard()->setText(pasted);
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(input, Qt::Key_Return);
+        // A marker after them: everything before it has arrived.
+        input->setText(QStringLiteral("marker"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(server.frames(0).size(), 3 + int(sent.size()) + 1);
+        QStringList commands;
+        for (const QString &text : server.frames(0).mid(3, sent.size())) {
+            const auto event = ConsoleChannel::parseFrame(text);
+            QVERIFY(event && event->name == QLatin1String("send command") && event->args.size() == 1);
+            commands << QString::fromStdString(event->args.at(0).get<std::string>());
+        }
+        QCOMPARE(commands, sent);
+        QVERIFY(input->text().isEmpty());
+
+        // Each echo on its own line, in order, cyan from its first to its last character.
+        const TerminalEmulator *t = screen->terminal();
+        QTRY_VERIFY(lineOf(t, QStringLiteral("> marker")) >= 0);
+        QStringList shown;
+        for (int i = 0; i < t->lineCount(); ++i) {
+            const QString text = t->text(i);
+            if (!text.startsWith(QLatin1String("> ")) || text == QLatin1String("> marker"))
+                continue;
+            shown << text;
+            const TerminalAttr first = t->cell(i, 0).attr;
+            QVERIFY(!first.has(TerminalAttr::DefaultFg));
+            QCOMPARE(t->cell(i, int(text.size()) - 1).attr, first);
+        }
+        QCOMPARE(shown, echoes);
+        if (echoes.isEmpty())
+            QVERIFY(terminalText(t).startsWith(textBefore.trimmed()));
     }
 
     void answersOfTheEmulatorNeverReachTheSocket()
@@ -471,7 +640,11 @@ private slots:
         const QString deadUrl = QStringLiteral("ws://127.0.0.1:1/console");
         f.backend().on(QStringLiteral("GET"), kConsole, FakeReply::success(consoleData(deadUrl)));
         tap(screen->findChild<QPushButton *>(QStringLiteral("consoleRetry")));
-        QTRY_VERIFY(lineOf(screen->terminal(), QStringLiteral("Verbindungsfehler.")) >= 0);
+        QTRY_VERIFY(lineOf(screen->terminal(), QStringLiteral("Verbindung geschlossen.")) >= 0);
+        // The red line first, then the end.
+        const int errorLine = lineOf(screen->terminal(), QStringLiteral("Verbindungsfehler."));
+        QVERIFY(errorLine >= 0);
+        QVERIFY(errorLine < lineOf(screen->terminal(), QStringLiteral("Verbindung geschlossen.")));
         QVERIFY(!failed->isVisible());
         QVERIFY(!terminalText(screen->terminal()).contains(QStringLiteral("secret-token")));
     }

@@ -11,11 +11,38 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 QString screenText(const TerminalEmulator &t, int row)
 {
     return t.text(t.scrollbackCount() + row);
+}
+
+// Every line as the output wrote it: rows the output wrapped joined.
+QStringList wholeLines(const TerminalEmulator &t)
+{
+    QStringList lines{QString()};
+    for (int i = 0; i < t.lineCount(); ++i) {
+        if (t.continues(i)) {
+            QString part = t.text(i, 0, -1, false);
+            part += QString(std::max(0, t.rowWidth(i) - t.line(i).columns()), QLatin1Char(' '));
+            lines.last() += part;
+        } else {
+            lines.last() += t.text(i);
+            lines << QString();
+        }
+    }
+    return lines;
+}
+
+QByteArray longLine(char tag, int length)
+{
+    QByteArray line;
+    for (int i = 0; line.size() < length; ++i)
+        line += tag + QByteArray::number(i % 10);
+    return line.left(length);
 }
 
 // A parent that sees the keys the view lets through.
@@ -83,6 +110,38 @@ private slots:
         QVERIFY(qGreen(green.fg) > qRed(green.fg) && qGreen(green.fg) > qBlue(green.fg));
         QVERIFY(qBlue(blue.fg) > qRed(blue.fg) && qBlue(blue.fg) > qGreen(blue.fg));
         QVERIFY(bright.fg != red.fg);
+    }
+
+    // Every colour but black reads on the dark background (contrast ratio
+    // of at least 4.5 : 1), plain and bold.
+    void paletteReadsOnTheBackground_data()
+    {
+        QTest::addColumn<QByteArray>("sgr");
+        for (int i = 1; i < 8; ++i) {
+            QTest::addRow("colour %d", i) << "3" + QByteArray::number(i);
+            QTest::addRow("bright colour %d", i) << "9" + QByteArray::number(i);
+            QTest::addRow("bold colour %d", i) << "1;3" + QByteArray::number(i);
+        }
+        QTest::newRow("bright black") << QByteArray("90");
+    }
+    void paletteReadsOnTheBackground()
+    {
+        QFETCH(QByteArray, sgr);
+        TerminalEmulator t(3, 10);
+        t.write("\x1b[" + sgr + "mX");
+        const TerminalAttr attr = t.cell(t.scrollbackCount(), 0).attr;
+        QVERIFY(!attr.has(TerminalAttr::DefaultFg));
+        auto luminance = [](QRgb c) {
+            auto linear = [](int v) {
+                const double x = v / 255.0;
+                return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+        };
+        const double fg = luminance(attr.fg);
+        const double bg = luminance(t.defaultBackground().rgb());
+        const double ratio = (std::max(fg, bg) + 0.05) / (std::min(fg, bg) + 0.05);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
     }
 
     void controls_data()
@@ -283,6 +342,96 @@ private slots:
         QCOMPARE(screenText(t, 0), QStringLiteral("one"));
         QVERIFY(!t.cell(t.scrollbackCount(), 0).attr.has(TerminalAttr::DefaultFg));
         QCOMPARE(screenText(t, 4), QStringLiteral("five"));
+    }
+
+    // Narrowing, then widening the window keeps every line whole, on the
+    // screen and in the scroll-back; while narrow it shows wrapped.
+    void narrowThenWideKeepsTheText_data()
+    {
+        QTest::addColumn<int>("length");    // of the line that matters
+        QTest::addColumn<int>("afterLines"); // lines written after it (before narrowing)
+        QTest::addColumn<int>("narrowLines"); // lines written while narrow
+        QTest::newRow("in the scroll-back") << 60 << 30 << 0;
+        QTest::newRow("wrapped by the output, in the scroll-back") << 200 << 30 << 0;
+        QTest::newRow("on the screen") << 60 << 2 << 0;
+        QTest::newRow("wrapped by the output, on the screen") << 150 << 2 << 0;
+        QTest::newRow("pushed off the screen while narrow") << 60 << 2 << 30;
+    }
+    void narrowThenWideKeepsTheText()
+    {
+        QFETCH(int, length);
+        QFETCH(int, afterLines);
+        QFETCH(int, narrowLines);
+        TerminalEmulator t(10, 80);
+        const QByteArray line = "\x1b[31m" + longLine('a', length) + "\x1b[0m";
+        QByteArray output = "first\r\n" + line + "\r\n";
+        for (int i = 0; i < afterLines; ++i)
+            output += "after " + QByteArray::number(i) + "\r\n";
+        t.write(output);
+        const QString expected = QString::fromLatin1(longLine('a', length));
+        QVERIFY2(wholeLines(t).contains(expected), qPrintable(wholeLines(t).join(QLatin1Char('|'))));
+
+        t.resize(10, 20);
+        QByteArray narrow;
+        for (int i = 0; i < narrowLines; ++i)
+            narrow += "narrow " + QByteArray::number(i) + "\r\n";
+        t.write(narrow);
+        if (narrowLines > 0 || afterLines >= 10)
+            QVERIFY2(wholeLines(t).contains(expected), qPrintable(wholeLines(t).join(QLatin1Char('|'))));
+        for (int i = 0; i < t.lineCount(); ++i)
+            QVERIFY(t.line(i).columns() <= 80);
+
+        t.resize(10, 100);
+        const QStringList lines = wholeLines(t);
+        QVERIFY2(lines.contains(expected), qPrintable(lines.join(QLatin1Char('|'))));
+        QVERIFY(lines.contains(QStringLiteral("first")));
+        // Shown again at the new width, in its colour.
+        int at = -1;
+        for (int i = 0; i < t.lineCount() && at < 0; ++i)
+            if (t.text(i).startsWith(QLatin1String("a0a1")))
+                at = i;
+        QVERIFY(at >= 0);
+        QVERIFY(expected.startsWith(t.text(at)));
+        QVERIFY(t.text(at).size() >= std::min(80, length));
+        QVERIFY(!t.cell(at, 0).attr.has(TerminalAttr::DefaultFg));
+    }
+
+    // Copying across a row the output wrapped copies one line; a row that
+    // ended exactly at the edge stays a line of its own.
+    void copyAcrossAWrap_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("scrollAway"); // lines written after it
+        QTest::addColumn<QString>("copied");
+        const QByteArray id = longLine('x', 70);
+        QTest::newRow("wrapped on the screen") << "id " + id << 0 << "id " + QString::fromLatin1(id);
+        QTest::newRow("wrapped in the scroll-back") << "id " + id << 20 << "id " + QString::fromLatin1(id);
+        QTest::newRow("blank at the wrap") << longLine('y', 39) + "  z" << 0
+                                           << QString::fromLatin1(longLine('y', 39)) + "  z";
+        QTest::newRow("full row, then a line break") << longLine('w', 40) + "\r\nnext" << 0
+                                                     << QString::fromLatin1(longLine('w', 40)) + "\nnext";
+        QTest::newRow("full row and line break in the scroll-back") << longLine('w', 40) + "\r\nnext" << 20
+                                                                    << QString::fromLatin1(longLine('w', 40)) + "\nnext";
+    }
+    void copyAcrossAWrap()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(int, scrollAway);
+        QFETCH(QString, copied);
+        testing::installLookOnce();
+        TerminalEmulator t(8, 40);
+        TerminalView view(&t);
+        view.show();
+        QTRY_VERIFY(view.isVisible());
+        t.resize(8, 40);
+        QCOMPARE(t.columns(), 40);
+        QByteArray all = "start\r\n" + output + "\r\nend";
+        for (int i = 0; i < scrollAway; ++i)
+            all += "\r\nmore " + QByteArray::number(i);
+        t.write(all);
+        view.selectAll();
+        const QString text = view.selectedText();
+        QVERIFY2(text.contains(QLatin1String("start\n") + copied + QLatin1String("\nend")), qPrintable(text));
     }
 
     void viewTakesRowsAndColumnsFromItsSize()

@@ -313,6 +313,35 @@ private slots:
         QCOMPARE(requestsTo(f, "GET", "files"), loads);
     }
 
+    // A listing with one name twice: each card opens and selects its own entry.
+    void filesDuplicateNamesKeepTheirEntries()
+    {
+        Fixture f;
+        prepare(f);
+        f.backend().on("GET", kBase + "files",
+                       FakeReply::success(json::array({fileEntry("world", true), fileEntry("world", false, 10)})));
+        f.backend().on("GET", kBase + "files/content", FakeReply::success({{"contents", "x"}}));
+        auto *screen = open<GameServerFilesScreen>(new GameServerFilesScreen);
+        CardList *list = screen->list();
+        QVERIFY(waitForList(list));
+        QCOMPARE(titles(list), QStringList({"world", "world"}));
+        const QString first = list->cards()->at(0).key;
+        const QString second = list->cards()->at(1).key;
+        QVERIFY(first != second);
+        QCOMPARE(list->cards()->at(0).icon, QStringLiteral("folder"));
+        QCOMPARE(list->cards()->at(1).icon, QStringLiteral("insert_drive_file"));
+
+        holdCard(list, second);
+        QCOMPARE(card(list, second)->background, theme::withOpacity(theme::kAccent, 0.15));
+        QCOMPARE(card(list, first)->background, theme::kSurface);
+        clickCard(list, second);
+        QVERIFY(screen->selection().isEmpty());
+
+        clickCard(list, second);
+        WAIT_VERIFY(qobject_cast<GameServerFileEditorScreen *>(shell::current()));
+        QCOMPARE(qobject_cast<GameServerFileEditorScreen *>(shell::current())->path, QStringLiteral("/world"));
+    }
+
     void filesSelectionBulkDelete()
     {
         Fixture f;
@@ -545,6 +574,18 @@ private slots:
         QTest::newRow("blanks kept") << "  lead\n\n\ntrail  \n\n" << -1 << "" << "  lead\n\n\ntrail  \n\n";
         QTest::newRow("mixed endings") << "a\r\nb\nc\r\n" << 2 << "X" << "a\r\nb\ncX\r\n";
         QTest::newRow("empty file") << "" << 0 << "hi" << "hi";
+        // Only LF and CRLF end lines: other breaks of the editor stay what
+        // they were in lines not touched (the line typed at is a paragraph
+        // of the editor: a lone CR and U+2029 start one, U+2028 does not).
+        const QString ls(QChar(0x2028));
+        const QString ps(QChar(0x2029));
+        QTest::newRow("lone cr elsewhere") << "x\ry\nc\n" << 2 << "X" << "x\ry\ncX\n";
+        QTest::newRow("u2028 in a json string elsewhere")
+            << "{\"s\": \"a" + ls + "b\"}\nz\n" << 1 << "X" << "{\"s\": \"a" + ls + "b\"}\nzX\n";
+        QTest::newRow("u2029 elsewhere") << "p" + ps + "q\r\nr\r\n" << 2 << "X" << "p" + ps + "q\r\nrX\r\n";
+        QTest::newRow("cr before crlf elsewhere") << "a\r\r\nb\r\n" << 2 << "X" << "a\r\r\nbX\r\n";
+        QTest::newRow("u2028 kept in the edited line") << "a" + ls + "b\n" << 0 << "X" << "a" + ls + "bX\n";
+        QTest::newRow("lone cr after an inserted line") << "a\nb\rc\n" << 0 << "\nnew" << "a\nnew\nb\rc\n";
     }
     void editorRoundTrip()
     {

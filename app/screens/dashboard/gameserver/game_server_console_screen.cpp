@@ -18,7 +18,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -35,14 +37,18 @@ QByteArray colouredLine(const char *colour, const QString &text)
 // line at its first column (what a tty's output processing does).
 QByteArray withCarriageReturns(const QString &text)
 {
-    QByteArray in = text.toUtf8();
+    const QByteArray in = text.toUtf8();
     QByteArray out;
     out.reserve(in.size() + in.size() / 16 + 2);
-    for (int i = 0; i < in.size(); ++i) {
-        if (in.at(i) == '\n' && (i == 0 || in.at(i - 1) != '\r'))
+    qsizetype from = 0;
+    for (qsizetype nl = in.indexOf('\n'); nl >= 0; nl = in.indexOf('\n', nl + 1)) {
+        if (nl == 0 || in.at(nl - 1) != '\r') {
+            out.append(in.constData() + from, nl - from);
             out += '\r';
-        out += in.at(i);
+            from = nl;
+        }
     }
+    out.append(in.constData() + from, in.size() - from);
     return out;
 }
 
@@ -281,7 +287,7 @@ QCoro::Task<void> GameServerConsoleScreen::_connect()
     rebuild();
 }
 
-void GameServerConsoleScreen::_onMessage(const QString &event, const nlohmann::ordered_json &args)
+void GameServerConsoleScreen::_onMessage(const QString &event, const nlohmann::ordered_json &args, qsizetype cutFrame)
 {
     if (sender() != m_channel)
         return;
@@ -298,17 +304,62 @@ void GameServerConsoleScreen::_onMessage(const QString &event, const nlohmann::o
         if (args.empty())
             return;
         m_terminal->write(withCarriageReturns(api::textOf(args.at(0))) + QByteArrayLiteral("\r\n"));
+        if (cutFrame > 0) {
+            const QLocale german(QLocale::German, QLocale::Germany);
+            const QString note = QStringLiteral("[Ausgabe gekürzt: Die Nachricht hat %1 Zeichen, angezeigt sind die ersten %2.]")
+                                     .arg(german.toString(qlonglong(cutFrame)),
+                                          german.toString(qlonglong(ConsoleChannel::kMaxFrameLength)));
+            m_terminal->write(QByteArrayLiteral("\x1b[0;33m") + note.toUtf8() + QByteArrayLiteral("\x1b[0m\r\n"));
+        }
     }
+}
+
+QStringList GameServerConsoleScreen::commandsOf(const QString &input)
+{
+    // A pasted text keeps its line breaks in the input (shown as blanks):
+    // each line is a command of its own, so none runs without its echo.
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+    QStringList commands;
+    for (const QString &line : input.split(breaks)) {
+        const QString command = line.trimmed();
+        if (!command.isEmpty())
+            commands << command;
+    }
+    return commands;
+}
+
+QString GameServerConsoleScreen::visibleText(const QString &text)
+{
+    // Controls in a command are shown as marks: the echo must not colour,
+    // move or ring anything.
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            out += QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            out += QChar(char16_t(0x2421));
+        else if (u >= 0x80 && u <= 0x9F)
+            out += QChar(QChar::ReplacementCharacter);
+        else
+            out += c;
+    }
+    return out;
 }
 
 void GameServerConsoleScreen::_sendCommand()
 {
-    const QString command = m_input->text().trimmed();
-    if (command.isEmpty() || !m_authenticated)
+    if (!m_authenticated)
         return;
-    if (m_channel)
-        m_channel->send(QStringLiteral("send command"), nlohmann::ordered_json::array({api::toStd(command)}));
-    m_terminal->write(QByteArrayLiteral("\r\n\x1b[36m> ") + command.toUtf8() + QByteArrayLiteral("\x1b[0m\r\n"));
+    const QStringList commands = commandsOf(m_input->text());
+    if (commands.isEmpty())
+        return;
+    for (const QString &command : commands) {
+        if (m_channel)
+            m_channel->send(QStringLiteral("send command"), nlohmann::ordered_json::array({api::toStd(command)}));
+        writeLine("36", QStringLiteral("> ") + visibleText(command));
+    }
     m_view->scrollToBottom();
     m_input->clear();
 }

@@ -25,7 +25,8 @@ public:
     ~GameServerConsoleScreen() override;
 
     QCoro::Task<void> _connect();
-    void _onMessage(const QString &event, const nlohmann::ordered_json &args);
+    // cutFrame: not 0 when only the start of a frame this long was read.
+    void _onMessage(const QString &event, const nlohmann::ordered_json &args, qsizetype cutFrame = 0);
     void _sendCommand();
     QCoro::Task<void> _power(QString action);
     QCoro::Task<void> _acceptEula();
@@ -34,6 +35,10 @@ public:
 
     // The EULA must be accepted: a Minecraft server without an acceptance.
     static bool eulaNeeded(const nlohmann::ordered_json &data);
+    // The commands in the input: each non-empty line, trimmed, in order.
+    static QStringList commandsOf(const QString &input);
+    // The text with its control characters as visible marks.
+    static QString visibleText(const QString &text);
 
     TerminalEmulator *terminal() const { return m_terminal; }
     TerminalView *terminalView() const { return m_view; }

@@ -20,6 +20,7 @@
 
 namespace {
 
+// Only LF and CRLF end a line of the file.
 struct RawLine {
     QString content;
     QString ending; // "\r\n", "\n" or "" (the last line)
@@ -42,11 +43,56 @@ QList<RawLine> splitRaw(const QString &text)
     }
 }
 
+// The editor also breaks a line at a lone CR, U+2028, U+2029 and the two
+// frame marks (U+FDD0, U+FDD1): one line of the file can be several in the
+// editor. Its pieces there and the characters between them.
+bool breaksInEditor(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u'\r' || u == QChar::LineSeparator || u == QChar::ParagraphSeparator || u == 0xFDD0 || u == 0xFDD1;
+}
+
+struct Group {
+    QStringList pieces;
+    QString separators; // one between each two pieces
+    QString ending;
+};
+
+QList<Group> groupsOf(const QString &text)
+{
+    QList<Group> groups;
+    for (const RawLine &raw : splitRaw(text)) {
+        Group g;
+        g.ending = raw.ending;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < raw.content.size(); ++i) {
+            if (breaksInEditor(raw.content.at(i))) {
+                g.pieces << raw.content.mid(start, i - start);
+                g.separators += raw.content.at(i);
+                start = i + 1;
+            }
+        }
+        g.pieces << raw.content.mid(start);
+        groups << g;
+    }
+    return groups;
+}
+
 QString dominantEnding(const QString &text)
 {
     const qsizetype crlf = text.count(QStringLiteral("\r\n"));
     const qsizetype lf = text.count(QLatin1Char('\n')) - crlf;
     return crlf > lf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+bool matches(const Group &g, const QStringList &lines, qsizetype at)
+{
+    if (at < 0 || at + g.pieces.size() > lines.size())
+        return false;
+    for (qsizetype i = 0; i < g.pieces.size(); ++i)
+        if (lines.at(at + i) != g.pieces.at(i))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -150,43 +196,79 @@ QString GameServerFileEditorScreen::splice(const QString &original, const QStrin
 {
     if (edited == shown)
         return original;
-    const QList<RawLine> raw = splitRaw(original);
-    const QStringList before = shown.split(QLatin1Char('\n'));
-    const QStringList after = edited.split(QLatin1Char('\n'));
+    const QList<Group> groups = groupsOf(original);
+    const QStringList lines = edited.split(QLatin1Char('\n'));
     const QString ending = dominantEnding(original);
-    if (raw.size() != before.size()) {
-        // The editor did not keep the lines apart as the file did: write the
-        // edited text with the file's line ending.
+    QStringList shownLines;
+    for (const Group &g : groups)
+        shownLines << g.pieces;
+    if (shownLines.join(QLatin1Char('\n')) != shown) {
+        // The editor did not show the file as read here: write the edited
+        // text with the file's line ending.
         QString out = edited;
         if (ending != QLatin1String("\n"))
             out.replace(QLatin1Char('\n'), ending);
         return out;
     }
-    const int n = int(after.size());
-    const int m = int(before.size());
-    int prefix = 0;
-    while (prefix < n && prefix < m && after.at(prefix) == before.at(prefix))
-        ++prefix;
-    int suffix = 0;
-    while (suffix < n - prefix && suffix < m - prefix && after.at(n - 1 - suffix) == before.at(m - 1 - suffix))
-        ++suffix;
-    QString out;
-    for (int i = 0; i < n; ++i) {
-        const bool last = i == n - 1;
-        int source = -1;
-        if (i < prefix)
-            source = i;
-        else if (i >= n - suffix)
-            source = m - (n - i);
-        if (source >= 0) {
-            out += raw.at(source).content;
-            if (!last)
-                out += raw.at(source).ending.isEmpty() ? ending : raw.at(source).ending;
-        } else {
-            out += after.at(i);
-            if (!last)
-                out += ending;
+
+    // Whole lines of the file the edit left alone, from the start and from
+    // the end, are written back as they were read.
+    const qsizetype groupCount = groups.size();
+    const qsizetype lineCount = lines.size();
+    qsizetype headGroups = 0, headLines = 0;
+    while (headGroups < groupCount && matches(groups.at(headGroups), lines, headLines)) {
+        headLines += groups.at(headGroups).pieces.size();
+        ++headGroups;
+    }
+    qsizetype tailGroups = 0, tailLines = 0;
+    while (tailGroups < groupCount - headGroups) {
+        const Group &g = groups.at(groupCount - 1 - tailGroups);
+        const qsizetype at = lineCount - tailLines - g.pieces.size();
+        if (at < headLines || !matches(g, lines, at))
+            break;
+        tailLines += g.pieces.size();
+        ++tailGroups;
+    }
+
+    struct Unit {
+        QString content;
+        QString ending;
+    };
+    QList<Unit> units;
+    auto verbatim = [&](const Group &g) {
+        QString content = g.pieces.first();
+        for (qsizetype i = 1; i < g.pieces.size(); ++i)
+            content += g.separators.at(i - 1) + g.pieces.at(i);
+        units.append({content, g.ending});
+    };
+    for (qsizetype i = 0; i < headGroups; ++i)
+        verbatim(groups.at(i));
+    // The changed lines between: when the editor shows as many as before,
+    // each keeps the line breaks and endings of the line it replaces.
+    const qsizetype midLines = lineCount - headLines - tailLines;
+    qsizetype shownMid = 0;
+    for (qsizetype i = headGroups; i < groupCount - tailGroups; ++i)
+        shownMid += groups.at(i).pieces.size();
+    if (midLines == shownMid) {
+        qsizetype at = headLines;
+        for (qsizetype i = headGroups; i < groupCount - tailGroups; ++i) {
+            Group g = groups.at(i);
+            for (QString &piece : g.pieces)
+                piece = lines.at(at++);
+            verbatim(g);
         }
+    } else {
+        for (qsizetype i = headLines; i < headLines + midLines; ++i)
+            units.append({lines.at(i), ending});
+    }
+    for (qsizetype i = groupCount - tailGroups; i < groupCount; ++i)
+        verbatim(groups.at(i));
+
+    QString out;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        out += units.at(i).content;
+        if (i + 1 < units.size())
+            out += units.at(i).ending.isEmpty() ? ending : units.at(i).ending;
     }
     return out;
 }

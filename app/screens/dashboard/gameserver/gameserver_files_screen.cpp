@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -150,12 +151,21 @@ QString GameServerFilesScreen::_formatSize(const nlohmann::ordered_json *size)
     return QString::number(b, 'f', 0) + QStringLiteral(" B");
 }
 
-const GameServerFilesScreen::Entry *GameServerFilesScreen::entry(const QString &name) const
+const GameServerFilesScreen::Entry *GameServerFilesScreen::entry(const QString &key) const
 {
     for (const Entry &e : m_entries)
-        if (e.name == name)
+        if (e.key == key)
             return &e;
     return nullptr;
+}
+
+QStringList GameServerFilesScreen::selection() const
+{
+    QStringList names;
+    for (const QString &key : m_selection)
+        if (const Entry *e = entry(key))
+            names << e->name;
+    return names;
 }
 
 void GameServerFilesScreen::updateTitleBar()
@@ -180,7 +190,7 @@ void GameServerFilesScreen::rebuild()
     const bool selecting = !m_selection.isEmpty();
     for (const Entry &e : std::as_const(m_entries)) {
         Card c;
-        c.key = e.name;
+        c.key = e.key;
         c.title = e.name;
         if (e.directory) {
             c.icon = QStringLiteral("folder");
@@ -190,7 +200,7 @@ void GameServerFilesScreen::rebuild()
             c.iconColor = theme::white(0.54);
             c.subtitle = e.size;
         }
-        c.background = m_selection.contains(e.name) ? theme::withOpacity(theme::kAccent, 0.15) : theme::kSurface;
+        c.background = m_selection.contains(e.key) ? theme::withOpacity(theme::kAccent, 0.15) : theme::kSurface;
         if (!selecting)
             c.actions << CardAction{QStringLiteral("menu"), QStringLiteral("more_vert"), QStringLiteral("Aktionen")};
         cards << c;
@@ -199,30 +209,31 @@ void GameServerFilesScreen::rebuild()
     updateTitleBar();
 }
 
-void GameServerFilesScreen::toggle(const QString &name)
+void GameServerFilesScreen::toggle(const QString &key)
 {
-    if (!m_selection.removeOne(name))
-        m_selection << name;
+    if (!m_selection.removeOne(key))
+        m_selection << key;
     rebuild();
 }
 
-void GameServerFilesScreen::openEntry(const QString &name)
+void GameServerFilesScreen::openEntry(const QString &key)
 {
-    const Entry *e = entry(name);
+    const Entry *e = entry(key);
     if (!e)
         return;
-    const QString full = _joinPath(path, name);
+    const QString full = _joinPath(path, e->name);
     if (e->directory)
         ui::Navigator::instance().pushScreen(new GameServerFilesScreen(full));
     else
         ui::Navigator::instance().pushScreen(new GameServerFileEditorScreen(full));
 }
 
-void GameServerFilesScreen::showMenu(const QString &name)
+void GameServerFilesScreen::showMenu(const QString &key)
 {
-    const Entry *e = entry(name);
+    const Entry *e = entry(key);
     if (!e)
         return;
+    const QString name = e->name;
     if (m_menu)
         m_menu->deleteLater();
     m_menu = new QMenu(this);
@@ -232,7 +243,7 @@ void GameServerFilesScreen::showMenu(const QString &name)
     if (!e->directory && _isArchive(name))
         m_menu->addAction(QStringLiteral("Entpacken"), this, [this, name] { _decompress(name); });
     m_menu->addAction(QStringLiteral("Löschen"), this, [this, name] { _deleteSingle(name); });
-    const QRect r = m_list->actionRect(name, QStringLiteral("menu"));
+    const QRect r = m_list->actionRect(key, QStringLiteral("menu"));
     m_menu->popup(m_list->rowsView()->mapToGlobal(r.isValid() ? r.bottomLeft() : QPoint()));
 }
 
@@ -250,9 +261,15 @@ QCoro::Task<void> GameServerFilesScreen::_load()
         co_return;
     m_entries.clear();
     if (reply && reply->is_array()) {
+        QSet<QString> keys;
         for (const auto &element : *reply) {
             Entry e;
             e.name = gameserver_tools::textFormOf(gameserver_tools::plainField(element, "name"));
+            // The name, unless an entry before has it: then also the position.
+            e.key = e.name;
+            for (int n = int(m_entries.size()); keys.contains(e.key); ++n)
+                e.key = e.name + QLatin1Char('\0') + QString::number(n);
+            keys.insert(e.key);
             const auto *isDirectory = gameserver_tools::plainField(element, "is_directory");
             const auto *isFile = gameserver_tools::plainField(element, "is_file");
             if (isDirectory)
@@ -366,13 +383,15 @@ QCoro::Task<void> GameServerFilesScreen::_decompress(QString name)
 QCoro::Task<void> GameServerFilesScreen::_bulkDelete()
 {
     QPointer<GameServerFilesScreen> self(this);
-    const QStringList names = m_selection;
+    const qsizetype count = m_selection.size();
+    QStringList names = selection();
+    names.removeDuplicates(); // two listed entries of one name are one on the server
     if (names.isEmpty())
         co_return;
     ui::AlertOptions options;
     options.type = ui::AlertType::Confirm;
     options.title = QStringLiteral("Löschen?");
-    options.text = QString::number(names.size()) + QStringLiteral(" Einträge werden gelöscht.");
+    options.text = QString::number(count) + QStringLiteral(" Einträge werden gelöscht.");
     options.confirmText = QStringLiteral("Löschen");
     options.cancelText = QStringLiteral("Abbrechen");
     options.confirmColor = theme::kRed;
@@ -392,7 +411,8 @@ QCoro::Task<void> GameServerFilesScreen::_bulkDelete()
 
 QCoro::Task<void> GameServerFilesScreen::_bulkCompress()
 {
-    const QStringList names = m_selection;
+    QStringList names = selection();
+    names.removeDuplicates();
     if (names.isEmpty())
         return []() -> QCoro::Task<void> { co_return; }();
     const QString directory = path;

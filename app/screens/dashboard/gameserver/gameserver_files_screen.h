@@ -39,26 +39,28 @@ public:
     static QString _formatSize(const nlohmann::ordered_json *size);
 
     gameserver_tools::CardList *list() const { return m_list; }
-    QStringList selection() const { return m_selection; }
+    // The names of the selected entries, in the order of selection.
+    QStringList selection() const;
     // The open entry menu (tests).
     QMenu *entryMenu() const { return m_menu; }
 
 private:
     struct Entry {
+        QString key; // tells entries of the same name apart
         QString name;
         bool directory = false;
         QString size;
     };
     void rebuild();
     void updateTitleBar();
-    void openEntry(const QString &name);
-    void toggle(const QString &name);
-    void showMenu(const QString &name);
-    const Entry *entry(const QString &name) const;
+    void openEntry(const QString &key);
+    void toggle(const QString &key);
+    void showMenu(const QString &key);
+    const Entry *entry(const QString &key) const;
     QCoro::Task<void> _write(std::function<QCoro::Task<bool>(Tavrel &)> call, QString fallback);
 
     QList<Entry> m_entries;
-    QStringList m_selection;
+    QStringList m_selection; // keys
     bool m_busy = false;
     gameserver_tools::CardList *m_list;
     QToolButton *m_compress;

@@ -128,8 +128,9 @@ QCoro::Task<void> ProductGameserverScreen::_power(QString action)
     const bool ok = t ? co_await t->gameServerPower(productId, action) : false;
     if (ok) {
         co_await ui::clock::sleep(2000);
-        // The reload must not overwrite another product opened meanwhile.
-        if (self && isOpen() && t && t->productId.value() == productId)
+        // Also when the screen was closed meanwhile, but never over another
+        // product opened since.
+        if (t && t->productId.value() == productId && product_type::name(t->productType.value()) == typeName)
             co_await t->getProductData(productId, typeName);
     }
     if (!self || !isOpen())
@@ -175,6 +176,12 @@ QCoro::Task<void> ProductGameserverScreen::_editDisplayName()
     ui::Dialog dialog = ui::showDialog(box, true);
     if (!dialog)
         co_return;
+    // This dialog has the page colour of the alert boxes, not the surface
+    // of other dialogs.
+    if (QWidget *frame = box->parentWidget()) {
+        frame->setProperty("role", "alert");
+        theme::repolish(frame);
+    }
     auto result = std::make_shared<std::optional<QString>>();
     std::weak_ptr<ui::DialogHandle> weak = dialog;
     QObject::connect(save, &QPushButton::clicked, box, [weak, result, input] {

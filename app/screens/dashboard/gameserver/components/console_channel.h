@@ -33,14 +33,21 @@ public:
     struct Event {
         QString name;
         nlohmann::ordered_json args; // always a list
+        // Not 0 when only the start of the frame was read: its length.
+        qsizetype cutFrame = 0;
     };
+    // Frames longer than this (in UTF-16 units) are not read whole: reading
+    // one would block the window. Only one that starts with its event and
+    // then a text as its first argument is taken, that text cut to this length.
+    static constexpr qsizetype kMaxFrameLength = 256 * 1024;
     // The event of an incoming text frame; none unless the frame is an object
     // with a text event and a list of args.
     static std::optional<Event> parseFrame(const QString &text);
 
 signals:
-    // A well-formed frame (an object with a text event and a list of args).
-    void eventReceived(const QString &event, const nlohmann::ordered_json &args);
+    // A well-formed frame (an object with a text event and a list of args),
+    // or the start of a long one (cutFrame its length).
+    void eventReceived(const QString &event, const nlohmann::ordered_json &args, qsizetype cutFrame);
     void failed();
     void ended();
 
