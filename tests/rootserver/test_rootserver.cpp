@@ -480,10 +480,11 @@ private slots:
         auto *s = push(new KvmSshKeysScreen);
         s->editor()->setPlainText(QStringLiteral("ssh-ed25519 AAAAC3lI1 mia@host"));
         const QFontInfo shown(s->editor()->font());
-        QVERIFY2(shown.fixedPitch(), qPrintable(shown.family()));
         QCOMPARE(shown.pixelSize(), 13);
         const QFontMetrics metrics(s->editor()->font());
-        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('l')), metrics.horizontalAdvance(QLatin1Char('W')));
+        for (const QChar c : QStringLiteral("lI1mW."))
+            QVERIFY2(metrics.horizontalAdvance(c) == metrics.horizontalAdvance(QLatin1Char('0')),
+                     qPrintable(shown.family() + QStringLiteral(": ") + c));
     }
 
     // ---- firewall ----------------------------------------------------------
