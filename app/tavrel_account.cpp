@@ -328,10 +328,10 @@ QCoro::Task<std::optional<Json>> Tavrel::getTransactions()
 QCoro::Task<std::optional<QString>> Tavrel::topUp(QString amount, QString method, bool withdrawalConsent)
 {
     const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return std::nullopt;
+    // Also when signed out: an earlier call's text or flag would be taken
+    // as the reason of this one.
     emailUnverified = false;
-    if (session == Session::failed) {
+    if (session != Session::signedIn) {
         orderError.reset();
         co_return std::nullopt;
     }
@@ -355,10 +355,8 @@ QCoro::Task<std::optional<QString>> Tavrel::topUp(QString amount, QString method
 QCoro::Task<std::optional<QString>> Tavrel::redeemVoucher(QString code)
 {
     const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return std::nullopt;
-    if (session == Session::failed) {
-        orderError.reset();
+    if (session != Session::signedIn) {
+        orderError.reset(); // (signed out too: not an earlier call's text)
         co_return std::nullopt;
     }
     const api::Form form{{QStringLiteral("code"), code}};

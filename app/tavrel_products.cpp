@@ -173,10 +173,8 @@ QCoro::Task<bool> Tavrel::getProductData(QString id, QString typeName)
 QCoro::Task<bool> Tavrel::renewService(QString id, QString typeName, int days)
 {
     const Session session = co_await _session();
-    if (session == Session::signedOut)
-        co_return false;
-    if (session == Session::failed) {
-        orderError.reset();
+    if (session != Session::signedIn) {
+        orderError.reset(); // (signed out too: not an earlier call's text)
         co_return false;
     }
     const api::Form form{{QStringLiteral("days"), QString::number(days)}};
@@ -242,11 +240,11 @@ namespace {
 QCoro::Task<std::optional<Json>> placeOrder(Tavrel *t, QString path, api::Form form)
 {
     const Tavrel::Session session = co_await t->_session();
-    if (session == Tavrel::Session::signedOut)
-        co_return std::nullopt;
+    // Also when signed out: an earlier order's text or flags would be taken
+    // as the reason of this one.
     t->emailUnverified = false;
     t->duplicateOrder = false;
-    if (session == Tavrel::Session::failed) {
+    if (session != Tavrel::Session::signedIn) {
         t->orderError.reset();
         co_return std::nullopt;
     }

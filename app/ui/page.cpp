@@ -1,6 +1,7 @@
 #include "ui/page.h"
 
 #include "ui/centered_page.h"
+#include "ui/error_text.h"
 #include "ui/flat_app_bar.h"
 #include "ui/max_content_width.h"
 #include "ui/navigator.h"
@@ -139,7 +140,7 @@ void Page::showError(const std::optional<QString> &serverText, const QString &fa
     AlertOptions o;
     o.type = AlertType::Error;
     o.title = QStringLiteral("Fehler");
-    o.text = serverText && !serverText->isEmpty() ? *serverText : fallback;
+    o.text = errorText(serverText, fallback);
     showAlert(o);
 }
 

@@ -30,9 +30,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 Q_DECLARE_METATYPE(testing::FakeReply)
 
@@ -94,6 +99,15 @@ template<typename T = QPushButton>
 T *button(QWidget *screen, const char *name)
 {
     return screen->findChild<T *>(QLatin1String(name));
+}
+
+// The labels of the buttons the screen holds.
+QStringList buttonTexts(QWidget *screen)
+{
+    QStringList texts;
+    for (const QAbstractButton *b : screen->findChildren<QAbstractButton *>())
+        texts << b->text();
+    return texts;
 }
 
 void retype(QLineEdit *edit, const QString &text)
@@ -539,13 +553,9 @@ private slots:
         click(alertButton("alertConfirm"));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
 
-        // A new first code: the same address once more.
-        click(button(screen, "resendCodeButton"));
-        QTRY_COMPARE(f.backend().count("POST", "profile/email"), 2);
-        QCOMPARE(f.backend().last("POST", "profile/email").formValue(QStringLiteral("email")),
-                 QStringLiteral("neu@example.org"));
-        QTRY_VERIFY(!screen->isBusy());
-        QCOMPARE(screen->step(), QStringLiteral("old"));
+        // Nothing asks for the first code again: that would start the change
+        // anew and void the code on its way.
+        QCOMPARE(buttonTexts(screen).filter(QStringLiteral("erneut")), QStringList());
 
         click(button(screen, "confirmCodeButton"));
         QCOMPARE(alertText(), QStringLiteral("Bitte gib den Code ein."));
@@ -569,7 +579,7 @@ private slots:
         QVERIFY(code->text().isEmpty());
         QVERIFY(screen->findChild<QLabel *>(QStringLiteral("codeText"))->text().contains(
             QStringLiteral("deine neue Adresse (neu@example.org)")));
-        QVERIFY(!button(screen, "resendCodeButton")->isVisible());
+        QCOMPARE(buttonTexts(screen).filter(QStringLiteral("erneut")), QStringList());
         click(alertButton("alertConfirm"));
         QTRY_VERIFY(ui::openDialogs().isEmpty());
 
@@ -741,6 +751,40 @@ private slots:
         QCOMPARE(f.backend().count("POST", path), 2);
     }
 
+    // Two quick sign-outs: the load after the first may answer last, with the
+    // session the second signed out; only the newest load is shown.
+    void onlyTheNewestLoadIsShown()
+    {
+        Fixture f;
+        f.signInWithProfile();
+        const ordered_json w1 = {{"id", "w1"}, {"user_agent", "Firefox"}};
+        const ordered_json w2 = {{"id", "w2"}, {"user_agent", "Safari"}};
+        auto loads = std::make_shared<std::atomic<int>>(0);
+        f.backend().handle("GET", "security/sessions", [=](const testing::RecordedRequest &) {
+            const int n = ++*loads;
+            if (n == 1)
+                return FakeReply::success(securityData(ordered_json::array(), ordered_json::array({w1, w2})));
+            if (n == 2) // after the first sign-out, but answered late
+                return FakeReply::success(securityData(ordered_json::array(), ordered_json::array({w1})))
+                    .withDelay(600);
+            return FakeReply::success(securityData(ordered_json::array(), ordered_json::array()));
+        });
+        f.backend().on("DELETE", "security/sessions/w1", FakeReply::success().withDelay(250));
+        f.backend().on("DELETE", "security/sessions/w2", FakeReply::success());
+        SecurityScreen *screen = openSecurity(f);
+        QVERIFY(screen);
+        const QList<QToolButton *> signOuts = visibleButtons(screen, "revokeSessionButton");
+        QCOMPARE(int(signOuts.size()), 2);
+        click(signOuts.at(0));
+        click(signOuts.at(1));
+        QTRY_COMPARE(f.backend().count("GET", "security/sessions"), 3);
+        QTRY_VERIFY(!screen->isLoading());
+        QTest::qWait(800); // only shows that the late reply changes nothing
+        QVERIFY(!screen->isLoading());
+        QVERIFY(screen->webSessions().isEmpty());
+        QVERIFY(screen->findChild<QLabel *>(QStringLiteral("webSessionsEmpty"))->isVisible());
+    }
+
     void failedReadOffersARetry()
     {
         Fixture f;
@@ -860,6 +904,78 @@ private slots:
         click(lastDialog()->findChild<QPushButton *>(QStringLiteral("closeLicencesButton")));
         QTRY_COMPARE(int(ui::openDialogs().size()), 1);
         QCOMPARE(alertTitle(), QStringLiteral("Tavrel 2.4.1"));
+    }
+
+    // Every entry shows its name and licence whole and opens the licence's
+    // text; "Schließen" stays in sight, also in a low window.
+    void licencesOpenTheirTexts()
+    {
+        Fixture f(900, 520);
+        f.signInWithProfile();
+        pushRoot();
+        auto *screen = push(new SettingsScreen);
+        click(button(screen, "aboutButton"));
+        click(alertButton("alertConfirm"));
+        QTRY_COMPARE(int(ui::openDialogs().size()), 2);
+        QWidget *page = lastDialog()->findChild<QWidget *>(QStringLiteral("licencesPage"));
+        QVERIFY(page);
+        Fixture::settle();
+        auto inWindow = [&f](QWidget *w) {
+            return w->isVisible() && f.window->rect().contains(QRect(w->mapTo(f.window.get(), QPoint(0, 0)), w->size()));
+        };
+        auto *close = page->findChild<QPushButton *>(QStringLiteral("closeLicencesButton"));
+        QVERIFY(close);
+        QVERIFY(inWindow(close));
+        QVERIFY(page->rect().contains(QRect(close->mapTo(page, QPoint(0, 0)), close->size())));
+
+        const QHash<QString, QString> phrases{
+            {QStringLiteral("Qt"), QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE")},
+            {QStringLiteral("QCoro"), QStringLiteral("Permission is hereby granted")},
+            {QStringLiteral("nlohmann/json"), QStringLiteral("Permission is hereby granted")},
+            {QStringLiteral("QtKeychain"), QStringLiteral("Redistribution and use")},
+            {QStringLiteral("libvterm"), QStringLiteral("Permission is hereby granted")},
+            {QStringLiteral("Material Icons"), QStringLiteral("Apache License")},
+            {QStringLiteral("Manrope"), QStringLiteral("SIL OPEN FONT LICENSE")},
+            {QStringLiteral("Baloo 2"), QStringLiteral("SIL OPEN FONT LICENSE")},
+            {QStringLiteral("Noto Color Emoji"), QStringLiteral("SIL OPEN FONT LICENSE")},
+        };
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("licencesScroll"));
+        QVERIFY(scroll);
+        const QList<QPushButton *> entries = page->findChildren<QPushButton *>(QStringLiteral("licenceEntry"));
+        QCOMPARE(int(entries.size()), int(phrases.size()));
+        for (QPushButton *entry : entries) {
+            auto *name = entry->findChild<QLabel *>(QStringLiteral("licenceName"));
+            auto *kind = entry->findChild<QLabel *>(QStringLiteral("licenceKind"));
+            QVERIFY(name && kind);
+            QVERIFY(!kind->text().isEmpty());
+            scroll->ensureWidgetVisible(entry);
+            Fixture::settle();
+            for (QLabel *l : {name, kind}) {
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+                QVERIFY2(l->mapTo(scroll->viewport(), QPoint(0, 0)).x() + l->width() <= scroll->viewport()->width(),
+                         qPrintable(l->text()));
+            }
+            QVERIFY(inWindow(entry));
+            const QString key = name->text().startsWith(QLatin1String("Qt ")) ? QStringLiteral("Qt") : name->text();
+            QVERIFY2(phrases.contains(key), qPrintable(key));
+
+            click(entry);
+            QTRY_COMPARE(int(ui::openDialogs().size()), 3);
+            QWidget *textPage = lastDialog()->findChild<QWidget *>(QStringLiteral("licenceTextPage"));
+            QVERIFY(textPage);
+            QCOMPARE(textPage->findChild<QLabel *>(QStringLiteral("licenceTextTitle"))->text(), name->text());
+            auto *text = textPage->findChild<QPlainTextEdit *>(QStringLiteral("licenceText"));
+            QVERIFY(text);
+            QVERIFY2(text->toPlainText().contains(phrases.value(key)), qPrintable(key));
+            Fixture::settle();
+            auto *closeText = textPage->findChild<QPushButton *>(QStringLiteral("closeLicenceTextButton"));
+            QVERIFY(inWindow(closeText));
+            click(closeText);
+            QTRY_COMPARE(int(ui::openDialogs().size()), 2);
+        }
+        click(close);
+        QTRY_COMPARE(int(ui::openDialogs().size()), 1);
+        QVERIFY(alertTitle().startsWith(QLatin1String("Tavrel "))); // the about box stays
     }
 
     void aboutBoxBeforeThePackageInformation()

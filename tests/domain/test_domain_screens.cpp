@@ -511,6 +511,12 @@ private slots:
         f.shoot(QStringLiteral("dns_form_") + QTest::currentDataTag());
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(form->saveButton()->isBusy());
+        // While it saves, neither a tap beside nor Escape closes the sheet.
+        tapBeside();
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        Fixture::settle();
+        QCOMPARE(screen->openForm(), form);
         QTRY_COMPARE(f.backend().count("POST", kRecordsPath), 1);
         const auto request = f.backend().last("POST", kRecordsPath);
         QCOMPARE(request.formNames(), QStringList({"type", "name", "value"}));
@@ -628,6 +634,13 @@ private slots:
                        FakeReply::success(records({{"1", "A", "@", "203.0.113.5"}})).withDelay(400));
         auto *screen = open<DomainDnsScreen>();
         QTRY_COMPARE(screen->records().size(), 2);
+        // Only the button deletes: a stray Delete (after Escape) does nothing.
+        screen->list()->rowsView()->setFocus();
+        QTest::keyClick(screen->list()->rowsView(), Qt::Key_End);
+        QTest::keyClick(screen->list()->rowsView(), Qt::Key_Delete);
+        QTest::qWait(100); // only shows that nothing was sent
+        QCOMPARE(f.backend().count("DELETE", kRecordsPath + "/2"), 0);
+        QVERIFY(!screen->isBusy());
         clickRecordButton(screen, 1, true);
         // No question: the request leaves at once, and everything waits for it.
         QVERIFY(screen->isBusy());
@@ -663,9 +676,7 @@ private slots:
         f.backend().on("DELETE", kRecordsPath + "/1", FakeReply::error("Der Record ist geschützt.", status));
         auto *screen = open<DomainDnsScreen>();
         QTRY_COMPARE(screen->records().size(), 2);
-        screen->list()->rowsView()->setFocus();
-        QTest::keyClick(screen->list()->rowsView(), Qt::Key_Home);
-        QTest::keyClick(screen->list()->rowsView(), Qt::Key_Delete);
+        clickRecordButton(screen, 0, true);
         QTRY_COMPARE(alertText(), shown);
         // The reload does not wait for the alert.
         QTRY_COMPARE(f.backend().count("GET", kRecordsPath), 2);

@@ -32,6 +32,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <cstdlib>
@@ -40,6 +42,8 @@
 using shell::Fixture;
 using testing::FakeReply;
 using json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(testing::FakeReply)
 
 namespace {
 
@@ -122,6 +126,35 @@ QString infoValue(InfoRow *row)
 void idle(int ms = 150)
 {
     QTest::qWait(ms);
+}
+
+// A refusal that carries no error text at all.
+FakeReply refusalWithoutText(int status = 422)
+{
+    return FakeReply::json({{"state", "error"}}, status);
+}
+
+// The session check from now on answers "signed out".
+void signOutOnTheServer(Fixture &f)
+{
+    f.backend().on("GET", "auth/check", FakeReply::error(QStringLiteral("Nicht angemeldet"), 401));
+}
+
+// The failures an error alert reports, in the order a table row runs them:
+// the reply of a first call, and whether a second call then meets a session
+// the server has ended.
+void addFailureRows(const QString &fallback)
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<bool>("thenSignedOut");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the server's text") << FakeReply::error(QStringLiteral("Zu wenig Guthaben"), 422) << false
+                                       << QStringLiteral("Zu wenig Guthaben");
+    QTest::newRow("an empty text, shown as sent") << FakeReply::error(QString(), 422) << false << QString();
+    QTest::newRow("no text") << refusalWithoutText() << false << fallback;
+    QTest::newRow("no page of the server") << FakeReply::html() << false << fallback;
+    QTest::newRow("signed out after a refusal") << FakeReply::error(QStringLiteral("Zu wenig Guthaben"), 422) << true
+                                                << fallback;
 }
 
 } // namespace
@@ -355,6 +388,83 @@ private slots:
         QVERIFY(ui::openDialogs().isEmpty());
     }
 
+    void topUpFailureTexts_data() { addFailureRows(QStringLiteral("Fehler beim Aufladen des Guthabens")); }
+    void topUpFailureTexts()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, thenSignedOut);
+        QFETCH(QString, text);
+        Fixture f;
+        f.signInWithProfile();
+        f.backend().on("POST", "billing/topup", reply);
+        pushBase();
+        auto *screen = open<ChargeScreen>();
+        fillTopUp(screen, QStringLiteral("10"));
+        click(screen->topUpButton());
+        QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
+        if (thenSignedOut) {
+            ui::openDialogs().last()->close();
+            QTRY_VERIFY(ui::openDialogs().isEmpty());
+            signOutOnTheServer(f);
+            click(screen->topUpButton());
+            QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
+            QCOMPARE(f.backend().count("POST", "billing/topup"), 1);
+        }
+        QCOMPARE(alertText(), text);
+        QCOMPARE(ui::openDialogs().size(), 1);
+    }
+
+    // An earlier refusal for the unconfirmed address is no reason for a
+    // top-up that the session check stopped.
+    void signedOutTopUpIsNoVerificationMatter()
+    {
+        Fixture f;
+        f.signInWithProfile();
+        f.backend().on("POST", "billing/topup",
+                       FakeReply::error("Bitte bestätige deine E-Mail.", 403, {{"reason", "email_unverified"}}));
+        pushBase();
+        auto *screen = open<ChargeScreen>();
+        fillTopUp(screen, QStringLiteral("10"));
+        click(screen->topUpButton());
+        QTRY_COMPARE(alertTitle(), QStringLiteral("E-Mail bestätigen"));
+        ui::openDialogs().last()->close();
+        QTRY_VERIFY(ui::openDialogs().isEmpty());
+        signOutOnTheServer(f);
+        click(screen->topUpButton());
+        QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
+        QCOMPARE(alertText(), QStringLiteral("Fehler beim Aufladen des Guthabens"));
+        QCOMPARE(f.backend().count("POST", "billing/topup"), 1);
+    }
+
+    // The reload after the checkout shows at the top of the page: whoever
+    // paid from the button further down is taken there to see it.
+    void checkingLineShowsWhereTheUserLooks()
+    {
+        Fixture f(1000, 480);
+        f.signInWithProfile();
+        f.tavrel()->money = 12.5;
+        f.backend().on("GET", "profile", FakeReply::success({{"money", "12.50"}}).withDelay(300));
+        f.backend().on("POST", "billing/topup", FakeReply::success({{"checkout_url", "https://pay.example/c/1"}}));
+        pushBase();
+        auto *screen = open<ChargeScreen>();
+        fillTopUp(screen, QStringLiteral("25"));
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        Fixture::settle();
+        click(screen->topUpButton());
+        QTRY_VERIFY(screen->isReloadArmed());
+        screen->onApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(screen->isChecking());
+        QWidget *viewport = screen->scrollArea()->viewport();
+        auto shown = [&] {
+            const QRect line(screen->checkingLine()->mapTo(viewport, QPoint(0, 0)), screen->checkingLine()->size());
+            return screen->checkingLine()->isVisible() && viewport->rect().contains(line);
+        };
+        QTRY_VERIFY(shown());
+        QTRY_VERIFY(!screen->isChecking());
+    }
+
     void unverifiedEmailShowsTheVerificationAlert()
     {
         Fixture f;
@@ -375,8 +485,9 @@ private slots:
         Fixture f;
         f.signInWithProfile();
         f.backend().handle("POST", "billing/voucher/redeem", [](const testing::RecordedRequest &r) {
-            return r.formValue("code") == QLatin1String("DEMO10") ? FakeReply::success({{"balance", "42.00"}})
-                                                                  : FakeReply::error("", 422);
+            if (r.formValue("code") == QLatin1String("DEMO10"))
+                return FakeReply::success({{"balance", "42.00"}});
+            return r.formValue("code") == QLatin1String("LEER") ? FakeReply::error("", 422) : refusalWithoutText();
         });
         pushBase();
         auto *screen = open<ChargeScreen>();
@@ -407,6 +518,16 @@ private slots:
         QTest::keyClick(code, Qt::Key_Return);
         QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
         QCOMPARE(alertText(), QStringLiteral("Gutschein konnte nicht eingelöst werden."));
+        ui::openDialogs().last()->close();
+        QTRY_VERIFY(ui::openDialogs().isEmpty());
+
+        // An empty text of the server is its answer, shown as it is.
+        code = openDialog();
+        QVERIFY(code);
+        QTest::keyClicks(code, QStringLiteral("LEER"));
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
+        QCOMPARE(alertText(), QString());
     }
 
     // ---- Transactions ----
@@ -689,7 +810,7 @@ private slots:
         f.signInWithProfile();
         f.tavrel()->productId = QStringLiteral("7");
         f.tavrel()->productType = ProductType::gameserver;
-        f.backend().on("POST", "products/gameserver/7/renew", FakeReply::error("", 422));
+        f.backend().on("POST", "products/gameserver/7/renew", refusalWithoutText());
         pushBase("product");
         auto *screen = open<RenewScreen>();
         click(screen->renewButton());
@@ -708,6 +829,34 @@ private slots:
         QVERIFY(alert->isOpen());
         QCOMPARE(f.backend().count("POST", "products/gameserver/7/renew"), 1);
         QCOMPARE(screen->days(), 30); // the chosen period stays
+    }
+
+    void renewalFailureTexts_data() { addFailureRows(QStringLiteral("Verlängerung nicht möglich.")); }
+    void renewalFailureTexts()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(bool, thenSignedOut);
+        QFETCH(QString, text);
+        Fixture f;
+        f.signInWithProfile();
+        f.tavrel()->productId = QStringLiteral("1001");
+        f.tavrel()->productType = ProductType::kvm;
+        f.backend().on("POST", "products/kvm/1001/renew", reply);
+        pushBase("product");
+        auto *screen = open<RenewScreen>();
+        click(screen->renewButton());
+        QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
+        if (thenSignedOut) {
+            ui::openDialogs().last()->close();
+            QTRY_VERIFY(ui::openDialogs().isEmpty());
+            QTRY_VERIFY(!screen->renewButton()->isBusy());
+            signOutOnTheServer(f);
+            click(screen->renewButton());
+            QTRY_COMPARE(alertTitle(), QStringLiteral("Fehler"));
+            QCOMPARE(f.backend().count("POST", "products/kvm/1001/renew"), 1);
+        }
+        QCOMPARE(alertText(), text);
+        QCOMPARE(alertConfirm()->text(), QStringLiteral("Guthaben aufladen"));
     }
 
     void leavingDuringTheRenewalShowsNothing()

@@ -158,14 +158,16 @@ class TestAccountOps : public QObject {
                 .form = {{"amount", "25,00"}, {"method", "paypal"}, {"withdrawal_consent", "true"}},
                 .data = {{"checkout_url", "https://pay.example.org/c/1"}},
                 .call = [](Tavrel *t) { return outcomeOf(t->topUp("25,00", "paypal", true)); },
-                .errorField = ErrorField::orderError},
+                .errorField = ErrorField::orderError,
+                .signedOutClears = true},
             {.name = "redeemVoucher",
                 .method = "POST",
                 .path = "billing/voucher/redeem",
                 .form = {{"code", "GUT-10"}},
                 .data = {{"balance", "22.50"}},
                 .call = [](Tavrel *t) { return outcomeOf(t->redeemVoucher("GUT-10")); },
-                .errorField = ErrorField::orderError}};
+                .errorField = ErrorField::orderError,
+                .signedOutClears = true}};
         return all;
     }
 

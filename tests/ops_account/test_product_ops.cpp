@@ -66,7 +66,8 @@ class TestProductOps : public QObject {
                 .path = "products/gameserver/7/renew",
                 .form = {{"days", "30"}},
                 .call = [](Tavrel *t) { return outcomeOf(t->renewService("7", "gameserver", 30)); },
-                .errorField = ErrorField::orderError},
+                .errorField = ErrorField::orderError,
+                .signedOutClears = true},
             {.name = "getGameServerPackages",
                 .method = "GET",
                 .path = "products/gameserver/packages",
@@ -96,7 +97,8 @@ class TestProductOps : public QObject {
                         return outcomeOf(t->orderGameServer(
                             "p1", "Mein MC", {{"Z_VERSION", "1.20"}, {"A_MODE", "x y"}}, "V1", true));
                     },
-                .errorField = ErrorField::orderError},
+                .errorField = ErrorField::orderError,
+                .signedOutClears = true},
             {.name = "orderKvm",
                 .method = "POST",
                 .path = "products/kvm/order",
@@ -107,7 +109,8 @@ class TestProductOps : public QObject {
                     [](Tavrel *t) {
                         return outcomeOf(t->orderKvm("k1", "h1", "debian", QStringLiteral("pw"), "V", true));
                     },
-                .errorField = ErrorField::orderError},
+                .errorField = ErrorField::orderError,
+                .signedOutClears = true},
             {.name = "orderPaperless",
                 .method = "POST",
                 .path = "products/paperless/order",
@@ -119,7 +122,8 @@ class TestProductOps : public QObject {
                         return outcomeOf(
                             t->orderPaperless("pp", "firma", QStringLiteral("docs.firma.de"), true, "", true));
                     },
-                .errorField = ErrorField::orderError}};
+                .errorField = ErrorField::orderError,
+                .signedOutClears = true}};
         return all;
     }
 

@@ -338,6 +338,15 @@ private slots:
         QTRY_COMPARE(int(screen->form()->state()), int(OrderForm::State::unavailable));
         QCOMPARE(screen->form()->unavailableLabel()->text(), text);
         QVERIFY(!screen->form()->orderButton());
+        // Readable: every wrapped line fits into the label.
+        QLabel *label = screen->form()->unavailableLabel();
+        Fixture::settle();
+        QVERIFY(label->isVisible());
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignCenter, text);
+        QVERIFY2(room.height() >= needed.height(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of text").arg(room.height()).arg(needed.height())));
+        QVERIFY(room.width() >= needed.width());
     }
 
     void subdomainRule_data()

@@ -22,9 +22,13 @@
 
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedLayout>
@@ -341,6 +345,54 @@ private slots:
         QVERIFY(!s->isPasswordRevealed());
     }
 
+    // The credentials card appears above the tiles after a reset; the tiles
+    // stay where they were in the window, so that a second press of a
+    // double click lands on the same tile and not on "Herunterfahren".
+    void passwordResetKeepsTheTilesInPlace_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("scrolling page") << 700;
+        QTest::newRow("page shorter than the window") << 1400;
+    }
+    void passwordResetKeepsTheTilesInPlace()
+    {
+        QFETCH(int, height);
+        Fixture f(1280, height);
+        openServer(f);
+        f.backend().on("POST", kBase + "access/reset-password",
+                       FakeReply::success({{"password", "N3u-Pass"}}).withDelay(100));
+        f.backend().on("GET", "products/kvm/1001",
+                       FakeReply::success({{"id", 1001}, {"name", "Frankfurt KVM M"}, {"expire_at", "2027-03-31"},
+                                           {"status", "active"}, {"price", "14.99"}, {"type", "kvm"}}));
+        auto *s = push(new ProductKvmScreen);
+        QVERIFY(!shell::child<QWidget>(s, "kvmCredentialsCard"));
+        auto at = [&](const QString &label) {
+            ActionTile *t = tile(s, label);
+            return t ? QRect(t->mapTo(f.window.get(), QPoint(0, 0)), t->size()) : QRect();
+        };
+        const QStringList labels{QStringLiteral("Passwort zurücksetzen"), QStringLiteral("Herunterfahren"),
+                                 QStringLiteral("Konsole öffnen")};
+        QList<QRect> before;
+        for (const QString &l : labels)
+            before << at(l);
+        tap(tile(s, labels.first()));
+        QTRY_COMPARE(f.backend().count("GET", "products/kvm/1001"), 1);
+        QTRY_VERIFY(!s->isBusy());
+        QTRY_VERIFY(shell::child<QWidget>(s, "kvmCredentialsCard"));
+        Fixture::settle();
+        QVERIFY(shell::child<QWidget>(s, "kvmCredentialsCard")->isVisible());
+        // Same height; sideways at most half the scroll bar that a page
+        // which starts to scroll shows (its column stays centred).
+        const int bar = s->scrollArea()->verticalScrollBar()->width();
+        for (int i = 0; i < labels.size(); ++i) {
+            const QRect now = at(labels.at(i));
+            QCOMPARE(now.top(), before.at(i).top());
+            QCOMPARE(now.size(), before.at(i).size());
+            QVERIFY2(qAbs(now.left() - before.at(i).left()) <= (bar + 1) / 2, qPrintable(labels.at(i)));
+        }
+        QCOMPARE(s->passwordText(), ProductKvmScreen::kMask);
+    }
+
     void consoleOpensOnlyWebAddresses_data()
     {
         QTest::addColumn<QString>("url");
@@ -418,6 +470,21 @@ private slots:
         QVERIFY(req.hasFormField("ssh_keys"));
         QCOMPARE(req.formValue("ssh_keys"), QString());
         QVERIFY(s->saveButton()->isEnabled());
+    }
+
+    // Keys are read character by character: l, I and 1 must differ.
+    void sshKeyEditorIsMonospaced()
+    {
+        Fixture f;
+        openServer(f);
+        auto *s = push(new KvmSshKeysScreen);
+        s->editor()->setPlainText(QStringLiteral("ssh-ed25519 AAAAC3lI1 mia@host"));
+        const QFontInfo shown(s->editor()->font());
+        QCOMPARE(shown.pixelSize(), 13);
+        const QFontMetrics metrics(s->editor()->font());
+        for (const QChar c : QStringLiteral("lI1mW."))
+            QVERIFY2(metrics.horizontalAdvance(c) == metrics.horizontalAdvance(QLatin1Char('0')),
+                     qPrintable(shown.family() + QStringLiteral(": ") + c));
     }
 
     // ---- firewall ----------------------------------------------------------
@@ -558,6 +625,13 @@ private slots:
         QCOMPARE(f.backend().last("POST", kBase + "firewall/preset").formValue("preset"), QStringLiteral("webserver"));
         QTRY_VERIFY(!s->isBusy());
         QTRY_COMPARE(s->list()->state(), ui::ListView::State::List);
+        // Only the bin deletes: a stray Delete (after Escape) does nothing.
+        s->list()->rowsView()->setFocus();
+        QTest::keyClick(s->list()->rowsView(), Qt::Key_Home);
+        QTest::keyClick(s->list()->rowsView(), Qt::Key_Delete);
+        QVERIFY(!s->isBusy());
+        QTest::qWait(100); // only shows that nothing was sent
+        QCOMPARE(f.backend().count("DELETE", kBase + "firewall/0"), 0);
         tapRowPart(s->list(), 0, 1); // the bin
         QTRY_VERIFY(alertTitles().contains(QStringLiteral("Regel ist geschützt.")));
         QCOMPARE(f.backend().count("GET", kBase + "firewall"), 2);

@@ -125,6 +125,9 @@ struct OpCase {
     // a reply without message text; authError and orderError only take
     // failures. With none, lastError stays as it was.
     ErrorField errorField = ErrorField::none;
+    // A refused session clears the row's error field too, so that no earlier
+    // call's text is taken for this one's (the balance and order calls).
+    bool signedOutClears = false;
     bool dns = false;              // also clears dnsConflict once the check passed
     std::optional<Json> wrongData; // a success payload of another kind: a failure
     bool hasResult = true;         // false: answers nothing (only finishes)
@@ -327,11 +330,13 @@ inline void verifyTransportFailure(const OpCase &c)
     QCOMPARE(t.dnsConflict, detail::conflictAfterCheck(c));
 }
 
-// Signed out, or the second factor pending: nothing is sent, nothing changes.
+// Signed out, or the second factor pending: nothing is sent, nothing changes
+// (but the field of a row that clears it).
 inline void verifySessionRefused(const OpCase &c)
 {
     if (!c.guarded)
         return;
+    const QString after = c.signedOutClears ? kNone : kEarlier;
     testing::CoreFixture f;
     f.backend.on(c.method, c.path, FakeReply::success(c.data));
     detail::prime(f.tavrel.get(), c); // no token
@@ -339,17 +344,18 @@ inline void verifySessionRefused(const OpCase &c)
     if (c.hasResult)
         QCOMPARE(out, failed);
     QCOMPARE(f.backend.count(), 0);
-    QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), kEarlier);
+    QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), after);
     QVERIFY(f.tavrel->dnsConflict);
 
     f.tavrel->accessToken = QStringLiteral("t");
     f.tavrel->twofactorEnabled = QStringLiteral("yes");
     f.tavrel->twofactorAuthenticated = false;
+    detail::prime(f.tavrel.get(), c);
     out = detail::run(c, f.tavrel.get());
     if (c.hasResult)
         QCOMPARE(out, failed);
     QCOMPARE(f.backend.count(), 0);
-    QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), kEarlier);
+    QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), after);
     QVERIFY(f.tavrel->dnsConflict);
 }
 

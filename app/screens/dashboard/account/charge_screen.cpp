@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/controls.h"
+#include "ui/error_text.h"
 #include "ui/input_field.h"
 #include "ui/money.h"
 #include "ui/navigator.h"
@@ -30,6 +31,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -386,6 +389,10 @@ void ChargeScreen::setChecking(bool checking)
 {
     m_checking = checking;
     m_checkingBox->setVisible(checking);
+    // The line stands above the balance, at the top; whoever paid from the
+    // button further down would not see it, nor the balance change.
+    if (checking && scrollArea())
+        scrollArea()->verticalScrollBar()->setValue(0);
 }
 
 QCoro::Task<void> ChargeScreen::aufladen()
@@ -434,17 +441,15 @@ QCoro::Task<void> ChargeScreen::aufladen()
         co_return;
     }
     if (t && t->emailUnverified) {
-        const QString text = t->orderError && !t->orderError->isEmpty()
-                                 ? *t->orderError
-                                 : QStringLiteral("Bitte bestätige zuerst deine E-Mail-Adresse.");
-        showEmailVerificationRequiredAlert(QPointer<QWidget>(this), text);
+        showEmailVerificationRequiredAlert(
+            QPointer<QWidget>(this),
+            ui::errorText(t->orderError, QStringLiteral("Bitte bestätige zuerst deine E-Mail-Adresse.")));
         co_return;
     }
     ui::AlertOptions o;
     o.type = ui::AlertType::Error;
     o.title = QStringLiteral("Fehler");
-    o.text = t && t->orderError && !t->orderError->isEmpty() ? *t->orderError
-                                                             : QStringLiteral("Fehler beim Aufladen des Guthabens");
+    o.text = ui::errorText(t ? t->orderError : std::nullopt, QStringLiteral("Fehler beim Aufladen des Guthabens"));
     o.confirmColor = kGrey;
     o.onConfirm = [] { ui::Navigator::instance().replaceAll(createScreen(Destination::main)); };
     ui::showAlert(o);

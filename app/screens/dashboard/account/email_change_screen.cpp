@@ -129,12 +129,6 @@ void EmailChangeScreen::_buildCodeForm()
     m_confirmButton->setMinimumHeight(44);
     v->addWidget(m_confirmButton);
     v->addSpacing(8);
-    m_resendButton = new QPushButton(QStringLiteral("Code erneut senden"));
-    m_resendButton->setObjectName(QStringLiteral("resendCodeButton"));
-    m_resendButton->setProperty("kind", "text");
-    m_resendButton->setAutoDefault(false);
-    v->addWidget(m_resendButton, 0, Qt::AlignHCenter);
-    connect(m_resendButton, &QPushButton::clicked, this, [this] { _resendCode(); });
     m_cancelButton = new QPushButton(QStringLiteral("Abbrechen"));
     m_cancelButton->setObjectName(QStringLiteral("cancelChangeButton"));
     m_cancelButton->setProperty("kind", "text");
@@ -163,8 +157,6 @@ void EmailChangeScreen::rebuild()
                               : QStringLiteral("deine neue Adresse (") + m_pendingAddress + QLatin1Char(')');
     m_codeText->setText(QStringLiteral("Wir haben einen Code an ") + where
                         + QStringLiteral(" geschickt. Gib ihn hier ein, um fortzufahren."));
-    // Only the first code can be asked for again, and only with its address.
-    m_resendButton->setVisible(m_step == QLatin1String("old") && !m_pendingAddress.isEmpty());
     if (page == StartPage)
         m_newAddress->setFocus();
     else if (page == CodePage)
@@ -177,7 +169,6 @@ void EmailChangeScreen::setBusy(bool busy)
     m_requestButton->setBusy(busy);
     m_confirmButton->setBusy(busy);
     m_cancelButton->setEnabled(!busy);
-    m_resendButton->setEnabled(!busy);
 }
 
 QCoro::Task<void> EmailChangeScreen::_load()
@@ -291,28 +282,4 @@ QCoro::Task<void> EmailChangeScreen::_cancel()
     m_code->clear();
     m_step.reset();
     rebuild();
-}
-
-QCoro::Task<void> EmailChangeScreen::_resendCode()
-{
-    if (m_busy || m_pendingAddress.isEmpty())
-        co_return;
-    QPointer<EmailChangeScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    const QString address = m_pendingAddress;
-    setBusy(true);
-    bool ok = false;
-    if (t)
-        ok = co_await t->startEmailChange(address);
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Code konnte nicht gesendet werden."));
-        co_return;
-    }
-    m_step = QStringLiteral("old");
-    rebuild();
-    if (isOpen())
-        ui::showToast(QStringLiteral("Neuer Code an deine aktuelle Adresse gesendet."));
 }

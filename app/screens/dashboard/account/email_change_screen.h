@@ -28,7 +28,6 @@ public:
     QCoro::Task<void> _submitCode();
     QCoro::Task<void> _cancel();
     // A new code to the current address: the change asked for once more.
-    QCoro::Task<void> _resendCode();
 
     bool isLoading() const { return m_loading; }
     bool isBusy() const { return m_busy; }
@@ -55,5 +54,4 @@ private:
     ui::InputField *m_code = nullptr;
     ui::BusyButton *m_confirmButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    QPushButton *m_resendButton = nullptr;
 };

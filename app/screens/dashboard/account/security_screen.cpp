@@ -296,6 +296,7 @@ void SecurityScreen::showState()
 QCoro::Task<void> SecurityScreen::_load()
 {
     QPointer<SecurityScreen> self(this);
+    const int load = ++m_loads;
     m_loading = true;
     m_failed = false;
     m_area->setRefreshing(false);
@@ -304,7 +305,9 @@ QCoro::Task<void> SecurityScreen::_load()
     std::optional<Json> data;
     if (t) // (no co_await inside ?:, GCC 12 miscompiles it)
         data = co_await t->getSecuritySessions();
-    if (!self)
+    // Only the newest load is shown: an older reply may still list a
+    // session signed out since.
+    if (!self || load != m_loads)
         co_return;
     const Json d = data ? *data : Json::object();
     m_webSessions.clear();

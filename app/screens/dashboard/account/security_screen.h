@@ -69,6 +69,7 @@ private:
 
     bool m_loading = true;
     bool m_failed = false;
+    int m_loads = 0;
     QList<WebSession> m_webSessions;
     QList<AppSession> m_appSessions;
 

@@ -6,19 +6,23 @@
 #include "platform/push_topics.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "theme/monospace.h"
 #include "ui/controls.h"
 #include "ui/max_content_width.h"
 #include "ui/overlays.h"
 
 #include "settings.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QtGlobal>
@@ -65,55 +69,153 @@ Row switchRow(const QString &title, const char *name)
     return {w, toggle, note};
 }
 
-// The libraries in use and their licences.
+// The libraries and fonts in use, their licences and where the full text is.
+struct Library {
+    QString name;
+    QString licence;
+    QString text; // resource path
+};
+
+QList<Library> libraries()
+{
+    auto text = [](const char *key) { return QStringLiteral(":/tavrel/licences/%1.txt").arg(QLatin1String(key)); };
+    return {
+        {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("GNU LGPL v3"), text("qt")},
+        {QStringLiteral("QCoro"), QStringLiteral("MIT License"), text("qcoro")},
+        {QStringLiteral("nlohmann/json"), QStringLiteral("MIT License"), text("nlohmann-json")},
+        {QStringLiteral("QtKeychain"), QStringLiteral("BSD 2-Clause License"), text("qtkeychain")},
+        {QStringLiteral("libvterm"), QStringLiteral("MIT License"), text("libvterm")},
+        {QStringLiteral("Material Icons"), QStringLiteral("Apache License 2.0"), text("material-icons")},
+        {QStringLiteral("Manrope"), QStringLiteral("SIL Open Font License 1.1"), text("manrope")},
+        {QStringLiteral("Baloo 2"), QStringLiteral("SIL Open Font License 1.1"), text("baloo-2")},
+        {QStringLiteral("Noto Color Emoji"), QStringLiteral("SIL Open Font License 1.1"), text("noto-color-emoji")},
+    };
+}
+
+// A scroll area as tall as what it holds, so that the dialog takes the
+// height of its content; the window's height caps it and the rest scrolls.
+class FittingScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QWidget *w = widget();
+        const QSize inner = w ? w->sizeHint() : QSize();
+        // Room for the scroll bar, should the window be too low for the list.
+        return {inner.width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(),
+                inner.height() + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {0, 120}; }
+};
+
+// The read-only text of one licence, as tall as the window lets it be.
+class LicenceText : public QPlainTextEdit {
+public:
+    QSize sizeHint() const override { return {560, 4000}; }
+    QSize minimumSizeHint() const override { return {0, 160}; }
+};
+
+QPushButton *closeButton(const char *name, const std::function<void()> &close, QWidget *owner)
+{
+    auto *done = new QPushButton(QStringLiteral("Schließen"));
+    done->setObjectName(QLatin1String(name));
+    done->setProperty("kind", "text");
+    done->setAutoDefault(false);
+    QObject::connect(done, &QPushButton::clicked, owner, close);
+    return done;
+}
+
+// Shows a dialog whose close button closes it.
+void showClosable(const std::function<QWidget *(std::function<void()>)> &build)
+{
+    auto holder = std::make_shared<std::weak_ptr<ui::DialogHandle>>();
+    QWidget *page = build([holder] {
+        if (auto h = holder->lock())
+            h->close(ui::DialogOutcome::Closed);
+    });
+    *holder = ui::showDialog(page, true);
+}
+
+QWidget *licenceTextPage(const Library &library, const std::function<void()> &close)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("licenceTextPage"));
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    auto *title = new QLabel(library.name);
+    title->setObjectName(QStringLiteral("licenceTextTitle"));
+    title->setProperty("textStyle", "titleLarge");
+    v->addWidget(title);
+    auto *kind = new QLabel(library.licence);
+    kind->setProperty("muted", true);
+    v->addWidget(kind);
+    QFile file(library.text);
+    QString text;
+    if (file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    auto *view = new LicenceText;
+    view->setObjectName(QStringLiteral("licenceText"));
+    view->setReadOnly(true);
+    view->setPlainText(text.isEmpty() ? QStringLiteral("Der Lizenztext ist nicht verfügbar.") : text);
+    theme::useMonospace(view, 12);
+    v->addWidget(view, 1);
+    v->addWidget(closeButton("closeLicenceTextButton", close, box), 0, Qt::AlignRight);
+    return box;
+}
+
+// The libraries in use and their licences; each entry opens its text.
 QWidget *licencesPage(const std::function<void()> &close)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("licencesPage"));
-    box->setMinimumWidth(420);
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Lizenzen"));
     title->setProperty("textStyle", "titleLarge");
     v->addWidget(title);
-    const QList<std::pair<QString, QString>> libraries{
-        {QStringLiteral("Qt ") + QString::fromLatin1(qVersion()), QStringLiteral("GNU LGPL v3")},
-        {QStringLiteral("QCoro"), QStringLiteral("MIT License")},
-        {QStringLiteral("nlohmann/json"), QStringLiteral("MIT License")},
-        {QStringLiteral("QtKeychain"), QStringLiteral("BSD 3-Clause License")},
-        {QStringLiteral("libvterm"), QStringLiteral("MIT License")},
-        {QStringLiteral("Material Icons"), QStringLiteral("Apache License 2.0")},
-        {QStringLiteral("Manrope"), QStringLiteral("SIL Open Font License 1.1")},
-        {QStringLiteral("Baloo 2"), QStringLiteral("SIL Open Font License 1.1")},
-        {QStringLiteral("Noto Color Emoji"), QStringLiteral("SIL Open Font License 1.1")},
-    };
     auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("licencesList"));
     auto *lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(10);
-    for (const auto &[name, licence] : libraries) {
-        auto *row = new QHBoxLayout;
-        auto *n = new QLabel(name);
-        n->setFont(theme::font(theme::kBodyFamily, 600, 14));
-        row->addWidget(n, 1);
-        auto *l = new QLabel(licence);
-        l->setProperty("muted", true);
-        row->addWidget(l);
-        lv->addLayout(row);
+    lv->setSpacing(2);
+    for (const Library &library : libraries()) {
+        auto *entry = new QPushButton;
+        entry->setObjectName(QStringLiteral("licenceEntry"));
+        entry->setProperty("kind", "text");
+        entry->setAutoDefault(false);
+        entry->setCursor(Qt::PointingHandCursor);
+        entry->setAccessibleName(library.name + QStringLiteral(", ") + library.licence);
+        entry->setToolTip(QStringLiteral("Lizenztext anzeigen"));
+        entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border-radius: 10px; }"));
+        auto *row = new QHBoxLayout(entry);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(16);
+        auto *name = new QLabel(library.name);
+        name->setObjectName(QStringLiteral("licenceName"));
+        name->setFont(theme::font(theme::kBodyFamily, 600, 14));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(name, 1);
+        auto *licence = new QLabel(library.licence);
+        licence->setObjectName(QStringLiteral("licenceKind"));
+        licence->setProperty("muted", true);
+        licence->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(licence);
+        // The button's own hint knows nothing of the labels inside it.
+        entry->setMinimumSize(row->sizeHint());
+        lv->addWidget(entry);
+        QObject::connect(entry, &QPushButton::clicked, entry, [library] {
+            showClosable([library](std::function<void()> done) { return licenceTextPage(library, done); });
+        });
     }
-    auto *scroll = new QScrollArea;
+    auto *scroll = new FittingScroll;
+    scroll->setObjectName(QStringLiteral("licencesScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setMinimumHeight(260);
     v->addWidget(scroll, 1);
-    auto *done = new QPushButton(QStringLiteral("Schließen"));
-    done->setObjectName(QStringLiteral("closeLicencesButton"));
-    done->setProperty("kind", "text");
-    done->setAutoDefault(false);
-    QObject::connect(done, &QPushButton::clicked, box, close);
-    v->addWidget(done, 0, Qt::AlignRight);
+    v->addWidget(closeButton("closeLicencesButton", close, box), 0, Qt::AlignRight);
     return box;
 }
 
@@ -267,15 +369,7 @@ void SettingsScreen::showAbout()
     o.title = QStringLiteral("Tavrel ") + m_version;
     o.text = m_packageId;
     o.confirmText = QStringLiteral("Lizenzen");
-    o.onConfirm = [] {
-        // On top of the about box, which stays open beneath it.
-        auto holder = std::make_shared<std::weak_ptr<ui::DialogHandle>>();
-        QWidget *page = licencesPage([holder] {
-            if (auto h = holder->lock())
-                h->close(ui::DialogOutcome::Closed);
-        });
-        ui::Dialog dialog = ui::showDialog(page, true);
-        *holder = dialog;
-    };
+    // On top of the about box, which stays open beneath it.
+    o.onConfirm = [] { showClosable(licencesPage); };
     ui::showAlert(o);
 }

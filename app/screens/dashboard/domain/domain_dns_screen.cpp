@@ -4,6 +4,7 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
+#include "ui/error_text.h"
 #include "ui/input_field.h"
 #include "ui/list_view.h"
 #include "ui/max_content_width.h"
@@ -13,7 +14,6 @@
 #include "widget/app_dropdown.h"
 
 #include <QAbstractItemDelegate>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -128,6 +128,15 @@ DnsRecordForm::DnsRecordForm(std::optional<DnsRecord> existing, QWidget *parent)
     connect(_valueController, &QLineEdit::returnPressed, m_saveButton, &QPushButton::click);
 }
 
+void DnsRecordForm::setSaving(bool saving)
+{
+    _saving = saving;
+    m_saveButton->setBusy(saving);
+    // Closed during its save, the sheet would leave the screen showing the
+    // list from before it.
+    ui::setSheetDismissible(m_sheet.lock(), !saving);
+}
+
 void DnsRecordForm::closeSheet()
 {
     if (auto sheet = m_sheet.lock())
@@ -137,8 +146,7 @@ void DnsRecordForm::closeSheet()
 QCoro::Task<void> DnsRecordForm::_save()
 {
     QPointer<DnsRecordForm> self(this);
-    _saving = true;
-    m_saveButton->setBusy(true);
+    setSaving(true);
     const QString type = _type;
     const QString name = _nameController->text().trimmed();
     const QString value = _valueController->text().trimmed();
@@ -158,15 +166,14 @@ QCoro::Task<void> DnsRecordForm::_save()
     }
     if (!self)
         co_return;
-    _saving = false;
-    m_saveButton->setBusy(false);
+    setSaving(false);
     if (list) {
         *m_result = std::move(list);
         closeSheet();
         co_return;
     }
     const std::optional<QString> error = t ? t->lastError : std::nullopt;
-    const QString text = error && !error->isEmpty() ? *error : QStringLiteral("Record konnte nicht gespeichert werden.");
+    const QString text = ui::errorText(error, QStringLiteral("Record konnte nicht gespeichert werden."));
     const ui::Dialog alert
         = ui::showAlert({.type = ui::AlertType::Error, .title = QStringLiteral("Fehler"), .text = text});
     if (!(t && t->dnsConflict) || !alert)
@@ -358,16 +365,6 @@ bool DomainDnsScreen::eventFilter(QObject *watched, QEvent *event)
                 _deleteRecord(record.id);
         }
         return true;
-    }
-    case QEvent::KeyPress: {
-        // Delete on the current row deletes it, as its button does.
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete && !m_busy && rows->currentIndex().isValid()
-            && m_model->at(rows->currentIndex().row()).hasId()) {
-            _deleteRecord(m_model->at(rows->currentIndex().row()).id);
-            return true;
-        }
-        break;
     }
     default:
         break;

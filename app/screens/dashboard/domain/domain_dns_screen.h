@@ -46,6 +46,7 @@ public:
     ui::BusyButton *saveButton() const { return m_saveButton; }
 
 private:
+    void setSaving(bool saving);
     void closeSheet();
 
     std::optional<DnsRecord> m_existing;

@@ -3,12 +3,12 @@
 #include "main.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "theme/monospace.h"
 #include "theme/icons.h"
 #include "ui/flat_app_bar.h"
 #include "ui/overlays.h"
 #include "ui/spinner.h"
 
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -132,13 +132,7 @@ GameServerFileEditorScreen::GameServerFileEditorScreen(QString filePath, QWidget
 
     m_editor = new QPlainTextEdit;
     m_editor->setObjectName(QStringLiteral("fileEditor"));
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
-    m_editor->setFont(mono);
-    // The theme's style sheet sets the body font; the editor keeps its own.
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: \"%1\"; font-size: 13px; }")
-                                .arg(QFontInfo(mono).family()));
+    theme::useMonospace(m_editor, 13);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setTabChangesFocus(false);

@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
+#include "ui/error_text.h"
 #include "ui/money.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
@@ -250,9 +251,7 @@ void RenewScreen::offerTopUp()
     ui::AlertOptions o;
     o.type = ui::AlertType::Error;
     o.title = QStringLiteral("Fehler");
-    o.text = tavrel && tavrel->orderError && !tavrel->orderError->isEmpty()
-                 ? *tavrel->orderError
-                 : QStringLiteral("Verlängerung nicht möglich.");
+    o.text = ui::errorText(tavrel ? tavrel->orderError : std::nullopt, QStringLiteral("Verlängerung nicht möglich."));
     o.confirmText = QStringLiteral("Guthaben aufladen");
     o.confirmColor = QColor(Qt::black);
     // The top-up opens over the alert, which waits behind it: it is hidden

@@ -396,8 +396,7 @@ KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
             } else {
                 _openRuleForm(rule); // the pencil, or Enter on the row
             }
-        },
-        1);
+        });
 
     m_add = new ui::FloatingAddButton(this, QStringLiteral("Neue Regel"));
     connect(m_add, &QPushButton::clicked, this, [this] { _openRuleForm(); });

@@ -3,6 +3,7 @@
 #include "main.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "theme/monospace.h"
 #include "ui/overlays.h"
 
 #include <QLabel>
@@ -26,10 +27,7 @@ KvmSshKeysScreen::KvmSshKeysScreen(QWidget *parent)
     m_keys = new QPlainTextEdit;
     m_keys->setObjectName(QStringLiteral("kvmSshKeysInput"));
     m_keys->setPlaceholderText(QStringLiteral("ssh-ed25519 AAAA... user@host"));
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
-    m_keys->setFont(mono);
+    theme::useMonospace(m_keys, 13);
     m_keys->setLineWrapMode(QPlainTextEdit::NoWrap);
     v->addWidget(m_keys, 1);
     m_save = new QPushButton(QStringLiteral("Speichern"));

@@ -21,10 +21,13 @@
 #include "widget/inset_card.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +72,10 @@ ProductKvmScreen::ProductKvmScreen(QWidget *parent) : ui::Page(QStringLiteral("R
     v->addWidget(body);
     v->addWidget(new SuspensionBanner);
     rebuild();
+    m_slack = new QWidget;
+    m_slack->setObjectName(QStringLiteral("kvmScrollRoom"));
+    m_slack->setFixedHeight(0);
+    v->addWidget(m_slack);
 
     if (Tavrel *t = ::tavrel) {
         for (auto signal : {&Tavrel::productIdChanged, &Tavrel::productNameChanged, &Tavrel::expireChanged,
@@ -94,6 +101,11 @@ void ProductKvmScreen::rebuild()
 {
     Tavrel *t = ::tavrel;
     QVBoxLayout *v = content();
+    // A card that comes or goes above the tiles (the credentials after a
+    // password reset) must not move them under the pointer.
+    std::optional<int> gridAt;
+    if (m_grid && isVisible() && scrollArea())
+        gridAt = m_grid->mapTo(scrollArea()->viewport(), QPoint(0, 0)).y();
     // Header card above the banner (which follows the controller itself).
     delete m_header;
     m_header = t ? new ProductInfoCard(t->productId, t->productName, t->expire, t->status, t->price, std::nullopt,
@@ -117,6 +129,39 @@ void ProductKvmScreen::rebuild()
             v->insertWidget(at++, w);
     if (!findChild<RenewButton *>())
         v->addWidget(new RenewButton);
+    if (gridAt)
+        keepGridAt(*gridAt);
+}
+
+void ProductKvmScreen::keepGridAt(int y)
+{
+    QScrollArea *scroll = scrollArea();
+    if (!scroll || !scroll->widget() || !m_grid)
+        return;
+    // Laid out now, not on the next turn: a click waiting in the queue
+    // would meet the tiles where they were pushed to.
+    for (QWidget *w : {m_header, m_ipCard, m_credentials, static_cast<QWidget *>(m_grid)})
+        if (w)
+            w->show();
+    // The layouts settle through queued requests, each level posting the
+    // next one up to the scroll area: run them all now.
+    auto settle = [] {
+        for (int i = 0; i < 12; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const int target = bar->value() + m_grid->mapTo(scroll->viewport(), QPoint(0, 0)).y() - y;
+    if (target > bar->maximum() && m_slack) {
+        // A page shorter than the view must first fill it before it scrolls.
+        QWidget *inner = scroll->widget();
+        const int end = m_slack->mapTo(inner, QPoint(0, m_slack->height())).y();
+        const int margin = inner->layout() ? inner->layout()->contentsMargins().bottom() : 0;
+        const int unused = qMax(0, inner->height() - margin - end);
+        m_slack->setFixedHeight(m_slack->height() + target - bar->maximum() + unused);
+        settle();
+    }
+    bar->setValue(target);
 }
 
 QWidget *ProductKvmScreen::_buildIpCard()

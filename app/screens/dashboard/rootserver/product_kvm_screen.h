@@ -34,6 +34,9 @@ private:
     // Coalesces the many field changes of one product load into one rebuild.
     void scheduleRebuild();
     void rebuild();
+    // Scrolls so that the action grid is back at the height it had in the
+    // view, with room added below the end when the page is too short.
+    void keepGridAt(int y);
     void setBusyFlag(bool on);
     QWidget *_buildIpCard();
     QWidget *_buildCredentialsCard();
@@ -48,4 +51,5 @@ private:
     QWidget *m_credentials = nullptr;
     ActionGrid *m_grid = nullptr;
     QLabel *m_passwordLabel = nullptr;
+    QWidget *m_slack = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "screens/dashboard/components/email_verification_alert.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "ui/error_text.h"
 #include "ui/flat_app_bar.h"
 #include "ui/max_content_width.h"
 #include "ui/navigator.h"
@@ -35,6 +36,19 @@ QWidget *centred(QWidget *child)
     v->setContentsMargins(24, 24, 24, 24);
     v->addStretch(1);
     v->addWidget(child, 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    return box;
+}
+
+// A wrapped text in the middle: it takes the column's width (at most 480),
+// so that it gets the height its lines need at that width.
+QWidget *centredText(QLabel *text)
+{
+    auto *box = new QWidget;
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->addStretch(1);
+    v->addWidget(new ui::MaxContentWidth(text, 480));
     v->addStretch(1);
     return box;
 }
@@ -86,8 +100,7 @@ OrderForm::OrderForm(const QString &title, QWidget *parent) : QWidget(parent)
     m_unavailable->setObjectName(QStringLiteral("orderUnavailable"));
     m_unavailable->setWordWrap(true);
     m_unavailable->setAlignment(Qt::AlignCenter);
-    m_unavailable->setMaximumWidth(480);
-    m_stack->addWidget(centred(m_unavailable));
+    m_stack->addWidget(centredText(m_unavailable));
 
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("orderColumn"));
@@ -193,11 +206,11 @@ QCoro::Task<void> OrderForm::_applyOrderResult(bool ordered, QString fallback, Q
         }
         if (t && t->emailUnverified) {
             const QString message =
-                t->orderError.value_or(QStringLiteral("Bitte bestätige zuerst deine E-Mail-Adresse."));
+                ui::errorText(t->orderError, QStringLiteral("Bitte bestätige zuerst deine E-Mail-Adresse."));
             co_await showEmailVerificationRequiredAlert(context, message);
             co_return;
         }
-        _showError(t && t->orderError ? *t->orderError : fallback);
+        _showError(ui::errorText(t ? t->orderError : std::nullopt, fallback));
         co_return;
     }
     // So the list already holds the new product when the customer gets back.
