@@ -107,8 +107,7 @@ T *inSheet(const char *name)
 void tapRowPart(ui::ListView *list, int row, int part)
 {
     ui::RowsView *rows = list->rowsView();
-    const QModelIndex index = rows->model()->index(row, 0);
-    const QRect r = card_row::Delegate::partRect(rows->visualRect(index), index, part);
+    const QRect r = card_row::partRect(list, row, part);
     QVERIFY(!r.isEmpty());
     QTest::mouseClick(rows, Qt::LeftButton, {}, r.center());
 }
@@ -750,6 +749,17 @@ private slots:
         QCOMPARE(data(0, card_row::SwitchState).toBool(), true);
         QCOMPARE(f.backend().count("GET", kBase + "schedules"), 1);
         QVERIFY(!s->isBusy());
+        closeAlerts();
+
+        // Only the switch switches: a tap or Enter on the card itself does nothing.
+        ui::RowsView *rows = s->list()->rowsView();
+        const QRect card = rows->visualRect(s->model()->index(1, 0));
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(card.left() + 80, card.center().y()));
+        rows->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rows, Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(f.backend().count("PATCH", kBase + "schedules/8"), 0);
+        QVERIFY(ui::openDialogs().isEmpty());
     }
 };
 

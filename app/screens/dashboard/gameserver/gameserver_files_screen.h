@@ -14,7 +14,7 @@ class QToolButton;
 class Tavrel;
 class QMenu;
 
-namespace gameserver_tools {
+namespace ui {
 class CardList;
 }
 
@@ -38,7 +38,7 @@ public:
     static bool _isArchive(const QString &name);
     static QString _formatSize(const nlohmann::ordered_json *size);
 
-    gameserver_tools::CardList *list() const { return m_list; }
+    ui::CardList *list() const { return m_list; }
     QStringList selection() const { return m_selection; }
     // The open entry menu (tests).
     QMenu *entryMenu() const { return m_menu; }
@@ -60,7 +60,7 @@ private:
     QList<Entry> m_entries;
     QStringList m_selection;
     bool m_busy = false;
-    gameserver_tools::CardList *m_list;
+    ui::CardList *m_list;
     QToolButton *m_compress;
     QToolButton *m_delete;
     QToolButton *m_newFolder;
