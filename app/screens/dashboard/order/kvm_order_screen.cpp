@@ -207,8 +207,6 @@ void KvmOrderScreen::buildForm()
     v->addWidget(m_consentBox);
 
     addOrderButton();
-    submitOnEnter(m_password->edit());
-    submitOnEnter(m_voucher);
 }
 
 void KvmOrderScreen::rebuildOsDropdown()
