@@ -60,7 +60,9 @@ S *open(QWidget *screen)
 
 [[nodiscard]] bool waitForList(CardList *list)
 {
-    return QTest::qWaitFor([list] { return list->state() == ui::ListView::State::List; }, testing::kWaitMs);
+    // Shown, and no reload under the refresh indicator (its rows take no taps).
+    return QTest::qWaitFor([list] { return list->state() == ui::ListView::State::List && !list->isLoadInFlight(); },
+                           testing::kWaitMs);
 }
 
 const Card *card(CardList *list, const QString &key)
