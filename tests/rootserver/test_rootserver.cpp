@@ -557,6 +557,8 @@ private slots:
         QCOMPARE(f.backend().last("POST", kBase + "firewall/preset").formValue("preset"), QStringLiteral("webserver"));
         QTRY_VERIFY(!s->isBusy());
         QTRY_COMPARE(s->list()->state(), ui::ListView::State::List);
+        // The reload is done: its rows take taps again.
+        QTRY_VERIFY(!s->list()->isLoadInFlight());
         tapRowPart(s->list(), 0, 1); // the bin
         QTRY_VERIFY(alertTitles().contains(QStringLiteral("Regel ist geschützt.")));
         QCOMPARE(f.backend().count("GET", kBase + "firewall"), 2);
