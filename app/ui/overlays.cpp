@@ -153,7 +153,9 @@ bool ModalLayer::focusNextPrevChild(bool next)
     QWidget *w = start;
     do {
         w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (w && w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled()
+        // The box itself is no stop: its focus shows nowhere (Enter on it
+        // still confirms an alert).
+        if (w && w != this && w != m_content && isAncestorOf(w) && w->isVisible() && w->isEnabled()
             && (w->focusPolicy() & Qt::TabFocus) && focusTarget(w) != current) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;

@@ -250,6 +250,23 @@ private slots:
         QCOMPARE(int(d->outcome()), outcome);
     }
 
+    void tabInAnAlertVisitsItsButtons()
+    {
+        testing::UiWindow w;
+        openPage();
+        ui::AlertOptions o;
+        o.type = ui::AlertType::Confirm;
+        o.title = QStringLiteral("Ausloggen");
+        const ui::Dialog d = ui::showAlert(o);
+        settle();
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{"alertCancel", "alertConfirm", "alertCancel", "alertConfirm"}));
+    }
+
     void enterPressesButtonsOutsideAlerts_data()
     {
         QTest::addColumn<int>("key");
