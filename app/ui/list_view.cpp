@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QStyledItemDelegate>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -610,6 +611,12 @@ void RowsView::activate(const QModelIndex &index)
     emit activated(QModelIndex(index));
 }
 
+void RowsView::showKeyboardFocus()
+{
+    m_keyboardFocus = true;
+    updateRow(m_current);
+}
+
 void RowsView::updateRow(const QModelIndex &index)
 {
     const QRect r = visualRect(index);
@@ -870,7 +877,14 @@ ListView::ListView(QWidget *parent) : QWidget(parent)
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setMaximumWidth(420);
-    mp->addWidget(m_message); // no alignment: it takes its width and wraps, centred
+    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Centred: as wide as it may be (and wraps), with equal room beside it.
+    auto *messageRow = new QHBoxLayout;
+    messageRow->setContentsMargins(0, 0, 0, 0);
+    messageRow->addStretch(1);
+    messageRow->addWidget(m_message, 1000);
+    messageRow->addStretch(1);
+    mp->addLayout(messageRow);
     mp->addSpacing(16);
     m_retry = new QPushButton(QStringLiteral("Erneut versuchen"));
     m_retry->setObjectName(QStringLiteral("listRetry"));
@@ -887,6 +901,10 @@ ListView::ListView(QWidget *parent) : QWidget(parent)
     m_pages->addWidget(m_messageArea);
     connect(m_messageArea, &RefreshScrollArea::refreshRequested, this, [this] {
         m_messageArea->setRefreshing(false);
+        // A list that cannot be pulled keeps its message (the screen may set
+        // the list's own area directly).
+        if (!m_area->isRefreshEnabled())
+            return;
         setLoading();
         emit refreshRequested();
     });
@@ -904,7 +922,10 @@ ListView::ListView(QWidget *parent) : QWidget(parent)
     m_area->setWidget(m_content);
     m_pages->addWidget(m_area);
     connect(m_area, &RefreshScrollArea::refreshRequested, this, &ListView::refreshRequested);
-    connect(m_rows, &RowsView::activated, this, &ListView::activated);
+    connect(m_rows, &RowsView::activated, this, [this](const QModelIndex &index) {
+        if (rowsTakeActions())
+            emit activated(index);
+    });
 
     show(State::Loading);
 }
@@ -920,6 +941,7 @@ void ListView::show(State state)
     case State::Failed:
     case State::Empty: {
         const bool failed = state == State::Failed;
+        m_messageArea->setRefreshEnabled(m_area->isRefreshEnabled());
         m_messageIcon->setPixmap(icons::pixmap(failed ? QStringLiteral("cloud_off") : QStringLiteral("inbox"),
                                                failed ? theme::white(0.38) : theme::white(0.24), 44));
         m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(failed ? 0.80 : 0.54))));
@@ -930,18 +952,28 @@ void ListView::show(State state)
     }
 }
 
-void ListView::setLoading()
+int ListView::setLoading()
 {
+    ++m_load;
+    m_loadInFlight = true;
     if (m_state == State::List) {
         m_area->setRefreshing(true);
-        return;
+        return m_load;
     }
     m_following = false;
     show(State::Loading);
+    return m_load;
+}
+
+void ListView::setRefreshEnabled(bool enabled)
+{
+    m_area->setRefreshEnabled(enabled);
+    m_messageArea->setRefreshEnabled(enabled);
 }
 
 void ListView::setFailed(const QString &message)
 {
+    m_loadInFlight = false;
     m_following = false;
     m_message->setText(message);
     show(State::Failed);
@@ -949,6 +981,7 @@ void ListView::setFailed(const QString &message)
 
 void ListView::setEmpty(const QString &message)
 {
+    m_loadInFlight = false;
     m_following = false;
     m_message->setText(message);
     show(State::Empty);
@@ -982,6 +1015,7 @@ void ListView::setDelegate(QAbstractItemDelegate *delegate)
 
 void ListView::showRows()
 {
+    m_loadInFlight = false;
     m_following = true;
     m_area->setRefreshing(false);
     followModel();

@@ -46,6 +46,7 @@ public:
     bool isRefreshing() const { return m_refreshing; }
     // Pulling and the shortcuts do nothing while disabled.
     void setRefreshEnabled(bool enabled) { m_refreshEnabled = enabled; }
+    bool isRefreshEnabled() const { return m_refreshEnabled; }
     // Starts a refresh as the user would.
     void triggerRefresh();
 
@@ -119,6 +120,9 @@ public:
     void scrollTo(const QModelIndex &index);
     // Opens the row as a tap would.
     void activate(const QModelIndex &index);
+    // Marks the current row as reached by the keyboard (its focus ring shows
+    // while the view has the focus).
+    void showKeyboardFocus();
 
     // For the accessibility layer: the interface of one row.
     QAccessibleInterface *accessibleRow(int row) const;
@@ -189,7 +193,20 @@ public:
 
     // Loading (a centred progress indicator). While the list is already
     // shown a reload keeps it and shows the refresh indicator instead.
-    void setLoading();
+    // Returns the load's number: when loads overlap, only the newest one's
+    // reply may be shown (isLatestLoad).
+    int setLoading();
+    bool isLatestLoad(int load) const { return load == m_load; }
+    // From setLoading until the rows, the failure or the empty message show.
+    bool isLoadInFlight() const { return m_loadInFlight; }
+    // Rows that start writes (delete, switch, restore) take no tap or key
+    // while a load is in flight: the reply may put another row in their
+    // place.
+    void setRowsStartWrites(bool writes) { m_rowsStartWrites = writes; }
+    bool rowsTakeActions() const { return !(m_rowsStartWrites && m_loadInFlight); }
+    // Pulling, the wheel past the top and F5 refresh (the list and its
+    // empty or failed message alike).
+    void setRefreshEnabled(bool enabled);
     // Failed: the message and the button "Erneut versuchen".
     void setFailed(const QString &message);
     // Empty: the message.
@@ -228,6 +245,9 @@ private:
 
     State m_state = State::Loading;
     bool m_following = false;
+    int m_load = 0;
+    bool m_loadInFlight = false;
+    bool m_rowsStartWrites = false;
     QString m_emptyMessage;
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;

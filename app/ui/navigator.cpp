@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "ui/desktop_input.h"
+
 #include "ui/overlays.h"
 #include "ui/view_root.h"
 
@@ -74,6 +76,7 @@ void Navigator::setHost(QWidget *host)
     setViewRoot(host);
     if (!host)
         return;
+    installDesktopInput();
     auto *stack = new QStackedWidget(host);
     stack->setObjectName(QStringLiteral("navigatorStack"));
     if (!host->layout()) {

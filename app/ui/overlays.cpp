@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace ui {
 
 namespace detail {
@@ -131,21 +133,41 @@ void ModalLayer::hideEvent(QHideEvent *)
         m_previousFocus->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+QWidget *focusTarget(QWidget *w)
+{
+    while (w && w->focusProxy())
+        w = w->focusProxy();
+    return w;
+}
+} // namespace
+
 bool ModalLayer::focusNextPrevChild(bool next)
 {
     QWidget *start = QApplication::focusWidget();
     if (!start || !isAncestorOf(start))
         start = m_content ? m_content.data() : this;
+    // A number box and its edit line are one stop (one is the other's focus
+    // proxy): moving from one to the other is no move at all.
+    const QWidget *current = focusTarget(start);
     QWidget *w = start;
     do {
         w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (w && w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled()
-            && (w->focusPolicy() & Qt::TabFocus)) {
+        // The box itself is no stop: its focus shows nowhere (Enter on it
+        // still confirms an alert).
+        if (w && w != this && w != m_content && isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && focusTarget(w) != current) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }
     } while (w && w != start);
     return true;
+}
+
+void ModalLayer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is no tap beside the dialog.
+    event->accept();
 }
 
 Dialog openModal(QWidget *content, ModalLayer::Placement placement, bool dismissible, int maxWidth,
@@ -290,12 +312,30 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            if (!event->isAutoRepeat())
+            if (!event->isAutoRepeat()) {
                 m_enterDown = true;
+                // A text field in the alert keeps the release to itself.
+                qApp->installEventFilter(this);
+            }
             event->accept();
             return;
         }
         QFrame::keyPressEvent(event);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            auto *w = qobject_cast<QWidget *>(watched);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() && w
+                && isAncestorOf(w)) {
+                qApp->removeEventFilter(this);
+                if (std::exchange(m_enterDown, false) && confirm)
+                    confirm();
+                return true;
+            }
+        }
+        return QFrame::eventFilter(watched, event);
     }
     void keyReleaseEvent(QKeyEvent *event) override
     {
@@ -303,18 +343,19 @@ protected:
             event->accept();
             // Only an Enter pressed inside the alert: the release of the key
             // that opened it must not close it at once.
-            if (m_enterDown && confirm) {
-                m_enterDown = false;
+            qApp->removeEventFilter(this);
+            if (std::exchange(m_enterDown, false) && confirm)
                 confirm();
-            }
             return;
         }
         QFrame::keyReleaseEvent(event);
     }
     void focusOutEvent(QFocusEvent *event) override
     {
-        if (!isAncestorOf(QApplication::focusWidget()))
+        if (!isAncestorOf(QApplication::focusWidget())) {
             m_enterDown = false;
+            qApp->removeEventFilter(this);
+        }
         QFrame::focusOutEvent(event);
     }
 

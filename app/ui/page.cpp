@@ -2,6 +2,7 @@
 
 #include "ui/centered_page.h"
 #include "ui/error_text.h"
+#include "ui/desktop_input.h"
 #include "ui/flat_app_bar.h"
 #include "ui/max_content_width.h"
 #include "ui/navigator.h"
@@ -146,12 +147,18 @@ void Page::showError(const std::optional<QString> &serverText, const QString &fa
 
 Page::BusyScope::BusyScope(Page *page, std::function<void(bool)> apply) : m_page(page), m_apply(std::move(apply))
 {
+    QWidget *pressed = detail::pressedControl();
+    if (page && pressed && page->isAncestorOf(pressed)) {
+        m_pressed = pressed;
+        detail::lockControl(pressed);
+    }
     if (m_apply)
         m_apply(true);
 }
 
 Page::BusyScope::BusyScope(BusyScope &&other) noexcept
-    : m_page(std::move(other.m_page)), m_apply(std::exchange(other.m_apply, {}))
+    : m_page(std::move(other.m_page)), m_apply(std::exchange(other.m_apply, {})),
+      m_pressed(std::exchange(other.m_pressed, nullptr))
 {
 }
 
@@ -162,6 +169,8 @@ Page::BusyScope::~BusyScope()
 
 void Page::BusyScope::release()
 {
+    if (QPointer<QWidget> pressed = std::exchange(m_pressed, nullptr))
+        detail::unlockControl(pressed);
     auto apply = std::exchange(m_apply, {});
     if (apply && m_page)
         apply(false);

@@ -60,7 +60,10 @@ public:
     void showError(const std::optional<QString> &serverText, const QString &fallback = {});
 
     // Marks an action as running for its lifetime; the end is applied only
-    // while the page still exists (it may close during the action).
+    // while the page still exists (it may close during the action). Taken
+    // while a press of one of the page's controls is handled (before the
+    // action's first co_await), that control ignores presses until the scope
+    // ends, so a double click or a second Enter starts nothing twice.
     class BusyScope {
     public:
         BusyScope(Page *page, std::function<void(bool)> apply);
@@ -74,6 +77,7 @@ public:
     private:
         QPointer<Page> m_page;
         std::function<void(bool)> m_apply;
+        QPointer<QWidget> m_pressed;
     };
     [[nodiscard]] BusyScope busy(BusyButton *button);
     [[nodiscard]] BusyScope busy(std::function<void(bool)> apply);

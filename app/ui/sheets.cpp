@@ -8,7 +8,9 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QLocale>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -103,6 +105,29 @@ PickerButtons addPickerButtons(QVBoxLayout *col)
     return made;
 }
 
+// Enter that no control inside the picker took (the hour and minute boxes,
+// the calendar's edges) confirms it.
+class ConfirmOnEnter : public QObject {
+public:
+    ConfirmOnEnter(QPushButton *ok, QObject *parent) : QObject(parent), m_ok(ok) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat() && m_ok) {
+                m_ok->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QPushButton> m_ok;
+};
+
 void closeWith(QPushButton *button, std::weak_ptr<DialogHandle> dialog, DialogOutcome outcome)
 {
     QObject::connect(button, &QPushButton::clicked, button, [dialog, outcome] {
@@ -180,6 +205,7 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
             h->close(DialogOutcome::Confirmed);
     });
     QObject::connect(calendar, &QCalendarWidget::activated, ok, [ok] { ok->click(); });
+    box->installEventFilter(new ConfirmOnEnter(ok, box));
     closeWith(cancel, weak, DialogOutcome::Cancelled);
     calendar->setFocus();
     co_await dialog->closed();
@@ -253,6 +279,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initial, QString helpText)
             h->close(DialogOutcome::Confirmed);
     });
     closeWith(cancel, weak, DialogOutcome::Cancelled);
+    box->installEventFilter(new ConfirmOnEnter(ok, box));
     hours->setFocus();
     hours->selectAll();
     co_await dialog->closed();

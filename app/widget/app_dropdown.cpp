@@ -16,6 +16,64 @@ bool sameValue(const QString &a, const QString &b)
 {
     return a.isNull() == b.isNull() && (a.isNull() || a == b);
 }
+
+// One entry of the open list: the entry under the pointer or the keyboard
+// is highlighted, the chosen one is in the accent colour with a check mark.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    explicit EntryDelegate(QComboBox *combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+
+    static constexpr int kHeight = 40;
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool enabled = index.flags() & Qt::ItemIsEnabled;
+        const bool chosen = index.row() == m_combo->currentIndex();
+        const bool highlighted = enabled && (option.state & (QStyle::State_Selected | QStyle::State_MouseOver));
+        const QRectF box = QRectF(option.rect).adjusted(2, 1, -2, -1);
+        if (chosen) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(theme::withOpacity(theme::kAccent, highlighted ? 0.30 : 0.18));
+            p->drawRoundedRect(box, 6, 6);
+        } else if (highlighted) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(theme::white(0.10));
+            p->drawRoundedRect(box, 6, 6);
+        }
+        QRect r = option.rect.adjusted(12, 0, -12, 0);
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (!icon.isNull()) {
+            icon.paint(p, QRect(r.left(), r.center().y() - 9, 18, 18));
+            r.setLeft(r.left() + 18 + 10);
+        }
+        if (chosen) {
+            icons::paint(*p, QRect(r.right() - 20, r.top(), 20, r.height()), QStringLiteral("check"), theme::kAccent,
+                         18);
+            r.setRight(r.right() - 28);
+        }
+        QFont f = option.font;
+        if (chosen)
+            f.setWeight(QFont::DemiBold);
+        p->setFont(f);
+        p->setPen(!enabled ? theme::white(0.38) : chosen ? QColor(Qt::white) : theme::white(0.87));
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.width()));
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setWidth(s.width() + 40);
+        s.setHeight(kHeight);
+        return s;
+    }
+
+private:
+    QComboBox *m_combo;
+};
 } // namespace
 
 AppDropdown::AppDropdown(const QString &value, const QList<Item> &items,
@@ -25,9 +83,12 @@ AppDropdown::AppDropdown(const QString &value, const QList<Item> &items,
     setObjectName(QStringLiteral("appDropdown"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // A click or Tab focuses it; the wheel over it scrolls the page instead.
+    setFocusPolicy(Qt::StrongFocus);
     auto *view = new QListView;
+    view->setMouseTracking(true);
     setView(view);
-    setItemDelegate(new QStyledItemDelegate(this));
+    setItemDelegate(new EntryDelegate(this));
     view->window()->setAttribute(Qt::WA_TranslucentBackground, false);
     auto *model = new QStandardItemModel(this);
     for (const Item &item : m_items) {

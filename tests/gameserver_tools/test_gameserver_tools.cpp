@@ -60,7 +60,9 @@ S *open(QWidget *screen)
 
 [[nodiscard]] bool waitForList(CardList *list)
 {
-    return QTest::qWaitFor([list] { return list->state() == ui::ListView::State::List; }, testing::kWaitMs);
+    // Shown, and no reload under the refresh indicator (its rows take no taps).
+    return QTest::qWaitFor([list] { return list->state() == ui::ListView::State::List && !list->isLoadInFlight(); },
+                           testing::kWaitMs);
 }
 
 const Card *card(CardList *list, const QString &key)
@@ -480,7 +482,7 @@ private slots:
         choose("a.jar", "Umbenennen");
         WAIT_VERIFY(inDialog<ui::InputField>("renameInput"));
         replaceText(inDialog<ui::InputField>("renameInput"), QStringLiteral("  b.jar "));
-        QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
+        QTest::keyClick(inDialog<ui::InputField>("renameInput"), Qt::Key_Enter, Qt::KeypadModifier);
         WAIT_COMPARE(requestsTo(f, "POST", "files/rename"), 1);
         QCOMPARE(lastTo(f, "POST", "files/rename").formValue("path"), QStringLiteral("/plugins/a.jar"));
         QCOMPARE(lastTo(f, "POST", "files/rename").formValue("name"), QStringLiteral("b.jar"));
@@ -504,7 +506,8 @@ private slots:
         QCOMPARE(inDialog<ui::InputField>("newFolderInput")->placeholderText(), QStringLiteral("Ordnername"));
         WAIT_VERIFY(inDialog<ui::InputField>("newFolderInput")->hasFocus());
         QTest::keyClicks(inDialog<ui::InputField>("newFolderInput"), QStringLiteral(" maps "));
-        QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
+        // Enter in the one-line dialog confirms it.
+        QTest::keyClick(inDialog<ui::InputField>("newFolderInput"), Qt::Key_Return);
         WAIT_COMPARE(requestsTo(f, "POST", "files/directory"), 1);
         QCOMPARE(lastTo(f, "POST", "files/directory").formValue("directory"), QStringLiteral("/data"));
         QCOMPARE(lastTo(f, "POST", "files/directory").formValue("name"), QStringLiteral("maps"));

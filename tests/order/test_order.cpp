@@ -532,6 +532,60 @@ private slots:
         QVERIFY(ui::openDialogs().isEmpty());
     }
 
+    // An order costs money: Enter in a field places none, only the button does.
+    void enterInAFieldPlacesNoOrder_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("root server: voucher") << 0 << "voucher" << "products/kvm/order";
+        QTest::newRow("paperless: subdomain") << 1 << "subdomain" << "products/paperless/order";
+        QTest::newRow("paperless: voucher") << 1 << "voucher" << "products/paperless/order";
+        QTest::newRow("game server: name") << 2 << "name" << "products/gameserver/order";
+        QTest::newRow("game server: voucher") << 2 << "voucher" << "products/gameserver/order";
+    }
+    void enterInAFieldPlacesNoOrder()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, field);
+        QFETCH(QString, path);
+        OrderFixture f;
+        f.backend().on("POST", path, FakeReply::error("angekommen", 422));
+        ServerOrderScreen *screen = openOrder();
+        screen->selectTab(tab);
+        OrderForm *form = nullptr;
+        QLineEdit *edit = nullptr;
+        if (tab == 0) {
+            auto *kvm = loadedForm<KvmOrderScreen>(screen);
+            QVERIFY(kvm);
+            form = kvm;
+            giveConsent(kvm->consent());
+            edit = kvm->voucherField();
+        } else if (tab == 1) {
+            auto *paperless = loadedForm<PaperlessOrderScreen>(screen);
+            QVERIFY(paperless);
+            form = paperless;
+            giveConsent(paperless->consent());
+            type(paperless->subdomainField(), QStringLiteral("meinedocs"));
+            edit = field == QLatin1String("voucher") ? paperless->voucherField() : paperless->subdomainField();
+        } else {
+            auto *game = loadedForm<GameServerOrderScreen>(screen);
+            QVERIFY(game);
+            form = game;
+            giveConsent(game->consent());
+            type(game->nameField(), QStringLiteral("Mein MC"));
+            edit = field == QLatin1String("voucher") ? game->voucherField() : game->nameField();
+        }
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(100);
+        QCOMPARE(f.backend().count("POST", path), 0);
+        QVERIFY(ui::openDialogs().isEmpty());
+        order(form);
+        QTRY_COMPARE(f.backend().count("POST", path), 1);
+    }
+
     void aDoubleClickPlacesOneOrder()
     {
         OrderFixture f;
@@ -552,7 +606,6 @@ private slots:
         QVERIFY(ui::openDialogs().isEmpty());
         QVERIFY(!form->orderButton()->isEnabled());
         QTest::mouseClick(form->orderButton(), Qt::LeftButton);
-        QTest::keyClick(form->nameField(), Qt::Key_Return);
         QTRY_COMPARE(alertText("alertTitle"), QStringLiteral("Bestellt"));
         QCOMPARE(f.backend().count("POST", "products/gameserver/order"), 1);
         QCOMPARE(form->orderButton()->text(), QStringLiteral("Jetzt bestellen"));

@@ -111,8 +111,7 @@ T *inSheet(const char *name)
 void tapRowPart(ui::ListView *list, int row, int part)
 {
     ui::RowsView *rows = list->rowsView();
-    const QModelIndex index = rows->model()->index(row, 0);
-    const QRect r = card_row::Delegate::partRect(rows->visualRect(index), index, part);
+    const QRect r = card_row::partRect(list, row, part);
     QVERIFY(!r.isEmpty());
     QTest::mouseClick(rows, Qt::LeftButton, {}, r.center());
 }
@@ -625,6 +624,8 @@ private slots:
         QCOMPARE(f.backend().last("POST", kBase + "firewall/preset").formValue("preset"), QStringLiteral("webserver"));
         QTRY_VERIFY(!s->isBusy());
         QTRY_COMPARE(s->list()->state(), ui::ListView::State::List);
+        // The reload is done: its rows take taps again.
+        QTRY_VERIFY(!s->list()->isLoadInFlight());
         // Only the bin deletes: a stray Delete (after Escape) does nothing.
         s->list()->rowsView()->setFocus();
         QTest::keyClick(s->list()->rowsView(), Qt::Key_Home);
@@ -824,6 +825,17 @@ private slots:
         QCOMPARE(data(0, card_row::SwitchState).toBool(), true);
         QCOMPARE(f.backend().count("GET", kBase + "schedules"), 1);
         QVERIFY(!s->isBusy());
+        closeAlerts();
+
+        // Only the switch switches: a tap or Enter on the card itself does nothing.
+        ui::RowsView *rows = s->list()->rowsView();
+        const QRect card = rows->visualRect(s->model()->index(1, 0));
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(card.left() + 80, card.center().y()));
+        rows->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(rows, Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(f.backend().count("PATCH", kBase + "schedules/8"), 0);
+        QVERIFY(ui::openDialogs().isEmpty());
     }
 };
 

@@ -193,6 +193,7 @@ DomainDnsScreen::DomainDnsScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("domainDnsScreen"));
     m_list = new ui::ListView;
+    m_list->setRowsStartWrites(true);
     m_list->setObjectName(QStringLiteral("dnsList"));
     m_model = new ui::RowModel<DnsRecord>([](const DnsRecord &r) { return r.id; }, recordData, this);
     m_list->setModel(m_model);
@@ -244,13 +245,13 @@ void DomainDnsScreen::setBusy(bool busy)
 QCoro::Task<void> DomainDnsScreen::_load()
 {
     QPointer<DomainDnsScreen> self(this);
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(tavrel);
     const QString id = t ? t->productId.value() : QString();
     std::optional<api::Json> list;
     if (t)
         list = co_await t->getDomainDnsRecords(id);
-    if (!self)
+    if (!self || !m_list->isLatestLoad(load))
         co_return;
     if (!list) {
         m_model->setRows({});
@@ -357,7 +358,7 @@ bool DomainDnsScreen::eventFilter(QObject *watched, QEvent *event)
         const int button = buttonAt(mouse->position().toPoint(), &row);
         const bool hit = button == m_pressedButton && row == m_pressedRow;
         m_pressedButton = -1;
-        if (hit && !m_busy && row < m_model->rowCount()) {
+        if (hit && !m_busy && m_list->rowsTakeActions() && row < m_model->rowCount()) {
             const DnsRecord record = m_model->at(row);
             if (button == 0)
                 _openRecordForm(record);

@@ -20,7 +20,7 @@ GameServerBackupsScreen::GameServerBackupsScreen(QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("gameServerBackupsScreen"));
-    m_list = new CardList(true);
+    m_list = new CardList;
     m_list->setObjectName(QStringLiteral("backupsList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
     // Room for the floating button below the last card.
@@ -88,12 +88,12 @@ void GameServerBackupsScreen::rebuild()
 QCoro::Task<void> GameServerBackupsScreen::_load()
 {
     QPointer<GameServerBackupsScreen> self(this);
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     std::optional<nlohmann::ordered_json> reply;
     if (t)
         reply = co_await t->getGameServerBackups(t->productId.value());
-    if (!self)
+    if (!self || !m_list->isLatestLoad(load))
         co_return;
     m_backups.clear();
     if (reply && reply->is_array()) {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace gameserver_tools {
+namespace ui {
 class CardList;
 }
 namespace ui {
@@ -26,7 +26,7 @@ public:
 
     static QString _formatSize(const nlohmann::ordered_json *bytes);
 
-    gameserver_tools::CardList *list() const { return m_list; }
+    ui::CardList *list() const { return m_list; }
     ui::FloatingAddButton *addButton() const { return m_add; }
 
 private:
@@ -40,6 +40,6 @@ private:
 
     QList<Backup> m_backups;
     bool m_busy = false;
-    gameserver_tools::CardList *m_list;
+    ui::CardList *m_list;
     ui::FloatingAddButton *m_add;
 };

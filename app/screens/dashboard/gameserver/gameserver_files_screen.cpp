@@ -86,7 +86,7 @@ GameServerFilesScreen::GameServerFilesScreen(QString directory, QWidget *parent)
       path(std::move(directory))
 {
     setObjectName(QStringLiteral("gameServerFilesScreen"));
-    m_list = new CardList(true);
+    m_list = new CardList;
     m_list->setObjectName(QStringLiteral("filesList"));
     m_list->setEmptyMessage(QStringLiteral("Dieser Ordner ist leer"));
     content()->addWidget(m_list, 1);
@@ -251,13 +251,13 @@ QCoro::Task<void> GameServerFilesScreen::_load()
 {
     QPointer<GameServerFilesScreen> self(this);
     m_selection.clear();
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     rebuild();
     QPointer<Tavrel> t(::tavrel);
     std::optional<nlohmann::ordered_json> reply;
     if (t)
         reply = co_await t->getGameServerFiles(t->productId.value(), path);
-    if (!self)
+    if (!self || !m_list->isLatestLoad(load))
         co_return;
     m_entries.clear();
     if (reply && reply->is_array()) {

@@ -14,7 +14,7 @@ class QToolButton;
 class Tavrel;
 class QMenu;
 
-namespace gameserver_tools {
+namespace ui {
 class CardList;
 }
 
@@ -38,7 +38,7 @@ public:
     static bool _isArchive(const QString &name);
     static QString _formatSize(const nlohmann::ordered_json *size);
 
-    gameserver_tools::CardList *list() const { return m_list; }
+    ui::CardList *list() const { return m_list; }
     // The names of the selected entries, in the order of selection.
     QStringList selection() const;
     // The open entry menu (tests).
@@ -62,7 +62,7 @@ private:
     QList<Entry> m_entries;
     QStringList m_selection; // keys
     bool m_busy = false;
-    gameserver_tools::CardList *m_list;
+    ui::CardList *m_list;
     QToolButton *m_compress;
     QToolButton *m_delete;
     QToolButton *m_newFolder;

@@ -19,7 +19,7 @@ GameServerNetworkScreen::GameServerNetworkScreen(QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("gameServerNetworkScreen"));
-    m_list = new CardList(true);
+    m_list = new CardList;
     m_list->setObjectName(QStringLiteral("networkList"));
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
     // No empty message: an empty list is an empty area.
@@ -78,12 +78,12 @@ void GameServerNetworkScreen::rebuild()
 QCoro::Task<void> GameServerNetworkScreen::_load()
 {
     QPointer<GameServerNetworkScreen> self(this);
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     std::optional<nlohmann::ordered_json> reply;
     if (t)
         reply = co_await t->getGameServerAllocations(t->productId.value());
-    if (!self)
+    if (!self || !m_list->isLatestLoad(load))
         co_return;
     m_allocations.clear();
     if (reply && reply->is_array()) {

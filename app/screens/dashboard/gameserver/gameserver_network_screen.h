@@ -9,7 +9,7 @@
 #include <optional>
 
 class Tavrel;
-namespace gameserver_tools {
+namespace ui {
 class CardList;
 }
 namespace ui {
@@ -26,7 +26,7 @@ public:
     QCoro::Task<void> _setPrimary(qint64 allocationId);
     QCoro::Task<void> _delete(qint64 allocationId);
 
-    gameserver_tools::CardList *list() const { return m_list; }
+    ui::CardList *list() const { return m_list; }
     ui::FloatingAddButton *addButton() const { return m_add; }
 
 private:
@@ -42,6 +42,6 @@ private:
 
     QList<Allocation> m_allocations;
     bool m_busy = false;
-    gameserver_tools::CardList *m_list;
+    ui::CardList *m_list;
     ui::FloatingAddButton *m_add;
 };

@@ -281,7 +281,7 @@ GameServerSchedulesScreen::GameServerSchedulesScreen(QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("gameServerSchedulesScreen"));
-    m_list = new CardList(false);
+    m_list = new CardList;
     m_list->setObjectName(QStringLiteral("schedulesList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Zeitpläne vorhanden"));
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
@@ -385,12 +385,12 @@ void GameServerSchedulesScreen::rebuild()
 QCoro::Task<void> GameServerSchedulesScreen::_load()
 {
     QPointer<GameServerSchedulesScreen> self(this);
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     std::optional<Json> reply;
     if (t)
         reply = co_await t->getGameServerSchedules(t->productId.value());
-    if (!self)
+    if (!self || !m_list->isLatestLoad(load))
         co_return;
     m_schedules.clear();
     if (reply && reply->is_array()) {

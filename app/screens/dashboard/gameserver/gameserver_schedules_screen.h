@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace gameserver_tools {
+namespace ui {
 class CardList;
 }
 namespace ui {
@@ -27,7 +27,7 @@ public:
     QCoro::Task<void> _deleteSchedule(qint64 scheduleId);
     QCoro::Task<void> _deleteTask(qint64 scheduleId, qint64 taskId);
 
-    gameserver_tools::CardList *list() const { return m_list; }
+    ui::CardList *list() const { return m_list; }
     ui::FloatingAddButton *addButton() const { return m_add; }
 
     // A schedule's tasks, from "tasks" or relationships.tasks.data.
@@ -47,6 +47,6 @@ private:
 
     QList<Schedule> m_schedules;
     bool m_busy = false;
-    gameserver_tools::CardList *m_list;
+    ui::CardList *m_list;
     ui::FloatingAddButton *m_add;
 };

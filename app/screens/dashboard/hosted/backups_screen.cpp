@@ -100,7 +100,7 @@ QList<BackupEntry> BackupsScreen::backups() const
 QCoro::Task<void> BackupsScreen::_load()
 {
     QPointer<BackupsScreen> self(this);
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(tavrel);
     const QString id = t ? t->productId.value() : QString();
     std::optional<api::Json> list;
@@ -111,7 +111,7 @@ QCoro::Task<void> BackupsScreen::_load()
         else
             list = co_await t->getPaperlessBackups(id);
     }
-    if (!self)
+    if (!self || !m_list->isLatestLoad(load))
         co_return;
     QList<BackupEntry> rows;
     if (list) {

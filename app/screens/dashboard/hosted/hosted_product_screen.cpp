@@ -108,9 +108,14 @@ void HostedProductScreen::rebuildGrid()
 QCoro::Task<void> HostedProductScreen::_backup()
 {
     QPointer<HostedProductScreen> self(this);
-    m_busy = true;
-    // Later: the tap that got us here comes from a tile of the grid.
-    QTimer::singleShot(0, this, &HostedProductScreen::rebuildGrid);
+    // Taken on the press: the tile takes no second press until the end.
+    auto running = busy([this](bool on) {
+        m_busy = on;
+        if (on) // later: the tap that got us here comes from a tile of the grid
+            QTimer::singleShot(0, this, &HostedProductScreen::rebuildGrid);
+        else
+            rebuildGrid();
+    });
     QPointer<Tavrel> t(tavrel);
     const QString id = t ? t->productId.value() : QString();
     bool ok = false;
@@ -122,8 +127,7 @@ QCoro::Task<void> HostedProductScreen::_backup()
     }
     if (!self)
         co_return;
-    m_busy = false;
-    rebuildGrid();
+    running.release();
     if (!ok) {
         showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht erstellt werden."));
         co_return;

@@ -111,8 +111,6 @@ void GameServerOrderScreen::buildForm()
     v->addWidget(m_consentBox);
 
     addOrderButton();
-    submitOnEnter(m_name);
-    submitOnEnter(m_voucher);
 }
 
 void GameServerOrderScreen::_selectPackage(const QString &id)
@@ -191,7 +189,6 @@ QWidget *GameServerOrderScreen::_envField(const json &variable)
         input->setAccessibleName(label->text());
         col->addWidget(input);
         m_textVariables.emplace_back(key, input);
-        submitOnEnter(input);
         return box;
     }
 

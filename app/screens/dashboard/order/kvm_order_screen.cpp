@@ -208,8 +208,6 @@ void KvmOrderScreen::buildForm()
     v->addWidget(m_consentBox);
 
     addOrderButton();
-    submitOnEnter(m_password->edit());
-    submitOnEnter(m_voucher);
 }
 
 void KvmOrderScreen::rebuildOsDropdown()

@@ -140,9 +140,6 @@ void PaperlessOrderScreen::buildForm()
     v->addWidget(m_consentBox);
 
     addOrderButton();
-    for (QWidget *field : {static_cast<QWidget *>(m_subdomain), static_cast<QWidget *>(m_customDomain),
-                           static_cast<QWidget *>(m_voucher)})
-        submitOnEnter(field);
 }
 
 void PaperlessOrderScreen::selectPackage(const QString &id)

@@ -3,6 +3,7 @@
 #include "api/reply.h"
 #include "main.h"
 #include "screens/dashboard/rootserver/components/card_rows.h"
+#include "ui/card_list.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/list_view.h"
@@ -34,10 +35,8 @@ KvmBackupsScreen::KvmBackupsScreen(QWidget *parent)
                                         }
                                     },
                                     this);
-    m_list = new ui::ListView;
+    m_list = card_row::newList(m_model);
     m_list->setObjectName(QStringLiteral("kvmBackupList"));
-    m_list->setModel(m_model);
-    m_list->setDelegate(new card_row::Delegate(m_list));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
     content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
@@ -115,13 +114,13 @@ QCoro::Task<void> KvmBackupsScreen::_load()
     QPointer<KvmBackupsScreen> self(this);
     m_loading = true;
     m_failed = false;
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     // Not inside a conditional expression: GCC 12 mishandles co_await there.
     std::optional<Json> backups;
     if (t)
         backups = co_await t->getKvmBackups(t->productId);
-    if (!self || !self->isOpen())
+    if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
         co_return;
     m_model->setRows(backups ? rowsOf(*backups) : QList<Row>());
     m_failed = !backups;

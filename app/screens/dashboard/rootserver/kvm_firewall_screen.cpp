@@ -3,6 +3,7 @@
 #include "api/reply.h"
 #include "main.h"
 #include "screens/dashboard/rootserver/components/card_rows.h"
+#include "ui/card_list.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -374,10 +375,8 @@ KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
     m_empty->hide();
     hc->addWidget(m_empty);
 
-    m_list = new ui::ListView;
+    m_list = card_row::newList(m_model);
     m_list->setObjectName(QStringLiteral("kvmFirewallList"));
-    m_list->setModel(m_model);
-    m_list->setDelegate(new card_row::Delegate(m_list));
     m_list->setHeader(header);
     m_list->setContentMargins(QMargins(16, 16, 16, 72)); // the add button covers no card
     content()->addWidget(m_list, 1);
@@ -427,13 +426,13 @@ QCoro::Task<void> KvmFirewallScreen::_load()
     QPointer<KvmFirewallScreen> self(this);
     m_loading = true;
     m_failed = false;
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     // Not inside a conditional expression: GCC 12 mishandles co_await there.
     std::optional<Json> rules;
     if (t)
         rules = co_await t->getKvmFirewallRules(t->productId);
-    if (!self || !self->isOpen())
+    if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
         co_return;
     m_rules = rules ? listOf(*rules) : QList<Json>();
     showRules(m_rules);

@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "main.h"
 #include "screens/dashboard/rootserver/components/card_rows.h"
+#include "ui/card_list.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -334,10 +335,8 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
             }
         },
         this);
-    m_list = new ui::ListView;
+    m_list = card_row::newList(m_model);
     m_list->setObjectName(QStringLiteral("kvmScheduleList"));
-    m_list->setModel(m_model);
-    m_list->setDelegate(new card_row::Delegate(m_list));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Aufgaben geplant."));
     m_list->setContentMargins(QMargins(16, 16, 16, 72));
     content()->addWidget(m_list, 1);
@@ -351,9 +350,10 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
             const std::optional<qint64> id = idOf(s);
             if (!id)
                 return;
+            // Only the switch switches; the card itself opens nothing.
             if (part == 0)
                 _deleteSchedule(*id);
-            else if (part == card_row::kSwitch || part == card_row::kRow)
+            else if (part == card_row::kSwitch)
                 _toggleSchedule(*id, !isActive(s));
         },
         0);
@@ -384,13 +384,13 @@ QCoro::Task<void> KvmSchedulesScreen::_load()
     QPointer<KvmSchedulesScreen> self(this);
     m_loading = true;
     m_failed = false;
-    m_list->setLoading();
+    const int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     // Not inside a conditional expression: GCC 12 mishandles co_await there.
     std::optional<Json> list;
     if (t)
         list = co_await t->getKvmSchedules(t->productId);
-    if (!self || !self->isOpen())
+    if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
         co_return;
     m_schedules = list ? listOf(*list) : QList<Json>();
     showSchedules();

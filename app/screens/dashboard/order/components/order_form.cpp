@@ -53,28 +53,6 @@ QWidget *centredText(QLabel *text)
     return box;
 }
 
-// Enter in a one-line field presses the order button.
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QPushButton *button, QObject *parent) : QObject(parent), m_button(button) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_button && m_button->isEnabled()) {
-                m_button->click();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QPushButton> m_button;
-};
-
 } // namespace
 
 OrderForm::OrderForm(const QString &title, QWidget *parent) : QWidget(parent)
@@ -177,11 +155,6 @@ void OrderForm::setSubmitting(bool submitting)
         m_orderButton->setEnabled(!submitting);
 }
 
-void OrderForm::submitOnEnter(QWidget *field)
-{
-    if (m_orderButton && field)
-        field->installEventFilter(new EnterFilter(m_orderButton, field));
-}
 
 void OrderForm::_showError(const QString &text)
 {

@@ -48,8 +48,6 @@ protected:
     // "Jetzt bestellen" at the end of the column; it only greys out.
     void addOrderButton();
     void setSubmitting(bool submitting);
-    // Enter in a field presses the order button (when it can be pressed).
-    void submitOnEnter(QWidget *field);
 
     // The error alert "Fehler", only while the form is open.
     void _showError(const QString &text);

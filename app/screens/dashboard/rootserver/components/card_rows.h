@@ -1,19 +1,24 @@
 #pragma once
-// The cards of the root-server tool lists, painted by one delegate: a badge
-// (an icon, or a short text on a tinted box), a bold title with up to two
-// lines below, and at the right optional round icon buttons and a switch.
-// Clicks on a button or the switch are told apart by their place in the row.
+// The root-server tool lists (backups, firewall, schedules) on the kit's card
+// list: their rows answer the roles below, which give each row's card (a
+// badge, a bold title with up to two lines below, and at the right optional
+// round icon buttons and a switch).
 
-#include <QAbstractItemDelegate>
 #include <QColor>
-#include <QPoint>
+#include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
 
+class QAbstractItemModel;
+class QModelIndex;
+
 namespace ui {
+class CardList;
 class ListView;
+struct Card;
 }
 
 namespace card_row {
@@ -30,39 +35,29 @@ enum Role {
     ControlsEnabled,
 };
 
-// Part ids of a click: a button's index, the switch, or the row itself.
+// Part ids of a press: a button's index, the switch, or the card itself.
 constexpr int kSwitch = -2;
 constexpr int kRow = -1;
 
-class Delegate : public QAbstractItemDelegate {
-public:
-    explicit Delegate(QObject *parent = nullptr) : QAbstractItemDelegate(parent) {}
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+// The card of a row.
+ui::Card cardOf(const QModelIndex &index);
+// A card list showing the model's rows.
+ui::CardList *newList(QAbstractItemModel *model);
+// Where a part (a button's index or kSwitch) of the row is painted, in the
+// rows view's coordinates; empty when absent.
+QRect partRect(const ui::ListView *list, int row, int part);
 
-    // Which part of the row at rect lies under pos.
-    static int partAt(const QRect &rect, const QModelIndex &index, const QPoint &pos);
-    // Where a part is painted (button index or kSwitch); empty when absent.
-    static QRect partRect(const QRect &rect, const QModelIndex &index, int part);
-};
-
-// Routes taps and keys on a list to part handlers: a tap calls handler with
-// the row and the part under the pointer; Enter, Return and Space call it
-// with kRow, Delete with the part given as deletePart.
+// Routes presses on the list's cards to the handler with the row and the
+// part pressed (by pointer or keyboard; kRow for the card itself); Delete on
+// a card presses the part given as deletePart.
 class Clicks : public QObject {
 public:
     using Handler = std::function<void(int row, int part)>;
     Clicks(ui::ListView *list, Handler handler, int deletePart = -100);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QPointer<ui::ListView> m_list;
+    QPointer<ui::CardList> m_list;
     Handler m_handler;
-    int m_deletePart;
-    bool m_havePos = false;
-    QPoint m_pos;
 };
 
 } // namespace card_row

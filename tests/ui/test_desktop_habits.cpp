@@ -1,0 +1,828 @@
+// The desktop's input habits, as every screen inherits them from the kit:
+// one table per habit, each row a control and what the key, wheel or click
+// must do to it.
+
+#include "ui/card_list.h"
+#include "ui/input_field.h"
+#include "ui/list_view.h"
+#include "ui/navigator.h"
+#include "ui/overlays.h"
+#include "ui/page.h"
+#include "ui/row_model.h"
+#include "ui/sheets.h"
+#include "ui/spinner.h"
+#include "widget/action_grid.h"
+#include "widget/app_dropdown.h"
+#include "widget/tap_area.h"
+
+#include "support/test_helpers.h"
+#include "support/test_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCoroSignal>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// A screen below and the test's page on top of it, so "back" shows.
+ui::Page *openPage()
+{
+    auto *below = new QLabel(QStringLiteral("darunter"));
+    below->setObjectName(QStringLiteral("below"));
+    ui::Navigator::instance().replaceAll(below);
+    auto *page = new ui::Page(QStringLiteral("Seite"));
+    page->setObjectName(QStringLiteral("testPage"));
+    ui::Navigator::instance().pushScreen(page);
+    settle();
+    return page;
+}
+
+QList<AppDropdown::Item> places()
+{
+    return {{QStringLiteral("fra1"), QStringLiteral("FRA1")},
+            {QStringLiteral("plain"), QStringLiteral("plain")},
+            {QStringLiteral("nbg"), QStringLiteral("NBG")}};
+}
+
+void wheel(QWidget *w, int delta)
+{
+    const QPoint local = w->rect().center();
+    QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// Rows of a plain list.
+struct Row {
+    QString key;
+    bool operator==(const Row &) const = default;
+};
+
+ui::RowModel<Row> *rowModel(QObject *parent, int n)
+{
+    auto *model = new ui::RowModel<Row>([](const Row &r) { return r.key; },
+                                        [](const Row &r, int role) -> QVariant {
+                                            return role == Qt::DisplayRole ? QVariant(r.key) : QVariant();
+                                        },
+                                        parent);
+    QList<Row> rows;
+    for (int i = 0; i < n; ++i)
+        rows.append({QStringLiteral("r%1").arg(i)});
+    model->setRows(rows);
+    return model;
+}
+
+ui::Card card(const QString &key, int lines = 0, QList<ui::CardAction> actions = {})
+{
+    ui::Card c;
+    c.key = key;
+    c.icon = QStringLiteral("backup");
+    c.iconColor = Qt::blue;
+    c.title = QStringLiteral("Karte ") + key;
+    c.subtitle = QStringLiteral("Zeile");
+    c.actions = std::move(actions);
+    for (int i = 0; i < lines; ++i)
+        c.lines.append({QStringLiteral("Aufgabe %1").arg(i), {{QStringLiteral("edit"), QStringLiteral("edit")}}});
+    return c;
+}
+
+ui::CardAction action(const QString &id, bool enabled = true)
+{
+    ui::CardAction a;
+    a.id = id;
+    a.icon = id;
+    a.enabled = enabled;
+    return a;
+}
+
+// A write that runs until finish() is called, started by a press.
+class Writer : public QObject {
+    Q_OBJECT
+public:
+    int started = 0;
+    QCoro::Task<void> run(ui::Page *page)
+    {
+        QPointer<ui::Page> guard(page);
+        auto running = page->busy([](bool) {});
+        ++started;
+        co_await qCoro(this, &Writer::finish);
+        if (!guard)
+            co_return;
+    }
+signals:
+    void finish();
+};
+
+} // namespace
+
+class TestDesktopHabits : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        ui::closeOpenDialogs();
+        settle();
+    }
+
+    // ---- the wheel ------------------------------------------------------
+
+    void wheelChangesOnlyFocusedValues_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("valueChanges");
+        QTest::newRow("drop-down without focus: the page scrolls") << "dropdown" << false << false;
+        QTest::newRow("drop-down with focus: the value changes") << "dropdown" << true << true;
+        QTest::newRow("number box without focus: the page scrolls") << "spinbox" << false << false;
+        QTest::newRow("number box with focus: the value changes") << "spinbox" << true << true;
+    }
+    void wheelChangesOnlyFocusedValues()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, focused);
+        QFETCH(bool, valueChanges);
+        testing::UiWindow w(800, 400);
+        ui::Page *page = openPage();
+        auto *top = new QWidget;
+        top->setFixedHeight(300);
+        page->content()->addWidget(top);
+        QWidget *target = nullptr;
+        std::function<QString()> value;
+        if (control == QLatin1String("dropdown")) {
+            auto *d = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
+            target = d;
+            value = [d] { return d->value(); };
+        } else {
+            auto *s = new QSpinBox;
+            s->setRange(0, 10);
+            s->setValue(5);
+            target = s;
+            value = [s] { return QString::number(s->value()); };
+        }
+        page->content()->addWidget(target);
+        auto *bottom = new QWidget;
+        bottom->setFixedHeight(900);
+        page->content()->addWidget(bottom);
+        settle();
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        bar->setValue(200);
+        settle();
+        QVERIFY(target->isVisible());
+        // Neither a click nor the wheel gave it focus through its policy.
+        QVERIFY((target->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+        if (focused) {
+            target->setFocus();
+            QTRY_VERIFY(target->hasFocus());
+        } else {
+            page->setFocus();
+        }
+        const QString before = value();
+        const int scrolled = bar->value();
+        wheel(target, -120);
+        settle();
+        QCOMPARE(value() != before, valueChanges);
+        if (!valueChanges)
+            QVERIFY(bar->value() > scrolled);
+    }
+
+    // ---- Enter and Space --------------------------------------------------
+
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("outcome");
+        const int confirmed = int(ui::DialogOutcome::Confirmed);
+        const int cancelled = int(ui::DialogOutcome::Cancelled);
+        QTest::newRow("Enter on Abbrechen cancels") << "alertCancel" << int(Qt::Key_Return) << cancelled;
+        QTest::newRow("keypad Enter on Abbrechen cancels") << "alertCancel" << int(Qt::Key_Enter) << cancelled;
+        QTest::newRow("Space on Abbrechen cancels") << "alertCancel" << int(Qt::Key_Space) << cancelled;
+        QTest::newRow("Enter on the confirm button confirms") << "alertConfirm" << int(Qt::Key_Return) << confirmed;
+        QTest::newRow("Space on the confirm button confirms") << "alertConfirm" << int(Qt::Key_Space) << confirmed;
+        QTest::newRow("Enter elsewhere in the alert confirms") << "alert" << int(Qt::Key_Return) << confirmed;
+        QTest::newRow("Enter in the alert's text field confirms") << "alertInput" << int(Qt::Key_Return)
+                                                                 << confirmed;
+    }
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, outcome);
+        testing::UiWindow w;
+        openPage();
+        ui::AlertOptions o;
+        o.type = ui::AlertType::Confirm;
+        o.title = QStringLiteral("Ausloggen");
+        o.cancelText = QStringLiteral("Abbrechen");
+        auto *input = new ui::InputField;
+        input->setObjectName(QStringLiteral("alertInput"));
+        o.content = input;
+        const ui::Dialog d = ui::showAlert(o);
+        QVERIFY(d);
+        settle();
+        auto *target = d->widget()->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key(key));
+        QTRY_VERIFY(!d->isOpen());
+        QCOMPARE(int(d->outcome()), outcome);
+    }
+
+    void tabInAnAlertVisitsItsButtons()
+    {
+        testing::UiWindow w;
+        openPage();
+        ui::AlertOptions o;
+        o.type = ui::AlertType::Confirm;
+        o.title = QStringLiteral("Ausloggen");
+        const ui::Dialog d = ui::showAlert(o);
+        settle();
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{"alertCancel", "alertConfirm", "alertCancel", "alertConfirm"}));
+    }
+
+    void enterPressesButtonsOutsideAlerts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterPressesButtonsOutsideAlerts()
+    {
+        QFETCH(int, key);
+        testing::UiWindow w;
+        ui::Page *page = openPage();
+        auto *button = new QPushButton(QStringLiteral("Speichern"));
+        page->content()->addWidget(button);
+        settle();
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // ---- Escape -----------------------------------------------------------
+
+    void escapeClosesTheInnermostPopup_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::newRow("drop-down list") << "dropdown";
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("date picker") << "date";
+        QTest::newRow("time picker") << "time";
+        QTest::newRow("bottom sheet") << "sheet";
+        QTest::newRow("drop-down list in a bottom sheet") << "sheetDropdown";
+    }
+    void escapeClosesTheInnermostPopup()
+    {
+        QFETCH(QString, popup);
+        testing::UiWindow w;
+        ui::Page *page = openPage();
+        auto *dropdown = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
+        page->content()->addWidget(dropdown);
+        settle();
+        auto isPopupOpen = [] { return QApplication::activePopupWidget() != nullptr; };
+        std::function<bool()> open;
+        ui::Dialog sheet;
+        QMenu menu(page);
+        menu.addAction(QStringLiteral("Umbenennen"));
+        std::optional<QCoro::Task<std::optional<QDate>>> date;
+        std::optional<QCoro::Task<std::optional<QTime>>> time;
+        if (popup == QLatin1String("dropdown")) {
+            dropdown->setFocus();
+            dropdown->showPopup();
+            open = isPopupOpen;
+        } else if (popup == QLatin1String("menu")) {
+            menu.popup(page->mapToGlobal(QPoint(40, 40)));
+            open = isPopupOpen;
+        } else if (popup == QLatin1String("date")) {
+            date.emplace(ui::pickDate({}));
+            open = [] { return !ui::openDialogs().isEmpty(); };
+        } else if (popup == QLatin1String("time")) {
+            time.emplace(ui::pickTime(QTime(10, 30)));
+            open = [] { return !ui::openDialogs().isEmpty(); };
+        } else {
+            auto *inner = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
+            inner->setObjectName(QStringLiteral("innerDropdown"));
+            sheet = ui::showBottomSheet(inner);
+            settle();
+            if (popup == QLatin1String("sheet")) {
+                open = [sheet] { return sheet->isOpen(); };
+            } else {
+                inner->setFocus();
+                inner->showPopup();
+                open = isPopupOpen;
+            }
+        }
+        QTRY_VERIFY(open());
+        QWidget *popupWidget = QApplication::activePopupWidget();
+        QWidget *focus = popupWidget ? (popupWidget->focusWidget() ? popupWidget->focusWidget() : popupWidget)
+                                     : QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!open());
+        settle();
+        // Only the popup closed: the screen is still there...
+        QCOMPARE(ui::Navigator::instance().current(), page);
+        if (popup == QLatin1String("sheetDropdown")) {
+            QVERIFY(sheet->isOpen());
+            return;
+        }
+        // ...and the next Escape goes back.
+        QVERIFY(ui::openDialogs().isEmpty());
+        page->activateWindow();
+        dropdown->setFocus();
+        QTRY_VERIFY(dropdown->hasFocus());
+        QTest::keyClick(dropdown, Qt::Key_Escape);
+        QTRY_COMPARE(ui::Navigator::instance().current()->objectName(), QStringLiteral("below"));
+    }
+
+    // ---- double clicks ----------------------------------------------------
+
+    void secondPressOfADoubleClick_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("button") << "button";
+        QTest::newRow("button that opens an alert") << "alertButton";
+        QTest::newRow("list row") << "row";
+        QTest::newRow("tap area") << "tapArea";
+        QTest::newRow("action tile") << "tile";
+    }
+    void secondPressOfADoubleClick()
+    {
+        QFETCH(QString, control);
+        testing::UiWindow w;
+        ui::Page *page = openPage();
+        int actions = 0;
+        QWidget *target = nullptr;
+        QPoint at;
+        ui::Dialog opened;
+        ui::ListView *list = nullptr;
+        if (control == QLatin1String("button") || control == QLatin1String("alertButton")) {
+            auto *b = new QPushButton(QStringLiteral("Jetzt bestellen"));
+            page->content()->addWidget(b);
+            const bool alert = control == QLatin1String("alertButton");
+            connect(b, &QPushButton::clicked, page, [&actions, &opened, alert] {
+                ++actions;
+                if (alert)
+                    opened = ui::showAlert({ui::AlertType::Error, QStringLiteral("Fehler"),
+                                            QStringLiteral("Bitte fülle alle Felder aus.")});
+            });
+            target = b;
+        } else if (control == QLatin1String("row")) {
+            list = new ui::ListView;
+            list->setFixedHeight(300);
+            list->setModel(rowModel(list, 3));
+            list->showRows();
+            page->content()->addWidget(list);
+            connect(list, &ui::ListView::activated, page, [&actions] { ++actions; });
+            settle();
+            target = list->rowsView();
+        } else if (control == QLatin1String("tapArea")) {
+            auto *t = new TapArea;
+            t->setFixedSize(200, 60);
+            t->setOnTap([&actions] { ++actions; });
+            page->content()->addWidget(t);
+            target = t;
+        } else {
+            auto *grid = new ActionGrid({{QStringLiteral("backup"), QStringLiteral("Backup erstellen"),
+                                          [&actions] { ++actions; }, {}}},
+                                        false);
+            page->content()->addWidget(grid);
+            settle();
+            target = grid->findChild<ActionTile *>();
+        }
+        settle();
+        QVERIFY(target && target->isVisible());
+        at = list ? list->rowsView()->visualRect(list->model()->index(0, 0)).center() : target->rect().center();
+        // As the window system sends it: press, release, press, double click, release.
+        QTest::mouseDClick(w.window->windowHandle(), Qt::LeftButton, {}, target->mapTo(w.window.get(), at));
+        settle();
+        QCOMPARE(actions, 1);
+        if (control == QLatin1String("alertButton")) {
+            QVERIFY(opened);
+            QVERIFY(opened->isOpen());
+        }
+    }
+
+    void doubleClickBesideADialogClosesItOnce()
+    {
+        testing::UiWindow w;
+        openPage();
+        const ui::Dialog d = ui::showAlert({ui::AlertType::Error, QStringLiteral("Fehler"), QStringLiteral("x")});
+        settle();
+        // The first press closes it; the second press meets what is behind.
+        auto *layer = d->widget();
+        QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!d->isOpen());
+        const ui::Dialog e = ui::showAlert({ui::AlertType::Error, QStringLiteral("Fehler"), QStringLiteral("y")});
+        settle();
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), e->widget()->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e->widget(), &dbl);
+        settle();
+        QVERIFY(e->isOpen());
+    }
+
+    // ---- a write starts once ------------------------------------------------
+
+    void busyScopeTakenOnThePressLocksTheControl_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("click") << "click";
+        QTest::newRow("double click") << "double";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("Space") << "space";
+        QTest::newRow("list row") << "row";
+    }
+    void busyScopeTakenOnThePressLocksTheControl()
+    {
+        QFETCH(QString, press);
+        testing::UiWindow w;
+        ui::Page *page = openPage();
+        Writer writer;
+        QWidget *target = nullptr;
+        QPoint at;
+        if (press == QLatin1String("row")) {
+            auto *list = new ui::ListView;
+            list->setFixedHeight(300);
+            list->setModel(rowModel(list, 3));
+            list->showRows();
+            page->content()->addWidget(list);
+            connect(list, &ui::ListView::activated, page, [&writer, page] { writer.run(page); });
+            settle();
+            target = list->rowsView();
+            at = list->rowsView()->visualRect(list->model()->index(1, 0)).center();
+        } else {
+            auto *b = new QPushButton(QStringLiteral("Backup erstellen"));
+            page->content()->addWidget(b);
+            connect(b, &QPushButton::clicked, page, [&writer, page] { writer.run(page); });
+            settle();
+            target = b;
+            at = b->rect().center();
+        }
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        auto pressOnce = [&] {
+            if (press == QLatin1String("enter"))
+                QTest::keyClick(target, Qt::Key_Return);
+            else if (press == QLatin1String("space"))
+                QTest::keyClick(target, Qt::Key_Space);
+            else
+                QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        };
+        if (press == QLatin1String("double"))
+            QTest::mouseDClick(w.window->windowHandle(), Qt::LeftButton, {}, target->mapTo(w.window.get(), at));
+        else
+            pressOnce();
+        QCOMPARE(writer.started, 1);
+        // While it runs, more presses start nothing...
+        pressOnce();
+        pressOnce();
+        QCOMPARE(writer.started, 1);
+        emit writer.finish();
+        settle();
+        // ...and once it has ended the control works again.
+        pressOnce();
+        QCOMPARE(writer.started, 2);
+        emit writer.finish();
+        settle();
+    }
+
+    // ---- the shared list ----------------------------------------------------
+
+    void onlyTheNewestLoadCounts()
+    {
+        testing::UiWindow w;
+        ui::ListView list;
+        const int first = list.setLoading();
+        const int second = list.setLoading();
+        QVERIFY(!list.isLatestLoad(first));
+        QVERIFY(list.isLatestLoad(second));
+        QVERIFY(list.isLoadInFlight());
+        list.showRows();
+        QVERIFY(!list.isLoadInFlight());
+    }
+
+    void rowsThatWriteRestWhileALoadRuns_data()
+    {
+        QTest::addColumn<bool>("writes");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("rows that write: a click does nothing") << true << "click";
+        QTest::newRow("rows that write: Enter does nothing") << true << "enter";
+        QTest::newRow("rows that only open: a click opens") << false << "click";
+    }
+    void rowsThatWriteRestWhileALoadRuns()
+    {
+        QFETCH(bool, writes);
+        QFETCH(QString, key);
+        testing::UiWindow w;
+        ui::Page *page = openPage();
+        auto *list = new ui::ListView;
+        list->setFixedHeight(300);
+        list->setRowsStartWrites(writes);
+        list->setModel(rowModel(list, 3));
+        list->showRows();
+        page->content()->addWidget(list);
+        settle();
+        QSignalSpy activated(list, &ui::ListView::activated);
+        list->setLoading(); // a reload under the refresh indicator
+        QCOMPARE(list->state(), ui::ListView::State::List);
+        const QPoint at = list->rowsView()->visualRect(list->model()->index(1, 0)).center();
+        if (key == QLatin1String("enter")) {
+            list->rowsView()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(list->rowsView(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(list->rowsView(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(activated.count(), writes ? 0 : 1);
+        list->showRows();
+        QTest::mouseClick(list->rowsView(), Qt::LeftButton, {}, at);
+        QCOMPARE(activated.count(), writes ? 1 : 2);
+    }
+
+    void listMessagesAreCentred_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("empty, wide") << 1200 << false;
+        QTest::newRow("failed, wide") << 1200 << true;
+        QTest::newRow("empty, narrow") << 360 << false;
+    }
+    void listMessagesAreCentred()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, failed);
+        testing::UiWindow w(width, 700);
+        auto *list = new ui::ListView;
+        ui::Navigator::instance().replaceAll(list);
+        if (failed)
+            list->setFailed(QStringLiteral("Firewall-Regeln konnten nicht geladen werden."));
+        else
+            list->setEmpty(QStringLiteral("Noch keine Backups vorhanden"));
+        settle();
+        QLabel *message = list->messageLabel();
+        QVERIFY(message->isVisible());
+        const int centre = list->mapFromGlobal(message->mapToGlobal(message->rect().center())).x();
+        QVERIFY2(qAbs(centre - list->width() / 2) <= 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(centre).arg(list->width() / 2)));
+        QVERIFY(message->width() <= 420);
+        QVERIFY(message->alignment() & Qt::AlignHCenter);
+    }
+
+    void refreshOfAListThatCannotBePulled_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("empty, F5") << false << "f5";
+        QTest::newRow("failed, F5") << true << "f5";
+        QTest::newRow("empty, wheel past the top") << false << "wheel";
+    }
+    void refreshOfAListThatCannotBePulled()
+    {
+        QFETCH(bool, failed);
+        QFETCH(QString, how);
+        testing::UiWindow w;
+        auto *list = new ui::ListView;
+        ui::Navigator::instance().replaceAll(list);
+        list->scrollArea()->setRefreshEnabled(false);
+        if (failed)
+            list->setFailed(QStringLiteral("Fehler"));
+        else
+            list->setEmpty(QStringLiteral("Leer"));
+        settle();
+        QSignalSpy refresh(list, &ui::ListView::refreshRequested);
+        QWidget *messageArea = list->messageLabel()->parentWidget();
+        while (messageArea && !qobject_cast<ui::RefreshScrollArea *>(messageArea))
+            messageArea = messageArea->parentWidget();
+        QVERIFY(messageArea);
+        list->activateWindow();
+        list->setFocus();
+        if (how == QLatin1String("f5")) {
+            QTest::keyClick(list, Qt::Key_F5);
+        } else {
+            auto *area = static_cast<ui::RefreshScrollArea *>(messageArea);
+            for (int i = 0; i < 3; ++i)
+                wheel(area->viewport(), 120);
+        }
+        settle();
+        QCOMPARE(refresh.count(), 0);
+        QCOMPARE(list->state(), failed ? ui::ListView::State::Failed : ui::ListView::State::Empty);
+        QVERIFY(!static_cast<ui::RefreshScrollArea *>(messageArea)->isRefreshing());
+    }
+
+    // ---- the card list ------------------------------------------------------
+
+    void cardKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("triggered"); // "key/action", "open:key" or ""
+        const int tab = Qt::Key_Tab, backtab = Qt::Key_Backtab, enter = Qt::Key_Return, space = Qt::Key_Space;
+        QTest::newRow("Enter on the card opens it") << QList<int>{enter} << "open:a";
+        QTest::newRow("Tab, Enter presses the first button") << QList<int>{tab, enter} << "a/restore";
+        QTest::newRow("Tab, Space presses the first button") << QList<int>{tab, space} << "a/restore";
+        QTest::newRow("Tab twice reaches the second button") << QList<int>{tab, tab, enter} << "a/delete";
+        QTest::newRow("a disabled button is skipped") << QList<int>{tab, tab, tab, enter} << "open:b";
+        QTest::newRow("Tab on into the next card's button") << QList<int>{tab, tab, tab, tab, enter} << "b/toggle";
+        QTest::newRow("Shift+Tab goes back") << QList<int>{tab, tab, backtab, enter} << "a/restore";
+        QTest::newRow("a line's button") << QList<int>{tab, tab, tab, tab, tab, enter} << "b/edit";
+        QTest::newRow("Delete presses the delete action") << QList<int>{int(Qt::Key_Delete)} << "a/delete";
+    }
+    void cardKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, triggered);
+        testing::UiWindow w;
+        auto *list = new ui::CardList;
+        ui::Navigator::instance().replaceAll(list);
+        list->setDeleteAction(QStringLiteral("delete"));
+        ui::CardAction toggle = action(QStringLiteral("toggle"));
+        toggle.isSwitch = true;
+        list->cards()->setRows({card(QStringLiteral("a"), 0,
+                                     {action(QStringLiteral("restore")), action(QStringLiteral("delete")),
+                                      action(QStringLiteral("off"), false)}),
+                                card(QStringLiteral("b"), 1, {toggle})});
+        list->showRows();
+        settle();
+        QStringList seen;
+        connect(list, &ui::CardList::actionTriggered, list,
+                [&seen](const QString &key, const QString &id, int) { seen << key + QLatin1Char('/') + id; });
+        connect(list, &ui::CardList::cardActivated, list,
+                [&seen](const QString &key) { seen << QStringLiteral("open:") + key; });
+        list->rowsView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->rowsView()->hasFocus());
+        for (int key : keys) {
+            if (key == Qt::Key_Backtab)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        }
+        QCOMPARE(seen, triggered.isEmpty() ? QStringList() : QStringList{triggered});
+        // The focus stayed in the list, with the ring on what Enter pressed.
+        QCOMPARE(QApplication::focusWidget(), list->rowsView());
+    }
+
+    void tabLeavesTheCardListAfterTheLastButton()
+    {
+        testing::UiWindow w;
+        ui::Page *page = openPage();
+        auto *list = new ui::CardList;
+        list->setFixedHeight(400);
+        page->content()->addWidget(list);
+        auto *after = new QPushButton(QStringLiteral("Danach"));
+        page->content()->addWidget(after);
+        list->cards()->setRows({card(QStringLiteral("a"), 0, {action(QStringLiteral("delete"))})});
+        list->showRows();
+        settle();
+        list->rowsView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->rowsView()->hasFocus());
+        QTest::keyClick(list->rowsView(), Qt::Key_Tab);
+        QCOMPARE(list->focusedAction().action, QStringLiteral("delete"));
+        QTest::keyClick(list->rowsView(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != list->rowsView());
+        QVERIFY(after);
+    }
+
+    void everyCardHasItsOwnHeight()
+    {
+        testing::UiWindow w;
+        auto *list = new ui::CardList;
+        ui::Navigator::instance().replaceAll(list);
+        list->cards()->setRows({card(QStringLiteral("a")), card(QStringLiteral("b"), 3), card(QStringLiteral("c"))});
+        list->showRows();
+        settle();
+        const QRect a = list->cardRect(QStringLiteral("a"));
+        const QRect b = list->cardRect(QStringLiteral("b"));
+        const QRect c = list->cardRect(QStringLiteral("c"));
+        QCOMPARE(a.height(), ui::CardList::heightFor(card(QStringLiteral("a"))));
+        QCOMPARE(b.height(), ui::CardList::heightFor(card(QStringLiteral("b"), 3)));
+        QVERIFY(b.height() > a.height());
+        QCOMPARE(c.height(), a.height());
+        QVERIFY(b.top() > a.bottom() && c.top() > b.bottom());
+    }
+
+    void aPullCancelsAPendingLongPress()
+    {
+        testing::UiWindow w;
+        auto *list = new ui::CardList;
+        ui::Navigator::instance().replaceAll(list);
+        list->cards()->setRows({card(QStringLiteral("a")), card(QStringLiteral("b"))});
+        list->showRows();
+        settle();
+        QSignalSpy held(list, &ui::CardList::cardHeld);
+        QSignalSpy opened(list, &ui::CardList::cardActivated);
+        QSignalSpy pulled(list->scrollArea(), &ui::RefreshScrollArea::pullStarted);
+        QWidget *rows = list->rowsView();
+        const QPoint start = list->cardRect(QStringLiteral("a")).center();
+        QTest::mousePress(rows, Qt::LeftButton, {}, start);
+        for (int dy = 4; dy <= 40; dy += 4) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, dy)),
+                             rows->mapToGlobal(QPointF(start + QPoint(0, dy))), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+        }
+        QCOMPARE(pulled.count(), 1);
+        // Long after the long-press time, still held down: no hold.
+        QTest::qWait(60);
+        QCOMPARE(held.count(), 0);
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+        settle();
+        QCOMPARE(held.count(), 0);
+        QCOMPARE(opened.count(), 0);
+    }
+
+    // ---- pickers ----------------------------------------------------------
+
+    void timePickerByKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QTime>("result"); // invalid: cancelled
+        const int tab = Qt::Key_Tab, enter = Qt::Key_Return;
+        QTest::newRow("Enter in the hour confirms") << QList<int>{enter} << QTime(10, 30);
+        QTest::newRow("Tab to the minute, Enter confirms") << QList<int>{tab, enter} << QTime(10, 30);
+        QTest::newRow("Tab to Abbrechen, Enter cancels") << QList<int>{tab, tab, enter} << QTime();
+        QTest::newRow("Tab to OK, Enter confirms") << QList<int>{tab, tab, tab, enter} << QTime(10, 30);
+    }
+    void timePickerByKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QTime, result);
+        testing::UiWindow w;
+        openPage();
+        std::optional<std::optional<QTime>> picked;
+        bool done = false;
+        auto runner = [](std::optional<std::optional<QTime>> *out, bool *finished) -> QCoro::Task<void> {
+            *out = co_await ui::pickTime(QTime(10, 30));
+            *finished = true;
+        }(&picked, &done);
+        QTRY_VERIFY(!ui::openDialogs().isEmpty());
+        QList<QWidget *> path;
+        for (int key : keys) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            path << focus;
+            QTest::keyClick(focus, Qt::Key(key));
+        }
+        QTRY_VERIFY(done);
+        QVERIFY(picked.has_value());
+        if (result.isValid())
+            QCOMPARE(picked->value_or(QTime()), result);
+        else
+            QVERIFY(!picked->has_value());
+        // Every Tab moved on.
+        QCOMPARE(QSet<QWidget *>(path.begin(), path.end()).size(), path.size());
+    }
+
+    void datePickerByKeyboard()
+    {
+        testing::UiWindow w;
+        openPage();
+        std::optional<std::optional<QDate>> picked;
+        bool done = false;
+        ui::DatePickerOptions options;
+        options.initial = QDate(2026, 12, 16);
+        auto runner = [](ui::DatePickerOptions o, std::optional<std::optional<QDate>> *out,
+                         bool *finished) -> QCoro::Task<void> {
+            *out = co_await ui::pickDate(o);
+            *finished = true;
+        }(options, &picked, &done);
+        QTRY_VERIFY(!ui::openDialogs().isEmpty());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(done);
+        QCOMPARE(picked->value_or(QDate()), QDate(2026, 12, 17));
+    }
+};
+
+QTEST_MAIN(TestDesktopHabits)
+#include "test_desktop_habits.moc"
