@@ -537,13 +537,6 @@ bool CardList::eventFilter(QObject *watched, QEvent *event)
             }
             break; // the rows view opens the card
         }
-        if (key == Qt::Key_Delete && !m_deleteAction.isEmpty() && current.isValid()) {
-            const Card card = cardAt(current.row());
-            for (const CardAction &a : card.actions)
-                if (a.id == m_deleteAction)
-                    trigger(card.key, {a.id, -1, a.enabled});
-            return true;
-        }
         if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End
             || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
             m_stop = -1;

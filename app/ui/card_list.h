@@ -10,8 +10,8 @@
 // list cancels a pending long press.
 // Keys: Up/Down move between cards; Tab and Shift+Tab move through the card
 // and then its enabled buttons (with a focus ring) before the next card;
-// Enter and Space press the focused button or open the card; Delete presses
-// the delete action given with setDeleteAction.
+// Enter and Space press the focused button or open the card. No key deletes:
+// only a card's own button does.
 
 #include "ui/list_view.h"
 #include "ui/row_model.h"
@@ -84,7 +84,6 @@ public:
     int rowOfKey(const QString &key) const;
 
     // Delete on the current card presses its action with this id.
-    void setDeleteAction(const QString &id) { m_deleteAction = id; }
 
     // The button's rectangle in the rows view's coordinates; empty when the
     // card or button is not there.
@@ -121,7 +120,6 @@ private:
     QTimer *m_holdTimer;
     bool m_held = false;
     int m_stop = -1;
-    QString m_deleteAction;
 };
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include "api/reply.h"
 #include "models/product.h"
 #include "screens/dashboard/account/profile_edit_screen.h"
+#include "screens/dashboard/domain/components/dns_record_tile.h"
 #include "screens/dashboard/domain/domain_dns_screen.h"
 #include "screens/dashboard/gameserver/game_server_reinstall_screen.h"
 #include "screens/dashboard/order/renew_screen.h"
@@ -80,15 +81,16 @@ QVariant roleOf(ui::ListView *list, int row, int role)
 
 void tapRowPart(ui::ListView *list, int row, int part)
 {
+    QTRY_VERIFY(!list->isLoadInFlight()); // rows take no taps while a load runs
     ui::RowsView *rows = list->rowsView();
-    const QModelIndex index = rows->model()->index(row, 0);
-    const QRect r = card_row::Delegate::partRect(rows->visualRect(index), index, part);
+    const QRect r = card_row::partRect(list, row, part);
     QVERIFY2(!r.isEmpty(), "the row has that part");
     QTest::mouseClick(rows, Qt::LeftButton, {}, r.center());
 }
 
 void tapRow(ui::ListView *list, int row)
 {
+    QTRY_VERIFY(!list->isLoadInFlight());
     ui::RowsView *rows = list->rowsView();
     const QRect r = rows->visualRect(rows->model()->index(row, 0));
     QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(r.left() + 40, r.center().y()));
@@ -431,9 +433,11 @@ private slots:
         auto *s = push(new DomainDnsScreen);
         ui::RowsView *rows = s->list()->rowsView();
         QTRY_COMPARE(rows->model()->rowCount(), 1);
+        QTRY_VERIFY(!s->list()->isLoadInFlight());
         rows->setFocus();
         rows->setCurrentIndex(rows->model()->index(0, 0));
-        QTest::keyClick(rows, Qt::Key_Delete);
+        const QRect tile = rows->visualRect(rows->model()->index(0, 0));
+        QTest::mouseClick(rows, Qt::LeftButton, {}, dns_record_tile::deleteRect(tile).center());
         if (!path.isEmpty()) {
             QTRY_COMPARE(f.backend().count("DELETE", path), 1);
             return;

@@ -265,6 +265,7 @@ private slots:
         testing::CoreFixture f;
         f.signIn();
         f.backend.on("POST", kBase + "/access/reset-password", FakeReply::raw(reply, "application/json"));
+        f.tavrel->productId = kId; // the server whose screen asked
         f.tavrel->kvmRootPassword = QStringLiteral("alt");
         f.tavrel->lastError = kEarlier;
         const auto out = testing::runTask(f.tavrel->kvmResetPassword(kId));

@@ -654,7 +654,7 @@ private slots:
         QTest::newRow("Tab on into the next card's button") << QList<int>{tab, tab, tab, tab, enter} << "b/toggle";
         QTest::newRow("Shift+Tab goes back") << QList<int>{tab, tab, backtab, enter} << "a/restore";
         QTest::newRow("a line's button") << QList<int>{tab, tab, tab, tab, tab, enter} << "b/edit";
-        QTest::newRow("Delete presses the delete action") << QList<int>{int(Qt::Key_Delete)} << "a/delete";
+        QTest::newRow("Delete deletes nothing") << QList<int>{int(Qt::Key_Delete)} << "";
     }
     void cardKeys()
     {
@@ -663,7 +663,6 @@ private slots:
         testing::UiWindow w;
         auto *list = new ui::CardList;
         ui::Navigator::instance().replaceAll(list);
-        list->setDeleteAction(QStringLiteral("delete"));
         ui::CardAction toggle = action(QStringLiteral("toggle"));
         toggle.isSwitch = true;
         list->cards()->setRows({card(QStringLiteral("a"), 0,

@@ -355,8 +355,7 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
                 _deleteSchedule(*id);
             else if (part == card_row::kSwitch)
                 _toggleSchedule(*id, !isActive(s));
-        },
-        0);
+        });
     m_add = new ui::FloatingAddButton(this, QStringLiteral("Neue Aufgabe"));
     connect(m_add, &QPushButton::clicked, this, [this] { _openScheduleForm(); });
     m_add->raise();

@@ -70,13 +70,11 @@ QRect partRect(const ui::ListView *list, int row, int part)
     return cards ? cards->actionRect(QString::number(row), partId(part)) : QRect();
 }
 
-Clicks::Clicks(ui::ListView *list, Handler handler, int deletePart)
+Clicks::Clicks(ui::ListView *list, Handler handler)
     : QObject(list), m_list(qobject_cast<ui::CardList *>(list)), m_handler(std::move(handler))
 {
     if (!m_list)
         return;
-    if (deletePart >= 0)
-        m_list->setDeleteAction(partId(deletePart));
     connect(m_list, &ui::CardList::actionTriggered, this, [this](const QString &key, const QString &action, int) {
         if (m_handler)
             m_handler(key.toInt(), partOf(action));

@@ -48,12 +48,11 @@ ui::CardList *newList(QAbstractItemModel *model);
 QRect partRect(const ui::ListView *list, int row, int part);
 
 // Routes presses on the list's cards to the handler with the row and the
-// part pressed (by pointer or keyboard; kRow for the card itself); Delete on
-// a card presses the part given as deletePart.
+// part pressed (by pointer or keyboard; kRow for the card itself).
 class Clicks : public QObject {
 public:
     using Handler = std::function<void(int row, int part)>;
-    Clicks(ui::ListView *list, Handler handler, int deletePart = -100);
+    Clicks(ui::ListView *list, Handler handler);
 
 private:
     QPointer<ui::CardList> m_list;
