@@ -308,6 +308,7 @@ private slots:
     void discordAuthorisationAddressAndSignIn()
     {
         Fixture f;
+        ui::clock::setScale(1.0); // the device token's time-out must not race its answer
         scriptAccount(f.backend());
         f.backend().on("POST", "auth/discord", FakeReply::success({{"access_token", "discord-token"}}));
         LoginScreen *s = openLogin();
@@ -570,6 +571,7 @@ private slots:
     void providerNeedsRegistrationThenConfirms()
     {
         Fixture f;
+        ui::clock::setScale(1.0); // the device token's time-out must not race its answer
         scriptAccount(f.backend());
         f.backend().on("POST", "auth/google",
                        FakeReply::success({{"needs_registration", true},

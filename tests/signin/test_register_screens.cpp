@@ -107,6 +107,7 @@ private slots:
     void successSendsTrimmedNamesAndReplacesTheStack()
     {
         Fixture f;
+        ui::clock::setScale(1.0); // the device token's time-out must not race its answer
         f.backend().acceptSession();
         f.backend().on("POST", "auth/register", FakeReply::success({{"access_token", "reg-token"}}));
         f.backend().on("GET", "profile", FakeReply::success({{"firstname", "Eva"}}));
