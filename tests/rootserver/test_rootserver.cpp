@@ -30,15 +30,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStackedLayout>
 #include <QToolButton>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 using nlohmann::ordered_json;
 using shell::Fixture;
@@ -647,48 +644,17 @@ private slots:
     {
         Fixture f;
         openServer(f);
-        // Each poll waits at the server until the test lets it go, however
-        // slowly the machine runs.
-        struct Gate {
-            std::mutex mutex;
-            std::condition_variable opened;
-            int allowed = 0;
-            int served = 0;
-            bool done = false;
-        };
-        auto gate = std::make_shared<Gate>();
-        const auto let = [gate](int polls) {
-            {
-                std::lock_guard lock(gate->mutex);
-                gate->allowed = polls;
-            }
-            gate->opened.notify_all();
-        };
-        const auto openAll = qScopeGuard([gate] {
-            {
-                std::lock_guard lock(gate->mutex);
-                gate->done = true;
-            }
-            gate->opened.notify_all();
-        });
-        const ordered_json first = status(20), later = status(95);
-        f.backend().handle("GET", kBase + "status", [gate, first, later](const testing::RecordedRequest &) {
-            std::unique_lock lock(gate->mutex);
-            const int n = gate->served++;
-            gate->opened.wait(lock, [&] { return n < gate->allowed || gate->done; });
-            return FakeReply::success(n == 0 ? first : later);
-        });
+        f.backend().on("GET", kBase + "status", FakeReply::success(status(20)));
+        f.backend().on("GET", kBase + "status", FakeReply::success(status(95)).withDelay(1500));
         push(new QLabel(QStringLiteral("product")));
-        let(1);
         auto *s = push(new KvmMetricsScreen);
         QTRY_COMPARE(s->cpuHistory().size(), 1);
         QTRY_COMPARE(shell::child<QLabel>(s, "metricsCpuCollecting")->isVisible(), true);
-        // The second poll stalls: the ticks meanwhile send nothing.
+        // The first poll stalls: the ticks meanwhile send nothing.
         QTRY_COMPARE(f.backend().count("GET", kBase + "status"), 2);
         QVERIFY(s->isPollInFlight());
         QTest::qWait(600); // a dozen ticks at the test's pace: nothing more may leave
         QCOMPARE(f.backend().count("GET", kBase + "status"), 2);
-        let(2);
         QTRY_COMPARE(s->cpuHistory().size(), 2);
         QCOMPARE(s->cpuHistory(), QList<double>({20, 95}));
         QTRY_VERIFY(shell::child<LineChart>(s, "metricsCpuChart")->isVisible());
