@@ -53,6 +53,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -225,10 +226,19 @@ QStringList visibleOverlays(const QWidget *window)
 
 // Replies the client has read, whatever became of their callers.
 struct ReadCounter {
-    explicit ReadCounter(QNetworkAccessManager *nam)
+    explicit ReadCounter(QNetworkAccessManager *nam) : nam(nam)
     {
         QObject::connect(nam, &QNetworkAccessManager::finished, &guard, [this] { ++read; });
     }
+    // A reply the client has started and not yet read. Counting this on the
+    // client, not at the server, leaves no gap between one request's reply
+    // and the request its caller sends next.
+    bool inFlight() const
+    {
+        const auto replies = nam->findChildren<QNetworkReply *>();
+        return std::any_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return !r->isFinished(); });
+    }
+    QNetworkAccessManager *nam;
     QObject guard;
     int read = 0;
 };
@@ -400,7 +410,9 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply()
         QVERIFY(testing::runTask(t->getProductData(parts[1], parts[0])).value_or(false));
     }
     // Every request sent has been answered and read.
-    auto quiet = [&] { return f.backend().heldCount() == 0 && replies.read == clientRequests(f.backend()); };
+    auto quiet = [&] {
+        return f.backend().heldCount() == 0 && !replies.inFlight() && replies.read == clientRequests(f.backend());
+    };
 
     auto *root = new QLabel(QStringLiteral("root"));
     root->setObjectName(QStringLiteral("root"));

@@ -644,17 +644,22 @@ private slots:
     {
         Fixture f;
         openServer(f);
+        // The second poll waits at the server until the test lets it go; the
+        // third and later ones wait there until the end.
         f.backend().on("GET", kBase + "status", FakeReply::success(status(20)));
-        f.backend().on("GET", kBase + "status", FakeReply::success(status(95)).withDelay(1500));
+        f.backend().on("GET", kBase + "status", FakeReply::success(status(95)).afterGate(QStringLiteral("second")));
+        f.backend().on("GET", kBase + "status", FakeReply::success(status(50)).afterGate(QStringLiteral("later")));
         push(new QLabel(QStringLiteral("product")));
         auto *s = push(new KvmMetricsScreen);
         QTRY_COMPARE(s->cpuHistory().size(), 1);
         QTRY_COMPARE(shell::child<QLabel>(s, "metricsCpuCollecting")->isVisible(), true);
-        // The first poll stalls: the ticks meanwhile send nothing.
+        // The second poll stalls: the ticks meanwhile send nothing.
         QTRY_COMPARE(f.backend().count("GET", kBase + "status"), 2);
         QVERIFY(s->isPollInFlight());
         QTest::qWait(600); // a dozen ticks at the test's pace: nothing more may leave
         QCOMPARE(f.backend().count("GET", kBase + "status"), 2);
+        QCOMPARE(s->cpuHistory().size(), 1);
+        f.backend().openGate(QStringLiteral("second"));
         QTRY_COMPARE(s->cpuHistory().size(), 2);
         QCOMPARE(s->cpuHistory(), QList<double>({20, 95}));
         QTRY_VERIFY(shell::child<LineChart>(s, "metricsCpuChart")->isVisible());
@@ -670,8 +675,9 @@ private slots:
         Fixture::settle();
         QVERIFY(!s->pollTimer()->isActive());
         const int sent = f.backend().count("GET", kBase + "status");
-        QTest::qWait(300);
+        QTest::qWait(300); // shows that nothing more leaves
         QCOMPARE(f.backend().count("GET", kBase + "status"), sent);
+        f.backend().openGate(QStringLiteral("later"));
     }
 
     void metricsHistoryDropsOldest()

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 
@@ -167,6 +168,7 @@ struct FakeBackend::Private {
     std::map<int, std::optional<FakeReply>> insteadOf;
     int held = 0;
     int answeredAfterHold = 0;
+    QSet<QString> openGates;
 
     // Sleeps in short steps; false when the backend is going away.
     bool pause(std::chrono::milliseconds total) const
@@ -282,9 +284,16 @@ struct FakeBackend::Private {
 
         FakeReply reply;
         std::function<FakeReply(const RecordedRequest &)> handler;
+        // Held or not is decided with the recording, under one lock: a test
+        // that counts requests after hold() finds each of them held.
+        int mine = 0;
         {
             std::lock_guard lock(mutex);
             recorded.append(rec);
+            if (holding) {
+                mine = epoch;
+                ++held;
+            }
             for (const QString &path : {rec.rawPath, rec.path})
                 if (auto it = handlers.find(routeKey(rec.method, path)); !handler && it != handlers.end())
                     handler = it->second;
@@ -312,9 +321,7 @@ struct FakeBackend::Private {
         }
         {
             std::unique_lock lock(mutex);
-            if (holding) {
-                const int mine = epoch;
-                ++held;
+            if (mine > 0) {
                 released.wait(lock, [&] { return releasedEpoch >= mine || stopping; });
                 --held;
                 if (stopping)
@@ -330,6 +337,12 @@ struct FakeBackend::Private {
             reply = handler(rec);
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        if (!reply.gate.isEmpty()) {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return openGates.contains(reply.gate) || stopping; });
+            if (stopping)
+                return;
+        }
         res.status = reply.status;
         for (const auto &h : reply.headers)
             res.set_header(h.first.toStdString(), h.second.toStdString());
@@ -485,6 +498,15 @@ void FakeBackend::release(const std::optional<FakeReply> &instead)
         d->holding = false;
         d->insteadOf[d->epoch] = instead;
         d->releasedEpoch = d->epoch;
+    }
+    d->released.notify_all();
+}
+
+void FakeBackend::openGate(const QString &name)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->openGates.insert(name);
     }
     d->released.notify_all();
 }

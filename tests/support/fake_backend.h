@@ -41,6 +41,8 @@ struct FakeReply {
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
+    // Named gate the reply waits at until FakeBackend::openGate (or the end).
+    QString gate;
     Hostile hostile = Hostile::none;
 
     static FakeReply json(const nlohmann::ordered_json &body, int status = 200);
@@ -55,6 +57,11 @@ struct FakeReply {
     FakeReply &withDelay(int ms)
     {
         delayMs = ms;
+        return *this;
+    }
+    FakeReply &afterGate(const QString &name)
+    {
+        gate = name;
         return *this;
     }
     FakeReply &withHostile(Hostile mode)
@@ -145,6 +152,8 @@ public:
     // Answers the held requests: with their scripted replies, or each with
     // the given reply instead. Later requests are answered at once.
     void release(const std::optional<FakeReply> &instead = std::nullopt);
+    // Lets the replies waiting at that gate (and later ones) go.
+    void openGate(const QString &name);
     // Requests waiting for release(), and held requests answered since.
     int heldCount() const;
     int releasedCount() const;

@@ -333,8 +333,9 @@ QCoro::Task<void> KvmMetricsScreen::_poll()
         m_timer.stop();
         co_return;
     }
-    // A slow server gets no second request on top of the first.
-    if (m_pollInFlight)
+    // A slow server gets no second request on top of the first, nor on top
+    // of the screen's own load.
+    if (m_pollInFlight || m_loading)
         co_return;
     QPointer<KvmMetricsScreen> self(this);
     QPointer<Tavrel> t(::tavrel);
