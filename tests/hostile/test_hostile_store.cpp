@@ -79,6 +79,11 @@ enum class Store { failing, directory, junkFile };
 
 Q_DECLARE_METATYPE(Store)
 
+// Entries of megabytes are read and written whole on each step; in a
+// sanitizer build on a busy machine a step takes many seconds. Only how long
+// a wait may last before the test calls it hung.
+constexpr int kStoreWaitMs = 60000;
+
 class TestHostileStore : public QObject {
     Q_OBJECT
 
@@ -90,7 +95,7 @@ class TestHostileStore : public QObject {
                     auto *queue = ::tavrel->findChild<platform::SerialQueue *>();
                     return !queue || queue->idle();
                 },
-                testing::kWaitMs);
+                kStoreWaitMs);
         delete MyApp::instance();
         ui::Navigator::instance().resetForTests();
         delete ::tavrel;
@@ -106,7 +111,7 @@ class TestHostileStore : public QObject {
         f.backend.on("GET", "products", FakeReply::success(Json::array()));
         f.backend.on("GET", "affiliate", FakeReply::success({{"link", "x"}, {"clicks", 2}, {"money", "0.50"}}));
         f.backend.on("POST", "auth/login", FakeReply::success({{"access_token", "fresh-token"}}));
-        return testing::runTask(appMain(f.backend.baseUrl()), 60000);
+        return testing::runTask(appMain(f.backend.baseUrl()), kStoreWaitMs);
     }
 
     // Through the login screen, as a user signs in.
@@ -128,11 +133,11 @@ class TestHostileStore : public QObject {
     // The main screen shows the account and a reload works.
     static void keepsWorking()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(ui::Navigator::instance().current()), testing::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(ui::Navigator::instance().current()), kStoreWaitMs);
         auto *main = static_cast<MainScreen *>(ui::Navigator::instance().current());
         QTRY_COMPARE_WITH_TIMEOUT(main->drawerMenu()->nameLabel()->text(), QStringLiteral("Nora Lind"),
-                                  testing::kWaitMs);
-        QVERIFY(testing::runTask(::tavrel->getProfileData()).value_or(false));
+                                  kStoreWaitMs);
+        QVERIFY(testing::runTask(::tavrel->getProfileData(), kStoreWaitMs).value_or(false));
         QVERIFY(ui::openDialogs().isEmpty());
     }
 
@@ -140,7 +145,7 @@ class TestHostileStore : public QObject {
     static Json savedEntry(testing::CoreFixture &f)
     {
         (void)QTest::qWaitFor([] { return ::tavrel->findChild<platform::SerialQueue *>()->idle(); },
-                              testing::kWaitMs);
+                              kStoreWaitMs);
         return api::parseJson(f.plugins.keyValueStore->values.value(QStringLiteral("tavrel")));
     }
 
@@ -183,7 +188,7 @@ private slots:
         const auto down = qScopeGuard([] { tearDownApp(); });
         QVERIFY(start(f));
 
-        QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("loginScreen"), testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("loginScreen"), kStoreWaitMs);
         for (const auto &r : f.backend.requests())
             QVERIFY2(!r.header("Authorization").contains(QLatin1String("X-Injected")), qPrintable(r.path));
         signIn();
@@ -196,7 +201,7 @@ private slots:
         QVERIFY2(reread, "the next save writes an entry that reads");
         QCOMPARE(reread->email.value(), QStringLiteral("nora@example.org"));
         QTRY_COMPARE_WITH_TIMEOUT(f.credentials->secret.value_or(QString()), QStringLiteral("fresh-token"),
-                                  testing::kWaitMs);
+                                  kStoreWaitMs);
     }
 
     // Entries that read, however odd: the stored session goes on, and every
@@ -285,12 +290,12 @@ private slots:
         const auto down = qScopeGuard([] { tearDownApp(); });
         QVERIFY(start(f));
 
-        QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("loginScreen"), testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(currentName(), QStringLiteral("loginScreen"), kStoreWaitMs);
         signIn();
         keepsWorking();
         QCOMPARE(f.backend.last("GET", "profile").header("Authorization"), QStringLiteral("Bearer fresh-token"));
         QVERIFY(QTest::qWaitFor([] { return ::tavrel->findChild<platform::SerialQueue *>()->idle(); },
-                                testing::kWaitMs));
+                                kStoreWaitMs));
         if (store == Store::junkFile) {
             // The file is written anew and reads back.
             QSettings reread(path, QSettings::IniFormat);

@@ -299,6 +299,7 @@ private slots:
         QVERIFY(writeFile(gUploadFile, "PK\x03\x04 jar"));
     }
 
+    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     void operations_data() { addRows(cases()); }
     void operations()
     {

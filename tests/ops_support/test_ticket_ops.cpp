@@ -216,6 +216,7 @@ class TestTicketOps : public QObject {
     }
 
 private slots:
+    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     void operations_data() { addRows(cases()); }
     void operations()
     {
