@@ -39,7 +39,7 @@ public:
     // Frames longer than this (in UTF-16 units) are not read whole: reading
     // one would block the window. Only one that starts with its event and
     // then a text as its first argument is taken, that text cut to this length.
-    static constexpr qsizetype kMaxFrameLength = 256 * 1024;
+    static constexpr qsizetype kMaxFrameLength = 64 * 1024;
     // The event of an incoming text frame; none unless the frame is an object
     // with a text event and a list of args.
     static std::optional<Event> parseFrame(const QString &text);
