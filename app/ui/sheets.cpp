@@ -15,6 +15,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOption>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -184,6 +185,45 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
         prev->setIcon(icons::icon(QStringLiteral("chevron_left"), Qt::white, 24));
     if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
         next->setIcon(icons::icon(QStringLiteral("chevron_right"), Qt::white, 24));
+    // The year edit opens in place of the year button: room for four digits
+    // in its own font, whatever the field padding of the theme.
+    if (auto *year = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"))) {
+        year->ensurePolished();
+        QStyleOptionSpinBox opt;
+        opt.initFrom(year);
+        opt.frame = year->hasFrame();
+        opt.buttonSymbols = year->buttonSymbols();
+        opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                          | QStyle::SC_SpinBoxDown;
+        const QFontMetrics fm(year->font());
+        const QSize digits(fm.horizontalAdvance(QStringLiteral("0000")) + 4, fm.height());
+        year->setMinimumWidth(year->style()->sizeFromContents(QStyle::CT_SpinBox, &opt, digits, year).width());
+    }
+    // Days outside the range cannot be picked: they are shown dimmed.
+    const auto dimOutOfRange = [calendar] {
+        calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat dim;
+        dim.setForeground(theme::white(0.24));
+        const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+        // Every day the six weeks of the page can show.
+        for (QDate d = shown.addDays(-7); d < shown.addDays(31 + 14); d = d.addDays(1))
+            if (d < calendar->minimumDate() || d > calendar->maximumDate())
+                calendar->setDateTextFormat(d, dim);
+    };
+    dimOutOfRange();
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, dimOutOfRange);
+    // Another month or year shown (arrows, month menu, year edit): the same
+    // day of it is selected, so that the headline and what OK returns follow
+    // the page instead of staying on a day the user no longer sees.
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, [calendar](int year, int month) {
+        const QDate selected = calendar->selectedDate();
+        if (selected.year() == year && selected.month() == month)
+            return;
+        const QDate first(year, month, 1);
+        QDate day(year, month, qMin(selected.day(), first.daysInMonth()));
+        day = qBound(calendar->minimumDate(), day, calendar->maximumDate());
+        calendar->setSelectedDate(day);
+    });
     calendar->setMinimumSize(300, 260);
     col->addWidget(calendar);
     QObject::connect(calendar, &QCalendarWidget::selectionChanged, headline, [calendar, headline, german] {
