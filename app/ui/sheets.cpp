@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QLocale>
 #include <QPropertyAnimation>
@@ -129,6 +130,32 @@ private:
     QPointer<QPushButton> m_ok;
 };
 
+// Enter in the calendar's year edit ends the year, as in any field, instead
+// of passing on to the picker and confirming it.
+class YearEnter : public QObject {
+public:
+    YearEnter(QSpinBox *year, QWidget *calendar) : QObject(year), m_year(year), m_calendar(calendar) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        m_year->interpretText();
+        QMetaObject::invokeMethod(m_year, "editingFinished");
+        if (m_calendar)
+            m_calendar->setFocus();
+        return true;
+    }
+
+private:
+    QSpinBox *m_year;
+    QPointer<QWidget> m_calendar;
+};
+
 void closeWith(QPushButton *button, std::weak_ptr<DialogHandle> dialog, DialogOutcome outcome)
 {
     QObject::connect(button, &QPushButton::clicked, button, [dialog, outcome] {
@@ -198,6 +225,10 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
         const QFontMetrics fm(year->font());
         const QSize digits(fm.horizontalAdvance(QStringLiteral("0000")) + 4, fm.height());
         year->setMinimumWidth(year->style()->sizeFromContents(QStyle::CT_SpinBox, &opt, digits, year).width());
+        auto *enter = new YearEnter(year, calendar);
+        year->installEventFilter(enter);
+        for (QLineEdit *edit : year->findChildren<QLineEdit *>())
+            edit->installEventFilter(enter);
     }
     // Days outside the range cannot be picked: they are shown dimmed.
     const auto dimOutOfRange = [calendar] {

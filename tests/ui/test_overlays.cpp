@@ -503,10 +503,14 @@ private slots:
             QVERIFY(edit->contentsRect().height() >= fm.height());
             QVERIFY(year->parentWidget()->rect().contains(year->geometry()));
 
+            // Typed as the user does, into what has the focus; Enter ends
+            // the year, not the picker.
             edit->selectAll();
-            QTest::keyClicks(edit, QStringLiteral("2026"));
-            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2026"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QTRY_COMPARE(cal->yearShown(), 2026);
+            QTRY_VERIFY(!year->isVisible());
+            QVERIFY(!openDialogs().isEmpty());
             QCOMPARE(cal->selectedDate(), QDate(2026, 3, 7));
             QCOMPARE(headline->text(), QStringLiteral("Sa., 7. März"));
             QVERIFY(!dimmed(QDate(2025, 3, 4)));
