@@ -390,6 +390,7 @@ QCalendarWidget QToolButton:hover { background: rgba(255, 255, 255, 20); }
 QCalendarWidget QToolButton::menu-indicator { image: none; }
 QCalendarWidget QAbstractItemView { background: %2; color: white; selection-background-color: %1; selection-color: white; outline: 0; }
 QCalendarWidget QAbstractItemView:disabled { color: rgba(255, 255, 255, 61); }
+QCalendarWidget QSpinBox#qt_calendar_yearedit { padding: 0 4px; border-width: 1px; border-radius: 8px; font-weight: 600; }
 )")
                     .arg(accent, surface, border, bg, red, green, label.family())
                     .arg(label.pixelSize())

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/clock.h"
+#include "ui/controls.h"
 
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
@@ -70,6 +71,26 @@ QRect contentOf(const Card &card, const QRect &rect)
 {
     const int pad = padOf(card);
     return rect.adjusted(pad, pad, -pad, -pad);
+}
+
+bool hasTextBadge(const Card &card)
+{
+    return card.icon.isEmpty() && !card.badgeText.isEmpty();
+}
+
+int textBadgeWidthOf(const QString &text)
+{
+    return qMax(kBadge, QFontMetrics(badgeFont()).horizontalAdvance(text) + 16);
+}
+
+// An icon badge is square; a text badge is as wide as the list's widest
+// (shared, when given) or its own text.
+QRect badgeOf(const Card &card, const QRect &c, int shared)
+{
+    int width = kBadge;
+    if (hasTextBadge(card))
+        width = qMax(shared, textBadgeWidthOf(card.badgeText));
+    return QRect(c.left(), c.top() + (topHeight(card) - kBadge) / 2, width, kBadge);
 }
 
 // The top of the lower part (below the divider).
@@ -144,23 +165,6 @@ QList<CardHit> stopsOf(const Card &card)
     return stops;
 }
 
-void paintSwitch(QPainter &p, const QRect &r, bool on, bool enabled)
-{
-    const QRectF track = QRectF(r).adjusted(1, 1, -1, -1);
-    QColor fill = on ? theme::kAccent : theme::kSurface;
-    if (!enabled)
-        fill = on ? theme::white(0.12) : theme::kSurface;
-    p.setPen(on ? Qt::NoPen : QPen(enabled ? theme::white(0.38) : theme::white(0.12), 2));
-    p.setBrush(fill);
-    p.drawRoundedRect(track, 15, 15);
-    const qreal d = on ? 24 : 16;
-    const QPointF centre(on ? track.right() - 15 : track.left() + 15, track.center().y());
-    p.setPen(Qt::NoPen);
-    p.setBrush(on ? (enabled ? QColor(Qt::white) : theme::white(0.5))
-                  : (enabled ? theme::white(0.54) : theme::white(0.24)));
-    p.drawEllipse(centre, d / 2, d / 2);
-}
-
 void paintRing(QPainter &p, const QRectF &r, qreal radius)
 {
     p.save();
@@ -170,7 +174,8 @@ void paintRing(QPainter &p, const QRectF &r, qreal radius)
     p.restore();
 }
 
-void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State state, const CardHit *focused)
+void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State state, const CardHit *focused,
+               int badgeWidth)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -193,10 +198,7 @@ void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State s
 
     const QRect c = contentOf(card, rect);
     const int top = topHeight(card);
-    int badgeWidth = kBadge;
-    if (card.icon.isEmpty() && !card.badgeText.isEmpty())
-        badgeWidth = qMax(kBadge, QFontMetrics(badgeFont()).horizontalAdvance(card.badgeText) + 16);
-    const QRect badge(c.left(), c.top() + (top - kBadge) / 2, badgeWidth, kBadge);
+    const QRect badge = badgeOf(card, c, badgeWidth);
     p.setPen(Qt::NoPen);
     if (!card.icon.isEmpty()) {
         p.setBrush(theme::withOpacity(card.iconColor, 0.15));
@@ -243,7 +245,7 @@ void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State s
         const CardAction &a = card.actions.at(i);
         const QRect r = topActionRect(card, c, i);
         if (a.isSwitch)
-            paintSwitch(p, r, a.checked, a.enabled);
+            Switch::paint(p, QRectF(r), a.checked ? 1 : 0, a.enabled);
         else
             icons::paint(p, r, a.icon, a.enabled ? theme::white(0.80) : theme::white(0.24), a.size);
     }
@@ -291,7 +293,8 @@ public:
     {
         const CardHit focused = m_list->focusedAction();
         const bool onButton = (option.state & QStyle::State_HasFocus) && !focused.action.isEmpty();
-        paintCard(*painter, m_list->cardAt(index.row()), option.rect, option.state, onButton ? &focused : nullptr);
+        paintCard(*painter, m_list->cardAt(index.row()), option.rect, option.state, onButton ? &focused : nullptr,
+                  m_list->textBadgeWidth());
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -335,12 +338,59 @@ CardList::CardList(QWidget *parent) : ListView(parent)
     // A pull is no long press (nor a tap) on the card it started on.
     connect(scrollArea(), &RefreshScrollArea::pullStarted, this, &CardList::cancelHold);
     connect(this, &ListView::activated, this, &CardList::onActivated);
+    watchBadges(m_model);
 }
 
 void CardList::setCardSource(QAbstractItemModel *model, std::function<Card(const QModelIndex &)> source)
 {
     m_source = std::move(source);
     setModel(model);
+    m_badgeWidth = -1;
+    watchBadges(model);
+}
+
+void CardList::watchBadges(QAbstractItemModel *model)
+{
+    if (!model)
+        return;
+    // A changed row may widen or narrow every card's badge, not only its own.
+    const auto remeasure = [this] {
+        m_badgeWidth = -1;
+        rowsView()->update();
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
+    connect(model, &QAbstractItemModel::dataChanged, this, remeasure);
+    connect(model, &QAbstractItemModel::modelReset, this, remeasure);
+    connect(model, &QAbstractItemModel::layoutChanged, this, remeasure);
+}
+
+int CardList::textBadgeWidth() const
+{
+    if (m_badgeWidth < 0) {
+        m_badgeWidth = 0;
+        QAbstractItemModel *m = model();
+        const int n = m ? m->rowCount() : 0;
+        for (int row = 0; row < n; ++row) {
+            const Card card = cardAt(row);
+            if (hasTextBadge(card))
+                m_badgeWidth = qMax(m_badgeWidth, textBadgeWidthOf(card.badgeText));
+        }
+    }
+    return m_badgeWidth;
+}
+
+QRect CardList::badgeRectIn(const Card &card, const QRect &rect, int badgeWidth)
+{
+    return badgeOf(card, contentOf(card, rect), badgeWidth);
+}
+
+QRect CardList::badgeRect(const QString &key) const
+{
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return {};
+    return badgeRectIn(cardAt(row), rowsView()->visualRect(model()->index(row, 0)), textBadgeWidth());
 }
 
 Card CardList::cardAt(int row) const

@@ -89,11 +89,18 @@ public:
     // card or button is not there.
     QRect actionRect(const QString &key, const QString &action, int line = -1) const;
     QRect cardRect(const QString &key) const;
+    // Where the card's badge is painted, in the rows view's coordinates.
+    QRect badgeRect(const QString &key) const;
+    // The width the list's text badges share: its widest badge text's, so
+    // the titles beside them line up.
+    int textBadgeWidth() const;
     // The keyboard's place on the current card: -1 the card itself, else
     // the index among its enabled buttons (focusedAction names it).
     int focusedStop() const { return m_stop; }
     CardHit focusedAction() const;
 
+    // badgeWidth: the list's shared text badge width (0: the card's own).
+    static QRect badgeRectIn(const Card &card, const QRect &rect, int badgeWidth = 0);
     static CardHit hitTest(const Card &card, const QRect &rect, const QPoint &pos);
     static QRect actionRectIn(const Card &card, const QRect &rect, const QString &action, int line);
     static int heightFor(const Card &card);
@@ -112,6 +119,7 @@ private:
     void cancelHold();
     bool moveStop(bool forward);
     void trigger(const QString &key, const CardHit &hit);
+    void watchBadges(QAbstractItemModel *model);
 
     RowModel<Card> *m_model;
     std::function<Card(const QModelIndex &)> m_source;
@@ -120,6 +128,7 @@ private:
     QTimer *m_holdTimer;
     bool m_held = false;
     int m_stop = -1;
+    mutable int m_badgeWidth = -1; // -1: to be measured again
 };
 
 } // namespace ui

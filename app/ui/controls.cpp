@@ -11,6 +11,14 @@
 
 namespace ui {
 
+namespace {
+
+// A switch that is off: a grey knob on a light grey track.
+const QColor kSwitchTrackOff(0xE0, 0xE0, 0xE0);
+const QColor kSwitchKnobOff(0x9E, 0x9E, 0x9E);
+
+} // namespace
+
 StatusPill::StatusPill(const QString &text, const QColor &color, QWidget *parent) : QLabel(text, parent)
 {
     setObjectName(QStringLiteral("statusPill"));
@@ -109,32 +117,50 @@ void Switch::leaveEvent(QEvent *)
     update();
 }
 
-void Switch::paintEvent(QPaintEvent *)
+void Switch::paint(QPainter &p, const QRectF &track, qreal pos, bool enabled, qreal halo)
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(0, 0, 52, 32).translated((width() - 52) / 2.0, (height() - 32) / 2.0);
-    const bool on = isChecked();
-    const bool enabled = isEnabled();
-    QColor fill = on ? theme::kAccent : theme::kSurface;
-    if (!enabled)
-        fill = on ? theme::white(0.12) : theme::kSurface;
-    p.setPen(on ? Qt::NoPen : QPen(enabled ? theme::white(0.38) : theme::white(0.12), 2));
+    p.setPen(Qt::NoPen);
+    // Off is a light grey track; on is the accent. A disabled switch keeps
+    // its colours, faded.
+    const qreal fade = enabled ? 1.0 : 0.38;
+    const QColor off = theme::withOpacity(kSwitchTrackOff, fade);
+    const QColor on = enabled ? theme::kAccent : theme::white(0.12);
+    QColor fill = on;
+    if (pos < 1) {
+        fill = off;
+        if (pos > 0) {
+            const QColor a = off.toRgb();
+            const QColor b = on.toRgb();
+            fill = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * pos, a.greenF() + (b.greenF() - a.greenF()) * pos,
+                                    a.blueF() + (b.blueF() - a.blueF()) * pos,
+                                    a.alphaF() + (b.alphaF() - a.alphaF()) * pos);
+        }
+    }
     p.setBrush(fill);
     p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 15, 15);
     // The knob grows when on, like the material switch.
-    const qreal d = 16 + 8 * m_pos;
-    const qreal cx = track.left() + 16 + (track.width() - 32) * m_pos;
+    const qreal d = 16 + 8 * pos;
+    const qreal cx = track.left() + 16 + (track.width() - 32) * pos;
     const QPointF c(cx, track.center().y());
-    if (m_hover || hasFocus()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme::white(hasFocus() ? 0.14 : 0.08));
+    if (halo > 0) {
+        p.setBrush(theme::white(halo));
         p.drawEllipse(c, 20, 20);
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(on ? (enabled ? QColor(Qt::white) : theme::white(0.5))
-                  : (enabled ? theme::white(0.54) : theme::white(0.24)));
+    const QColor knobOn = enabled ? QColor(Qt::white) : theme::white(0.5);
+    const QColor knobOff = theme::withOpacity(kSwitchKnobOff, fade);
+    p.setBrush(pos >= 0.5 ? knobOn : knobOff);
     p.drawEllipse(c, d / 2, d / 2);
+    p.restore();
+}
+
+void Switch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRectF track = QRectF(0, 0, 52, 32).translated((width() - 52) / 2.0, (height() - 32) / 2.0);
+    const qreal halo = hasFocus() ? 0.14 : m_hover ? 0.08 : 0;
+    paint(p, track, m_pos, isEnabled(), halo);
 }
 
 ChoiceChip::ChoiceChip(const QString &text, QWidget *parent) : QPushButton(text, parent)

@@ -52,6 +52,10 @@ public:
     QSize sizeHint() const override { return {52, 32}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The switch painted into a 52 by 32 track; pos runs from 0 (off) to 1
+    // (on). Lists that paint their rows draw their switches with it.
+    static void paint(QPainter &painter, const QRectF &track, qreal pos, bool enabled, qreal halo = 0);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }

@@ -10,11 +10,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QLocale>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOption>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,6 +130,32 @@ private:
     QPointer<QPushButton> m_ok;
 };
 
+// Enter in the calendar's year edit ends the year, as in any field, instead
+// of passing on to the picker and confirming it.
+class YearEnter : public QObject {
+public:
+    YearEnter(QSpinBox *year, QWidget *calendar) : QObject(year), m_year(year), m_calendar(calendar) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        m_year->interpretText();
+        QMetaObject::invokeMethod(m_year, "editingFinished");
+        if (m_calendar)
+            m_calendar->setFocus();
+        return true;
+    }
+
+private:
+    QSpinBox *m_year;
+    QPointer<QWidget> m_calendar;
+};
+
 void closeWith(QPushButton *button, std::weak_ptr<DialogHandle> dialog, DialogOutcome outcome)
 {
     QObject::connect(button, &QPushButton::clicked, button, [dialog, outcome] {
@@ -184,6 +212,49 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
         prev->setIcon(icons::icon(QStringLiteral("chevron_left"), Qt::white, 24));
     if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
         next->setIcon(icons::icon(QStringLiteral("chevron_right"), Qt::white, 24));
+    // The year edit opens in place of the year button: room for four digits
+    // in its own font, whatever the field padding of the theme.
+    if (auto *year = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"))) {
+        year->ensurePolished();
+        QStyleOptionSpinBox opt;
+        opt.initFrom(year);
+        opt.frame = year->hasFrame();
+        opt.buttonSymbols = year->buttonSymbols();
+        opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                          | QStyle::SC_SpinBoxDown;
+        const QFontMetrics fm(year->font());
+        const QSize digits(fm.horizontalAdvance(QStringLiteral("0000")) + 4, fm.height());
+        year->setMinimumWidth(year->style()->sizeFromContents(QStyle::CT_SpinBox, &opt, digits, year).width());
+        auto *enter = new YearEnter(year, calendar);
+        year->installEventFilter(enter);
+        for (QLineEdit *edit : year->findChildren<QLineEdit *>())
+            edit->installEventFilter(enter);
+    }
+    // Days outside the range cannot be picked: they are shown dimmed.
+    const auto dimOutOfRange = [calendar] {
+        calendar->setDateTextFormat(QDate(), QTextCharFormat());
+        QTextCharFormat dim;
+        dim.setForeground(theme::white(0.24));
+        const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+        // Every day the six weeks of the page can show.
+        for (QDate d = shown.addDays(-7); d < shown.addDays(31 + 14); d = d.addDays(1))
+            if (d < calendar->minimumDate() || d > calendar->maximumDate())
+                calendar->setDateTextFormat(d, dim);
+    };
+    dimOutOfRange();
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, dimOutOfRange);
+    // Another month or year shown (arrows, month menu, year edit): the same
+    // day of it is selected, so that the headline and what OK returns follow
+    // the page instead of staying on a day the user no longer sees.
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, [calendar](int year, int month) {
+        const QDate selected = calendar->selectedDate();
+        if (selected.year() == year && selected.month() == month)
+            return;
+        const QDate first(year, month, 1);
+        QDate day(year, month, qMin(selected.day(), first.daysInMonth()));
+        day = qBound(calendar->minimumDate(), day, calendar->maximumDate());
+        calendar->setSelectedDate(day);
+    });
     calendar->setMinimumSize(300, 260);
     col->addWidget(calendar);
     QObject::connect(calendar, &QCalendarWidget::selectionChanged, headline, [calendar, headline, german] {

@@ -466,6 +466,41 @@ private slots:
         QCOMPARE(f.backend().count("GET", kRecordsPath), 2);
     }
 
+    // The type badges of the list share the widest one's width, so the names
+    // beside them start in one column, also with a type wider than the
+    // common ones.
+    void dnsNamesLineUpBesideTheirBadges()
+    {
+        Fixture f;
+        f.core.signIn();
+        loadProduct(f, "domain", "3001", domainDetail("active"));
+        f.backend().on("GET", kRecordsPath,
+                       FakeReply::success(records({{"1", "A", "www", "203.0.113.5"},
+                                                   {"2", "DNSKEY", "www", "257 3 13 mdsswUyr"},
+                                                   {"3", "CNAME", "www", "example.de"}})));
+        auto *screen = open<DomainDnsScreen>();
+        QTRY_COMPARE(screen->records().size(), 3);
+        ui::RowsView *rows = screen->list()->rowsView();
+        QApplication::processEvents();
+        const QImage image = rows->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        // The first white column of a row: where its name starts.
+        auto nameStart = [&](int row) {
+            const QRect r = rows->visualRect(rows->model()->index(row, 0));
+            for (int x = r.left(); x < r.right(); ++x)
+                for (int y = r.top(); y < r.bottom(); ++y) {
+                    const QColor c = image.pixelColor((QPointF(x, y) * dpr).toPoint());
+                    if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                        return x;
+                }
+            return -1;
+        };
+        const int start = nameStart(1);
+        QVERIFY(start > 0);
+        QCOMPARE(nameStart(0), start);
+        QCOMPARE(nameStart(2), start);
+    }
+
     void dnsCreateSendsTheFields_data()
     {
         QTest::addColumn<QString>("type");

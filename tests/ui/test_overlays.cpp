@@ -10,10 +10,12 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace ui;
 
@@ -470,6 +472,67 @@ private slots:
         const auto time = testing::runTask(pickTime(QTime(12, 30)));
         QVERIFY(time.has_value());
         QCOMPARE(time->value(), QTime(7, 5));
+    }
+
+    // The year edit has room for four digits; days outside the range are
+    // dimmed, the others are not; after a year or month change the headline
+    // and the result follow the shown page.
+    void datePickerYearAndRange()
+    {
+        testing::UiWindow w;
+        std::optional<std::optional<QDate>> picked;
+        const auto inspect = [](const Dialog &d) {
+            auto *cal = d->widget()->findChild<QCalendarWidget *>();
+            QLabel *headline = d->widget()->findChild<QLabel *>(QStringLiteral("datePickerHeadline"));
+            auto dimmed = [cal](QDate day) {
+                const QBrush fg = cal->dateTextFormat(day).foreground();
+                return fg.style() != Qt::NoBrush && fg.color().alphaF() < 0.5;
+            };
+            QVERIFY(dimmed(QDate(2025, 3, 4)));
+            QVERIFY(dimmed(QDate(2025, 2, 28)));
+            QVERIFY(!dimmed(QDate(2025, 3, 5)));
+            QVERIFY(!dimmed(QDate(2025, 3, 31)));
+
+            auto *yearButton = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+            QTest::mouseClick(yearButton, Qt::LeftButton);
+            auto *year = cal->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+            QTRY_VERIFY(year && year->isVisible());
+            QLineEdit *edit = year->findChild<QLineEdit *>();
+            const QFontMetrics fm(edit->font());
+            QVERIFY(edit->contentsRect().width() >= fm.horizontalAdvance(QStringLiteral("2026")));
+            QVERIFY(edit->contentsRect().height() >= fm.height());
+            QVERIFY(year->parentWidget()->rect().contains(year->geometry()));
+
+            // Typed as the user does, into what has the focus; Enter ends
+            // the year, not the picker.
+            edit->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2026"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(cal->yearShown(), 2026);
+            QTRY_VERIFY(!year->isVisible());
+            QVERIFY(!openDialogs().isEmpty());
+            QCOMPARE(cal->selectedDate(), QDate(2026, 3, 7));
+            QCOMPARE(headline->text(), QStringLiteral("Sa., 7. März"));
+            QVERIFY(!dimmed(QDate(2025, 3, 4)));
+
+            // On to June, the range's last month: July's days are dimmed.
+            auto *next = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
+            for (int i = 0; i < 3; ++i)
+                QTest::mouseClick(next, Qt::LeftButton);
+            QTRY_COMPARE(cal->monthShown(), 6);
+            QCOMPARE(headline->text(), QStringLiteral("So., 7. Juni"));
+            QVERIFY(dimmed(QDate(2026, 7, 1)));
+            QVERIFY(!dimmed(QDate(2026, 6, 30)));
+        };
+        QTimer::singleShot(20, [inspect] {
+            Dialog d = openDialogs().last();
+            inspect(d);
+            // Closed whatever the checks found, so that the task ends.
+            QTest::mouseClick(d->widget()->findChild<QPushButton *>(QStringLiteral("pickerOk")), Qt::LeftButton);
+        });
+        picked = testing::runTask(pickDate({QDate(2025, 3, 7), QDate(2025, 3, 5), QDate(2026, 6, 30)}));
+        QVERIFY(picked.has_value());
+        QCOMPARE(picked->value_or(QDate()), QDate(2026, 6, 7));
     }
 };
 

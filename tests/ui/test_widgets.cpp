@@ -1,4 +1,5 @@
 #include "theme/icons.h"
+#include "ui/card_list.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
 #include "ui/list_view.h"
@@ -116,6 +117,34 @@ public:
         return {option.rect.width(), 40};
     }
 };
+
+// The colour the user sees at a point of the widget.
+QColor seen(QWidget *widget, QPoint at)
+{
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor((QPointF(at) * image.devicePixelRatio()).toPoint());
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+}
+
+QString rgb(const QColor &c)
+{
+    return c.name();
+}
+
+// A card of the card list with a text badge or a switch.
+ui::Card textCard(const QString &key, const QString &badge, const QString &title)
+{
+    ui::Card c;
+    c.key = key;
+    c.badgeText = badge;
+    c.iconColor = badge == QLatin1String("ACCEPT") ? theme::kGreen : theme::kRed;
+    c.title = title;
+    return c;
+}
 
 } // namespace
 
@@ -588,6 +617,103 @@ private slots:
         QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->avatarRect().center());
         QTest::mouseClick(avatar, Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(taps, 1);
+    }
+
+    // Off is a grey knob on a light grey track; on, a white knob on the
+    // accent. The card list paints its switches the same way.
+    void switchColours_data()
+    {
+        QTest::addColumn<bool>("inCardList");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("switch off") << false << false;
+        QTest::newRow("switch on") << false << true;
+        QTest::newRow("card list switch off") << true << false;
+        QTest::newRow("card list switch on") << true << true;
+    }
+    void switchColours()
+    {
+        QFETCH(bool, inCardList);
+        QFETCH(bool, checked);
+        testing::UiWindow w(400, 300);
+        QWidget *p = page(w);
+        QWidget *painted = nullptr;
+        QRect track;
+        if (inCardList) {
+            auto *list = new ui::CardList;
+            add(p, list);
+            ui::Card card = textCard(QStringLiteral("a"), QStringLiteral("DROP"), QStringLiteral("Regel"));
+            ui::CardAction toggle;
+            toggle.id = QStringLiteral("switch");
+            toggle.isSwitch = true;
+            toggle.checked = checked;
+            card.actions.append(toggle);
+            list->cards()->setRows({card});
+            list->showRows();
+            settle();
+            painted = list->rowsView();
+            track = list->actionRect(QStringLiteral("a"), QStringLiteral("switch"));
+        } else {
+            auto *sw = new ui::Switch;
+            sw->setFocusPolicy(Qt::NoFocus);
+            sw->setChecked(checked);
+            add(p, sw);
+            static_cast<QVBoxLayout *>(p->layout())->addStretch();
+            settle();
+            painted = sw;
+            track = QRect(QPoint((sw->width() - 52) / 2, (sw->height() - 32) / 2), QSize(52, 32));
+        }
+        QCOMPARE(track.size(), QSize(52, 32));
+        const int y = track.center().y();
+        // The knob's middle, and the track at the other end.
+        const QPoint knob(checked ? track.right() - 15 : track.left() + 16, y);
+        const QPoint bare(checked ? track.left() + 8 : track.right() - 8, y);
+        const QColor knobColour = checked ? QColor(Qt::white) : QColor(0x9E9E9E);
+        const QColor trackColour = checked ? theme::kAccent : QColor(0xE0E0E0);
+        QVERIFY2(near(seen(painted, bare), trackColour), qPrintable(rgb(seen(painted, bare))));
+        QVERIFY2(near(seen(painted, knob), knobColour), qPrintable(rgb(seen(painted, knob))));
+    }
+
+    // Text badges of one list are as wide as its widest text, measured in the
+    // badge's font, so the titles beside them start in one column.
+    void textBadgesOfAListShareTheirWidth()
+    {
+        testing::UiWindow w(500, 400);
+        QWidget *p = page(w);
+        auto *list = new ui::CardList;
+        add(p, list);
+        list->cards()->setRows({textCard(QStringLiteral("a"), QStringLiteral("DROP"), QStringLiteral("Eingehend")),
+                                textCard(QStringLiteral("b"), QStringLiteral("ACCEPT"), QStringLiteral("Eingehend")),
+                                textCard(QStringLiteral("c"), QStringLiteral("DROP"), QStringLiteral("Eingehend"))});
+        list->showRows();
+        settle();
+        const QFontMetrics fm(theme::font(theme::kBodyFamily, 700, 12));
+        const int widest = fm.horizontalAdvance(QStringLiteral("ACCEPT")) + 16;
+        QVERIFY(fm.horizontalAdvance(QStringLiteral("DROP")) + 16 < widest);
+        for (const char *key : {"a", "b", "c"})
+            QCOMPARE(list->badgeRect(QLatin1String(key)).width(), widest);
+
+        // Where each title's first white pixel is.
+        const QImage image = list->rowsView()->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        auto titleStart = [&](const QString &key) {
+            const QRect card = list->cardRect(key);
+            for (int x = card.left(); x < card.right(); ++x)
+                for (int y = card.top(); y < card.bottom(); ++y) {
+                    const QColor c = image.pixelColor((QPointF(x, y) * dpr).toPoint());
+                    if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                        return x;
+                }
+            return -1;
+        };
+        const int start = titleStart(QStringLiteral("b"));
+        QVERIFY(start > list->badgeRect(QStringLiteral("b")).right());
+        QCOMPARE(titleStart(QStringLiteral("a")), start);
+        QCOMPARE(titleStart(QStringLiteral("c")), start);
+
+        // Without the wide badge the list's badges narrow again.
+        list->cards()->setRows({textCard(QStringLiteral("a"), QStringLiteral("DROP"), QStringLiteral("Eingehend"))});
+        settle();
+        QCOMPARE(list->badgeRect(QStringLiteral("a")).width(), fm.horizontalAdvance(QStringLiteral("DROP")) + 16);
     }
 
     void chipsSwitchBusyButton()

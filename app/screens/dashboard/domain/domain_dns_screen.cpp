@@ -31,6 +31,9 @@ public:
     {
     }
     void setBusy(bool busy) { m_busy = busy; }
+    // The list's type badges share the widest one's width, so that names and
+    // values start in one column.
+    void setBadgeWidth(int width) { m_badgeWidth = width; }
     void setHover(int row, int button)
     {
         m_hoverRow = row;
@@ -40,7 +43,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         dns_record_tile::paint(*painter, option.rect, m_model->at(index.row()), option.state, m_busy,
-                               index.row() == m_hoverRow ? m_hoverButton : -1);
+                               index.row() == m_hoverRow ? m_hoverButton : -1, m_badgeWidth);
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
@@ -50,6 +53,7 @@ public:
 private:
     const ui::RowModel<DnsRecord> *m_model;
     bool m_busy = false;
+    int m_badgeWidth = 0;
     int m_hoverRow = -1;
     int m_hoverButton = -1;
 };
@@ -228,9 +232,14 @@ QList<DnsRecord> DomainDnsScreen::records() const
 void DomainDnsScreen::showRecords(const api::Json &list)
 {
     QList<DnsRecord> rows;
-    for (const api::Json &record : list)
+    int badgeWidth = 0;
+    for (const api::Json &record : list) {
         rows << DnsRecord::fromJson(record);
+        badgeWidth = qMax(badgeWidth, dns_record_tile::badgeWidth(rows.last().type));
+    }
+    static_cast<DnsRecordDelegate *>(m_list->rowsView()->delegate())->setBadgeWidth(badgeWidth);
     m_model->setRows(rows);
+    m_list->rowsView()->update();
     m_list->showRows();
 }
 

@@ -49,8 +49,13 @@ QRect editRect(const QRect &tile)
     return deleteRect(tile).translated(-kButton, 0);
 }
 
+int badgeWidth(const QString &type)
+{
+    return QFontMetrics(badgeFont()).horizontalAdvance(type) + 20;
+}
+
 void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle::State state, bool busy,
-           int hoveredButton)
+           int hoveredButton, int sharedBadgeWidth)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -68,9 +73,7 @@ void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle
     const QFont badge = badgeFont();
     const QFontMetrics bm(badge);
     const QString type = record.type;
-    // As wide as the widest common type, so that names and values line up.
-    const int badgeWidth = qMax(bm.horizontalAdvance(QStringLiteral("CNAME")), bm.horizontalAdvance(type)) + 20;
-    const QSize badgeSize(badgeWidth, bm.height() + 12);
+    const QSize badgeSize(qMax(sharedBadgeWidth, badgeWidth(type)), bm.height() + 12);
     const QRect badgeRect(inner.left(), inner.top() + (inner.height() - badgeSize.height()) / 2, badgeSize.width(),
                           badgeSize.height());
     painter.setPen(Qt::NoPen);

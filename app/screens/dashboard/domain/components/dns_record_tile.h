@@ -28,8 +28,11 @@ namespace dns_record_tile {
 int height();
 QRect editRect(const QRect &tile);
 QRect deleteRect(const QRect &tile);
-// The buttons grey out while a deletion runs.
+// The width of a badge with the type; a list's badges share the widest.
+int badgeWidth(const QString &type);
+// The buttons grey out while a deletion runs. badgeWidth: the list's shared
+// badge width (the record's own when smaller than that).
 void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle::State state, bool busy,
-           int hoveredButton);
+           int hoveredButton, int badgeWidth = 0);
 
 } // namespace dns_record_tile
