@@ -279,6 +279,7 @@ private slots:
         const int leftInView = viewport->mapFrom(screen, QPoint(edges.first().second.first, 0)).x();
         const int rightInView = viewport->mapFrom(screen, QPoint(edges.first().second.second, 0)).x();
         QVERIFY(qAbs(leftInView - (viewport->width() - 1 - rightInView)) <= 1);
+        f.shoot(QStringLiteral("product_%1_%2").arg(type).arg(width));
         ui::Navigator::instance().back();
     }
 
