@@ -44,6 +44,12 @@ QColor withOpacity(const QColor &color, double opacity);
 // "rgba(r, g, b, a)" for style sheets.
 QString css(const QColor &color);
 
+// The widths of the content columns; every screen's column is one of them,
+// so the parts of one screen, and screens of one kind, share their edges.
+inline constexpr int kFormColumn = 480;    // forms, sign-in, ordering
+inline constexpr int kProductColumn = 640; // a product's screen, the settings pages: cards and tiles
+inline constexpr int kListColumn = 720;    // lists that fill the window's height
+
 inline const QString kHeadingFamily = QStringLiteral("Baloo 2");
 inline const QString kBodyFamily = QStringLiteral("Manrope");
 inline const QString kIconFamily = QStringLiteral("Material Icons");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/app_theme.h"
+
 #include <QMargins>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class BlobBackground;
 class CenteredPage : public QWidget {
     Q_OBJECT
 public:
-    CenteredPage(QWidget *column, bool withBlob, int maxWidth = 480, QMargins margins = {24, 32, 24, 32},
+    CenteredPage(QWidget *column, bool withBlob, int maxWidth = theme::kFormColumn, QMargins margins = {24, 32, 24, 32},
                  QWidget *parent = nullptr);
     QScrollArea *scrollArea() const { return m_scroll; }
     BlobBackground *blob() const { return m_blob; }

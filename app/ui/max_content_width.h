@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/app_theme.h"
+
 #include <QWidget>
 
 namespace ui {
@@ -9,7 +11,7 @@ namespace ui {
 class MaxContentWidth : public QWidget {
     Q_OBJECT
 public:
-    MaxContentWidth(QWidget *child, int maxWidth = 480, QWidget *parent = nullptr);
+    MaxContentWidth(QWidget *child, int maxWidth = theme::kFormColumn, QWidget *parent = nullptr);
     QWidget *child() const { return m_child; }
     int maxWidth() const { return m_maxWidth; }
 

@@ -3,6 +3,7 @@
 // button (and Escape), a body that scrolls and keeps its content at most
 // maxWidth wide, and the routines all screens share.
 
+#include "theme/app_theme.h"
 #include "ui/screen_frame.h"
 
 #include <QMargins>
@@ -29,7 +30,7 @@ public:
         bool titleBar = true;
         QString title;
         // The content column's width limit; 0 for the whole width.
-        int maxWidth = 480;
+        int maxWidth = theme::kFormColumn;
         // The body scrolls; off for screens that lay out the window themselves.
         bool scrolls = true;
         // Content centred vertically (the sign-in forms), with the accent blob

@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 ActionTile::ActionTile(const ActionButton &action, bool enabled, QWidget *parent)
@@ -20,7 +22,7 @@ ActionTile::ActionTile(const ActionButton &action, bool enabled, QWidget *parent
                                         : (m_action.color.isValid() ? m_action.color : theme::kAccent);
     m_icon = new ui::IconLabel(m_action.icon, 20, iconColor, this);
     m_label = new ui::ElidedLabel(m_action.label, 2, this);
-    m_label->setFont(theme::font(theme::kBodyFamily, 500, 13));
+    m_label->setFont(labelFont(kLabelPixelSize));
     m_label->setColor(m_enabled ? theme::kWhite : theme::white(0.24));
     m_label->setAlignment(Qt::AlignCenter);
     if (m_enabled) {
@@ -30,11 +32,42 @@ ActionTile::ActionTile(const ActionButton &action, bool enabled, QWidget *parent
     setAccessibleName(m_action.label);
 }
 
+QFont ActionTile::labelFont(int pixelSize)
+{
+    return theme::font(theme::kBodyFamily, 500, pixelSize);
+}
+
+int ActionTile::labelRoom(int tileWidth)
+{
+    // Icon 20 and 8 beside the label, 10 from either side.
+    return qMax(0, tileWidth - 20 - 20 - 8);
+}
+
+bool ActionTile::wordsFit(int tileWidth, int pixelSize) const
+{
+    const QFontMetrics fm(labelFont(pixelSize));
+    const int room = labelRoom(tileWidth);
+    const QStringList words = m_action.label.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        if (fm.horizontalAdvance(word) + 2 > room)
+            return false;
+    }
+    return true;
+}
+
+void ActionTile::setLabelPixelSize(int pixelSize)
+{
+    if (m_label->font().pixelSize() == pixelSize)
+        return;
+    m_label->setFont(labelFont(pixelSize));
+    resizeEvent(nullptr);
+}
+
 void ActionTile::resizeEvent(QResizeEvent *)
 {
     // A centred row of icon, 8 and label, 10 from the tile's sides.
     const int avail = width() - 20;
-    const int labelMax = qMax(0, avail - 20 - 8);
+    const int labelMax = labelRoom(width());
     const QFontMetrics fm(m_label->font());
     const int labelWidth = qMin(labelMax, fm.horizontalAdvance(m_action.label) + 2);
     const int labelHeight = qMin(m_label->heightForWidth(labelWidth), height());
@@ -114,43 +147,74 @@ ActionGrid::ActionGrid(const QList<ActionButton> &actions, bool disabled, QWidge
 
 QRect ActionGrid::contentRect(int width) const
 {
-    const int box = qMin(width, kMaxWidth);
-    const int left = (width - box) / 2;
-    return QRect(left + 16, 0, qMax(0, box - 32), 0);
+    // As wide as the screen's column, inset like its cards.
+    return QRect(16, 0, qMax(0, width - 32), 0);
 }
 
-QSizeF ActionGrid::tileSize(int width) const
+ActionGrid::Shape ActionGrid::shapeFor(int width) const
 {
-    const double w = (contentRect(width).width() - kSpacing) / 2.0;
-    return {qMax(0.0, w), qMax(0.0, w) / kTileRatio};
+    // Labels break only between words: where a word of some label does not
+    // fit its tile, the labels step down one size, then the tiles take the
+    // whole row.
+    for (int columns : {2, 1}) {
+        // A pixel less for the rounding of the tiles' geometry.
+        const int tileWidth = int(tileSize(width, columns).width()) - 1;
+        for (int size : {ActionTile::kLabelPixelSize, ActionTile::kLabelPixelSize - 1}) {
+            const bool fit = std::all_of(m_tiles.begin(), m_tiles.end(),
+                                         [&](const ActionTile *t) { return t->wordsFit(tileWidth, size); });
+            if (fit)
+                return {columns, size};
+        }
+    }
+    return {1, ActionTile::kLabelPixelSize - 1};
+}
+
+int ActionGrid::columns() const
+{
+    return shapeFor(width()).columns;
+}
+
+QSizeF ActionGrid::tileSize(int width, int columns) const
+{
+    const double w = (contentRect(width).width() - (columns - 1) * kSpacing) / double(columns);
+    // One column keeps the two-column tiles' height.
+    const double h = columns == 1 ? (w - kSpacing) / 2.0 / kTileRatio : w / kTileRatio;
+    return {qMax(0.0, w), qMax(0.0, h)};
 }
 
 int ActionGrid::heightForWidth(int width) const
 {
-    const int rows = int((m_tiles.size() + 1) / 2);
+    const int columns = shapeFor(width).columns;
+    const int rows = int((m_tiles.size() + columns - 1) / columns);
     if (rows == 0)
         return 0;
-    return int(std::lround(rows * tileSize(width).height() + (rows - 1) * kSpacing));
+    return int(std::lround(rows * tileSize(width, columns).height() + (rows - 1) * kSpacing));
 }
 
 QSize ActionGrid::sizeHint() const
 {
-    return {kMaxWidth, heightForWidth(kMaxWidth)};
+    return {theme::kFormColumn, heightForWidth(theme::kFormColumn)};
 }
 
 QSize ActionGrid::minimumSizeHint() const
 {
-    return {0, heightForWidth(width() > 0 ? width() : kMaxWidth)};
+    return {0, heightForWidth(width() > 0 ? width() : theme::kFormColumn)};
 }
 
 void ActionGrid::resizeEvent(QResizeEvent *)
 {
+    const Shape shape = shapeFor(width());
+    if (shape.columns != m_columns) {
+        m_columns = shape.columns;
+        updateGeometry();
+    }
     const QRect content = contentRect(width());
-    const QSizeF tile = tileSize(width());
+    const QSizeF tile = tileSize(width(), shape.columns);
     for (int i = 0; i < m_tiles.size(); ++i) {
-        const int row = i / 2, col = i % 2;
+        const int row = i / shape.columns, col = i % shape.columns;
         const double x = content.left() + col * (tile.width() + kSpacing);
         const double y = row * (tile.height() + kSpacing);
         m_tiles[i]->setGeometry(QRectF(x, y, tile.width(), tile.height()).toRect());
+        m_tiles[i]->setLabelPixelSize(shape.labelPixelSize);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -29,6 +30,14 @@ public:
     ui::ElidedLabel *label() const { return m_label; }
     ui::IconLabel *iconLabel() const { return m_icon; }
 
+    static constexpr int kLabelPixelSize = 13;
+    static QFont labelFont(int pixelSize);
+    // The label's widest room in a tile of that width.
+    static int labelRoom(int tileWidth);
+    // True when every word of the label fits its room at that size.
+    bool wordsFit(int tileWidth, int pixelSize) const;
+    void setLabelPixelSize(int pixelSize);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -47,14 +56,15 @@ private:
     ui::ElidedLabel *m_label;
 };
 
-// Two columns of tiles (ratio 2.6, 16 apart), at most 480 wide and centred,
-// 16 from the left and right edges; as high as its rows.
+// Two columns of tiles (ratio 2.6, 16 apart) over the column's width, 16 from
+// its left and right edges like the cards; as high as its rows. Where a word
+// of a label does not fit its tile, the labels step down a size, then the
+// tiles take one column.
 class ActionGrid : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kTileRatio = 2.6;
     static constexpr int kSpacing = 16;
-    static constexpr int kMaxWidth = 480;
 
     ActionGrid(const QList<ActionButton> &actions, bool disabled = false, QWidget *parent = nullptr);
     QList<ActionTile *> tiles() const { return m_tiles; }
@@ -64,14 +74,22 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The columns at the current width (2, or 1 where a word would not fit).
+    int columns() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Shape {
+        int columns;
+        int labelPixelSize;
+    };
+    Shape shapeFor(int width) const;
     QRect contentRect(int width) const;
-    QSizeF tileSize(int width) const;
+    QSizeF tileSize(int width, int columns) const;
 
     QList<ActionTile *> m_tiles;
     bool m_disabled;
+    int m_columns = 2;
 };

@@ -167,6 +167,34 @@ private slots:
         QTRY_VERIFY(!screen->grid()->isDisabled());
     }
 
+    // Narrow or wide, a tile's label breaks only between its words and shows
+    // whole, and the tiles stay within the window's width.
+    void tileLabelsBreakOnlyBetweenWords_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {340, 380, 700, 1400})
+            QTest::newRow(qPrintable(QString::number(width))) << width;
+    }
+    void tileLabelsBreakOnlyBetweenWords()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        currentServer(f);
+        auto *screen = push(new ProductGameserverScreen);
+        f.resize(width);
+        for (ActionTile *t : tiles(screen)) {
+            ui::ElidedLabel *label = t->label();
+            QVERIFY2(!label->isElided(), qPrintable(label->text()));
+            QCOMPARE(label->visibleLines().join(QLatin1Char(' ')),
+                     label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+            const QRect inScreen(t->mapTo(screen, QPoint(0, 0)), t->size());
+            QVERIFY(inScreen.left() >= 0 && inScreen.right() < screen->width());
+            QVERIFY(t->rect().contains(label->geometry()));
+        }
+        if (width == 380 || width == 1400)
+            f.shoot(QStringLiteral("gameserver_tiles_%1").arg(width));
+    }
+
     void powerActionGreysItsTilesAndReloadsAfterTheWait()
     {
         Fixture f;

@@ -177,6 +177,59 @@ private slots:
             f.shoot(QStringLiteral("main_%1").arg(width));
     }
 
+    // What the dashboard shows whole at every width: the cards' titles (on
+    // two lines, broken between words) and each product's expiry date.
+    void narrowDashboardKeepsTitlesAndDatesWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {340, 380, 700, 1000, 1400})
+            QTest::newRow(qPrintable(QString::number(width))) << width;
+    }
+    void narrowDashboardKeepsTitlesAndDatesWhole()
+    {
+        QFETCH(int, width);
+        Fixture f(1280);
+        f.signInWithProfile();
+        f.backend().off("GET", "products");
+        f.backend().on("GET", "products",
+                       FakeReply::success(nlohmann::ordered_json::array(
+                           {{{"id", 12}, {"type", "kvm"}, {"status", "active"}, {"expire_at", "2027-03-07"}},
+                            {{"id", 3}, {"type", "domain"}, {"name", "ein-sehr-langer-domainname.de"},
+                             {"status", "active"}, {"suspension", "payment_due"}, {"expire_at", "2027-11-30"}},
+                            {{"id", 8}, {"type", "gameserver"}, {"status", "suspended"}, {"expire_at", "2026-12-10"}}})));
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        f.resize(width);
+        Services *services = main->dashboard()->services();
+        QTRY_COMPARE(services->model()->rowCount(), 3);
+        Fixture::settle();
+        ui::RowsView *view = services->rowsView();
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = services->model()->index(row, 0);
+            const QRect rect = view->visualRect(index);
+            QVERIFY(rect.left() >= 0 && rect.right() < view->width());
+            ProductTile tile(f.tavrel()->products.value().at(row));
+            QCOMPARE(tile.shownExpiry(rect), index.data(product_row::Expiry).toString());
+            // Nothing painted over the date: the pill and the chevron sit beside it or above it.
+            const ProductTile::Parts parts = tile.parts(rect);
+            QVERIFY(!parts.pill.intersects(parts.expiry));
+            QVERIFY(!parts.chevron.intersects(parts.expiry));
+            QVERIFY(parts.expiry.right() < rect.right());
+            QVERIFY(!tile.shownName(rect).isEmpty());
+        }
+        FileInfoCardGridView *grid = main->dashboard()->overview()->currentGrid();
+        for (FileInfoCard *card : grid->cards()) {
+            ui::ElidedLabel *title = card->titleLabel();
+            QVERIFY2(!title->isElided(), qPrintable(title->text()));
+            QCOMPARE(title->visibleLines().join(QLatin1Char(' ')),
+                     title->text().split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+            QVERIFY(title->geometry().bottom() < card->valueLabel()->geometry().top());
+            QVERIFY(title->height() >= title->heightForWidth(title->width()));
+        }
+        if (width == 380 || width == 1400)
+            f.shoot(QStringLiteral("dashboard_rows_%1").arg(width));
+    }
+
     void dockedMenuScrollsToItsLastEntry()
     {
         // 700 high: the list scrolls, down to "Ausloggen", within the window.

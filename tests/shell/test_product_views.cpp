@@ -7,6 +7,15 @@
 #include "screens/dashboard/components/renew_button.h"
 #include "screens/dashboard/components/suspension_banner.h"
 #include "widget/tap_area.h"
+#include "widget/action_grid.h"
+#include "widget/inset_card.h"
+#include "screens/destinations.h"
+#include "ui/page.h"
+#include "models/product_type.h"
+#include "theme/app_theme.h"
+
+#include <QScrollArea>
+#include <climits>
 #include "ui/spinner.h"
 
 #include <QCheckBox>
@@ -185,6 +194,93 @@ private slots:
         QCOMPARE(shell::current(), p);
         f.tavrel()->suspensionReason = std::nullopt;
         QTRY_VERIFY(banner->isHidden());
+    }
+
+    // On every product screen the cards, the tiles and "Verlängern" share one
+    // left and one right edge, at the same width on all of them.
+    void productScreensLineUp_data()
+    {
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("width");
+        const QList<std::pair<Destination, QString>> screens{{Destination::productKvm, "kvm"},
+                                                             {Destination::productGameserver, "gameserver"},
+                                                             {Destination::productDomain, "domain"},
+                                                             {Destination::productMatrix, "matrix"},
+                                                             {Destination::productWeb, "paperless"}};
+        for (const auto &[destination, type] : screens)
+            for (int width : {380, 1400})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(type).arg(width)))
+                    << int(destination) << type << width;
+    }
+    void productScreensLineUp()
+    {
+        QFETCH(int, destination);
+        QFETCH(QString, type);
+        QFETCH(int, width);
+        Fixture f(width);
+        f.signInWithProfile();
+        Tavrel *t = f.tavrel();
+        t->productId = QStringLiteral("12");
+        t->productType = product_type::parse(type);
+        t->productName = QStringLiteral("Mein Produkt");
+        t->status = ProductStatus::active;
+        t->statusRaw = QStringLiteral("active");
+        t->price = 9.5;
+        t->expire = QStringLiteral("2027-02-01");
+        t->ip = QStringLiteral("203.0.113.10");
+        t->url = QStringLiteral("https://chat.example.org");
+        t->manageUrl = QStringLiteral("https://panel.example.org");
+        t->adminUser = QStringLiteral("admin");
+        t->adminPassword = QStringLiteral("geheim");
+        QWidget *screen = createScreen(Destination(destination));
+        QVERIFY(screen);
+        ui::Navigator::instance().pushScreen(screen);
+        Fixture::settle();
+        QTRY_VERIFY(screen->isVisible());
+        Fixture::settle();
+
+        // Left and right edge of each visible part, in the screen's coordinates.
+        QList<std::pair<QString, std::pair<int, int>>> edges;
+        auto add = [&](const QString &what, QWidget *w) {
+            const QRect r(w->mapTo(screen, QPoint(0, 0)), w->size());
+            edges.append({what, {r.left(), r.right()}});
+        };
+        for (InsetCard *card : screen->findChildren<InsetCard *>())
+            if (card->isVisible())
+                add(card->objectName(), card->card());
+        auto *grid = screen->findChild<ActionGrid *>();
+        QVERIFY(grid);
+        QList<ActionTile *> tiles = grid->tiles();
+        QVERIFY(tiles.size() >= 2);
+        int left = INT_MAX, right = INT_MIN;
+        for (ActionTile *tile : tiles) {
+            const QRect r(tile->mapTo(screen, QPoint(0, 0)), tile->size());
+            left = qMin(left, r.left());
+            right = qMax(right, r.right());
+        }
+        edges.append({QStringLiteral("tiles"), {left, right}});
+        if (auto *renew = screen->findChild<QPushButton *>(QStringLiteral("renewButtonButton")); renew && renew->isVisible())
+            add(QStringLiteral("Verlängern"), renew);
+        QVERIFY(edges.size() >= 2);
+        for (const auto &[what, edge] : edges)
+            QVERIFY2(edge == edges.first().second,
+                     qPrintable(QStringLiteral("%1 %2..%3, %4 %5..%6")
+                                    .arg(what).arg(edge.first).arg(edge.second)
+                                    .arg(edges.first().first).arg(edges.first().second.first)
+                                    .arg(edges.first().second.second)));
+        // The same column on every product screen: as wide as the window
+        // allows, up to the product column, and centred.
+        auto *page = qobject_cast<ui::Page *>(screen);
+        QVERIFY(page && page->scrollArea());
+        QWidget *viewport = page->scrollArea()->viewport();
+        const int column = qMin(theme::kProductColumn, viewport->width() - 48);
+        QCOMPARE(edges.first().second.second - edges.first().second.first + 1, column - 32);
+        const int leftInView = viewport->mapFrom(screen, QPoint(edges.first().second.first, 0)).x();
+        const int rightInView = viewport->mapFrom(screen, QPoint(edges.first().second.second, 0)).x();
+        QVERIFY(qAbs(leftInView - (viewport->width() - 1 - rightInView)) <= 1);
+        f.shoot(QStringLiteral("product_%1_%2").arg(type).arg(width));
+        ui::Navigator::instance().back();
     }
 
     void renewButtonOpensTheRenewal()

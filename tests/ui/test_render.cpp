@@ -440,12 +440,11 @@ private slots:
         QCOMPARE(Responsive::isMobile(g.page), wc.width < 850);
         QCOMPARE(Responsive::isDesktop(g.page), wc.width >= 1100);
 
-        // Action grid: at most 480, centred, 16 inside, two columns, ratio 2.6, 16 apart.
+        // Action grid: its whole width less 16 on each side, as the inset card,
+        // two columns, ratio 2.6, 16 apart.
         const auto tiles = g.grid->tiles();
-        const int box = qMin(g.grid->width(), 480);
-        const int left = (g.grid->width() - box) / 2 + 16;
-        QCOMPARE(tiles[0]->x(), left);
-        QVERIFY(near(tiles[1]->geometry().right() + 1, left + box - 32));
+        QCOMPARE(tiles[0]->x(), 16);
+        QVERIFY(near(tiles[1]->geometry().right() + 1, g.grid->width() - 16));
         for (ActionTile *t : tiles)
             QVERIFY2(near(double(t->width()) / t->height(), 2.6, 0.05), qPrintable(QString::number(t->width())));
         QVERIFY(near(tiles[1]->x() - tiles[0]->geometry().right() - 1, 16));

@@ -276,7 +276,7 @@ SecurityScreen::SecurityScreen(QWidget *parent)
     inner->setObjectName(QStringLiteral("securityColumn"));
     auto *outer = new QVBoxLayout(inner);
     outer->setContentsMargins(16, 16, 16, 16);
-    outer->addWidget(new ui::MaxContentWidth(column, 640));
+    outer->addWidget(new ui::MaxContentWidth(column, theme::kProductColumn));
     outer->addStretch(1);
     m_area->setWidgetResizable(true);
     m_area->setFrameShape(QFrame::NoFrame);

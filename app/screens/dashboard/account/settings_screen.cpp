@@ -246,7 +246,7 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     rv->addWidget(news.widget);
     rv->addWidget(divider());
     rv->addWidget(discount.widget);
-    v->addWidget(new ui::MaxContentWidth(rows, 640));
+    v->addWidget(new ui::MaxContentWidth(rows, theme::kProductColumn));
     v->addStretch(1);
 
     auto *footer = new QWidget;

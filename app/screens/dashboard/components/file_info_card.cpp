@@ -29,7 +29,8 @@ FileInfoCard::FileInfoCard(const DashboardInfo &info, QWidget *parent) : TapArea
     col->setSpacing(0);
     col->addWidget(new IconBadge(info.icon, info.color, 44), 0, Qt::AlignLeft);
     col->addStretch(1);
-    m_title = new ui::ElidedLabel(info.title, 1);
+    // Two lines, broken between words, before a narrow tile cuts the title.
+    m_title = new ui::ElidedLabel(info.title, 2);
     m_title->setObjectName(QStringLiteral("fileInfoTitle"));
     m_title->setFont(AppTheme::textTheme().titleSmall);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -202,7 +202,24 @@ ProductTile::Parts ProductTile::parts(const QRect &rect) const
     const int top = c.top() + (c.height() - (nameHeight + 2 + expiryHeight)) / 2;
     p.name = QRect(left, top, width, nameHeight);
     p.expiry = QRect(left, top + nameHeight + 2, width, expiryHeight);
+    if (QFontMetrics(expiryFont()).horizontalAdvance(expiryText()) > width) {
+        // Narrow: the pill moves up beside the name, so the date has the
+        // line up to the chevron and stays whole; only the name is cut.
+        p.pill.moveTop(top + (nameHeight - pill.height()) / 2);
+        p.expiry.setRight(p.chevron.left() - 12);
+    }
     return p;
+}
+
+QString ProductTile::shownName(const QRect &rect) const
+{
+    const QString name = _name(m_product).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QFontMetrics(nameFont()).elidedText(name, Qt::ElideRight, parts(rect).name.width());
+}
+
+QString ProductTile::shownExpiry(const QRect &rect) const
+{
+    return QFontMetrics(expiryFont()).elidedText(expiryText(), Qt::ElideRight, parts(rect).expiry.width());
 }
 
 void ProductTile::paint(QPainter &painter, const QRect &rect, QStyle::State state) const
@@ -230,17 +247,12 @@ void ProductTile::paint(QPainter &painter, const QRect &rect, QStyle::State stat
     painter.drawRoundedRect(p.badge, 14, 14);
     icons::paint(painter, p.badge, _icon(m_product.type), theme::kAccent, 20);
 
-    const QFont name = nameFont();
-    painter.setFont(name);
+    painter.setFont(nameFont());
     painter.setPen(theme::kWhite);
-    const QString shownName = _name(m_product).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter.drawText(p.name, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(name).elidedText(shownName, Qt::ElideRight, p.name.width()));
-    const QFont expiry = expiryFont();
-    painter.setFont(expiry);
+    painter.drawText(p.name, Qt::AlignLeft | Qt::AlignVCenter, shownName(rect));
+    painter.setFont(expiryFont());
     painter.setPen(theme::white(0.54));
-    painter.drawText(p.expiry, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(expiry).elidedText(expiryText(), Qt::ElideRight, p.expiry.width()));
+    painter.drawText(p.expiry, Qt::AlignLeft | Qt::AlignVCenter, shownExpiry(rect));
 
     ui::StatusPill::paint(painter, p.pill, _statusLabel(m_product), statusColor());
     icons::paint(painter, p.chevron, QStringLiteral("chevron_right"), theme::white(0.38), 20);

@@ -86,7 +86,11 @@ public:
     struct Parts {
         QRect badge, name, expiry, pill, chevron;
     };
+    // Narrow rows put the pill beside the name, so the date is never cut.
     Parts parts(const QRect &rect) const;
+    // The name and the date as painted in the row's rectangle (elided).
+    QString shownName(const QRect &rect) const;
+    QString shownExpiry(const QRect &rect) const;
     // The row with its hover (State_MouseOver), press (State_Sunken) and
     // keyboard focus (State_HasFocus) look.
     void paint(QPainter &painter, const QRect &rect, QStyle::State state) const;

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 ProductDomainScreen::ProductDomainScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Domain-Verwaltung"), .maxWidth = 640}, parent)
+    : ui::Page(Options{.title = QStringLiteral("Domain-Verwaltung"), .maxWidth = theme::kProductColumn}, parent)
 {
     setObjectName(QStringLiteral("productDomainScreen"));
     QVBoxLayout *col = content();

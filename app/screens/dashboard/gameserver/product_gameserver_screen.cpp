@@ -24,7 +24,7 @@
 #include <memory>
 
 ProductGameserverScreen::ProductGameserverScreen(QWidget *parent)
-    : ui::Page(QStringLiteral("GameServer Verwaltung"), parent)
+    : ui::Page(Options{.title = QStringLiteral("GameServer Verwaltung"), .maxWidth = theme::kProductColumn}, parent)
 {
     setObjectName(QStringLiteral("productGameserverScreen"));
     QVBoxLayout *v = content();

@@ -87,7 +87,7 @@ BackupsScreen::BackupsScreen(Kind kind, QWidget *parent)
     m_list->setDelegate(new BackupDelegate(m_model, m_list));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
     // A readable column on wide windows.
-    content()->addWidget(new ui::MaxContentWidth(m_list, 720), 1);
+    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
 }

@@ -6,6 +6,7 @@
 #include "screens/dashboard/components/suspension_banner.h"
 #include "screens/dashboard/hosted/backups_screen.h"
 #include "tavrel.h"
+#include "theme/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "widget/action_grid.h"
@@ -18,7 +19,7 @@
 HostedProductScreen::HostedProductScreen(Kind kind, QWidget *parent)
     : ui::Page(Options{.title = kind == Kind::Matrix ? QStringLiteral("Matrix Verwaltung")
                                                      : QStringLiteral("Paperless Verwaltung"),
-                       .maxWidth = 640},
+                       .maxWidth = theme::kProductColumn},
                parent),
       m_kind(kind)
 {

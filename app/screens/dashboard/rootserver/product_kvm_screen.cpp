@@ -60,7 +60,7 @@ QLabel *selectable(const QString &text, const char *name)
 
 } // namespace
 
-ProductKvmScreen::ProductKvmScreen(QWidget *parent) : ui::Page(QStringLiteral("RootServer Verwaltung"), parent)
+ProductKvmScreen::ProductKvmScreen(QWidget *parent) : ui::Page(Options{.title = QStringLiteral("RootServer Verwaltung"), .maxWidth = theme::kProductColumn}, parent)
 {
     setObjectName(QStringLiteral("productKvmScreen"));
     QVBoxLayout *v = content();

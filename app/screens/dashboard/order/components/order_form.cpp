@@ -48,7 +48,7 @@ QWidget *centredText(QLabel *text)
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(24, 24, 24, 24);
     v->addStretch(1);
-    v->addWidget(new ui::MaxContentWidth(text, 480));
+    v->addWidget(new ui::MaxContentWidth(text, theme::kFormColumn));
     v->addStretch(1);
     return box;
 }
@@ -89,7 +89,7 @@ OrderForm::OrderForm(const QString &title, QWidget *parent) : QWidget(parent)
     inner->setObjectName(QStringLiteral("pageContent"));
     auto *innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(24, 8, 24, 32);
-    innerLayout->addWidget(new ui::MaxContentWidth(column, 480));
+    innerLayout->addWidget(new ui::MaxContentWidth(column, theme::kFormColumn));
     innerLayout->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("orderScroll"));
