@@ -579,7 +579,7 @@ private slots:
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
-        QTest::qWait(100);
+        QTest::qWait(100); // only shows that Enter in a field sends nothing
         QCOMPARE(f.backend().count("POST", path), 0);
         QVERIFY(ui::openDialogs().isEmpty());
         order(form);

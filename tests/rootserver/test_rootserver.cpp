@@ -839,7 +839,7 @@ private slots:
         QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(card.left() + 80, card.center().y()));
         rows->setFocus(Qt::TabFocusReason);
         QTest::keyClick(rows, Qt::Key_Return);
-        QTest::qWait(100);
+        QTest::qWait(100); // only shows that the card itself switches nothing
         QCOMPARE(f.backend().count("PATCH", kBase + "schedules/8"), 0);
         QVERIFY(ui::openDialogs().isEmpty());
     }
