@@ -326,6 +326,8 @@ private slots:
         // Every save ends with its profile reload.
         QTRY_COMPARE(f.backend().count("GET", "profile"), loads + saves);
         QTRY_COMPARE(profileSaves(f.backend()), saves);
+        // The pop comes with the reload's reply, which the server has only sent.
+        QTRY_COMPARE(nav().depth(), 2);
         Fixture::settle();
         QTest::qWait(100); // nothing further may happen
         QCOMPARE(nav().depth(), 2);
