@@ -1,6 +1,7 @@
 // The domain screen with its nameservers and DNS records, and the Matrix and
 // paperless screens with their backups: driven through their widgets against
 // the fake backend, and once against the demo backend.
+#include "support/pixels.h"
 #include "shell_fixture.h"
 
 #include "demo_routes.h"
@@ -483,17 +484,9 @@ private slots:
         ui::RowsView *rows = screen->list()->rowsView();
         QApplication::processEvents();
         const QImage image = rows->grab().toImage();
-        const qreal dpr = image.devicePixelRatio();
         // The first white column of a row: where its name starts.
         auto nameStart = [&](int row) {
-            const QRect r = rows->visualRect(rows->model()->index(row, 0));
-            for (int x = r.left(); x < r.right(); ++x)
-                for (int y = r.top(); y < r.bottom(); ++y) {
-                    const QColor c = image.pixelColor((QPointF(x, y) * dpr).toPoint());
-                    if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
-                        return x;
-                }
-            return -1;
+            return testing::firstWhiteColumn(image, rows->visualRect(rows->model()->index(row, 0)));
         };
         const int start = nameStart(1);
         QVERIFY(start > 0);

@@ -1,3 +1,5 @@
+#include "support/pixels.h"
+
 #include "theme/icons.h"
 #include "ui/card_list.h"
 #include "ui/controls.h"
@@ -694,17 +696,7 @@ private slots:
 
         // Where each title's first white pixel is.
         const QImage image = list->rowsView()->grab().toImage();
-        const qreal dpr = image.devicePixelRatio();
-        auto titleStart = [&](const QString &key) {
-            const QRect card = list->cardRect(key);
-            for (int x = card.left(); x < card.right(); ++x)
-                for (int y = card.top(); y < card.bottom(); ++y) {
-                    const QColor c = image.pixelColor((QPointF(x, y) * dpr).toPoint());
-                    if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
-                        return x;
-                }
-            return -1;
-        };
+        auto titleStart = [&](const QString &key) { return testing::firstWhiteColumn(image, list->cardRect(key)); };
         const int start = titleStart(QStringLiteral("b"));
         QVERIFY(start > list->badgeRect(QStringLiteral("b")).right());
         QCOMPARE(titleStart(QStringLiteral("a")), start);
