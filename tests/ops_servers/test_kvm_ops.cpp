@@ -189,6 +189,7 @@ class TestKvmOps : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     void operations_data() { addRows(cases()); }
     void operations()
     {

@@ -59,6 +59,11 @@ bool staffShown(SideMenu *menu)
 class TestMainScreen : public QObject {
     Q_OBJECT
 private slots:
+    void init()
+    {
+        if (!testing::shardTakesNext())
+            QSKIP("another shard's row");
+    }
     void loadsAccountDataWhenOpened()
     {
         Fixture f;
