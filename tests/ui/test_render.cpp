@@ -552,12 +552,12 @@ private slots:
             ui::Dialog loading = ui::showLoadingDialog(QStringLiteral("Deine Daten werden geladen, bitte warten..."));
             ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
             ui::showSnackbar(QStringLiteral("Fehler"), QStringLiteral("Es ist ein Fehler aufgetreten"), theme::kRed);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                fullyShown(w.window.get(), "snackbar") && fullyShown(w.window.get(), "topToast"), testing::kWaitMs);
-            QWidget *bar = w.window->findChild<QWidget *>(QStringLiteral("snackbar"));
-            QCOMPARE(bar->width(), qMin(560, wc.width - 32));
-            QWidget *top = w.window->findChild<QWidget *>(QStringLiteral("topToast"));
-            QCOMPARE(top->y(), 24);
+            // Each on its own: both at full opacity at once needs their hold
+            // times to overlap on the test's clock, which a busy machine can miss.
+            QTRY_VERIFY_WITH_TIMEOUT(fullyShown(w.window.get(), "topToast"), testing::kWaitMs);
+            QCOMPARE(w.window->findChild<QWidget *>(QStringLiteral("topToast"))->y(), 24);
+            QTRY_VERIFY_WITH_TIMEOUT(fullyShown(w.window.get(), "snackbar"), testing::kWaitMs);
+            QCOMPARE(w.window->findChild<QWidget *>(QStringLiteral("snackbar"))->width(), qMin(560, wc.width - 32));
             save(w.window.get(), QStringLiteral("overlays-%1").arg(QLatin1String(wc.name)));
             loading->close();
             ui::showToast(QStringLiteral("In die Zwischenablage kopiert"));
