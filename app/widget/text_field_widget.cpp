@@ -22,6 +22,7 @@ TextFieldWidget::TextFieldWidget(ui::TextController *controller, const QString &
     col->setSpacing(8);
     m_label = new QLabel(label);
     m_label->setObjectName(QStringLiteral("textFieldLabel"));
+    m_label->setWordWrap(true); // a long label must not widen the form past a narrow window
     m_label->setFont(theme::font(theme::kBodyFamily, 700, 16));
     col->addWidget(m_label);
     m_field = new ui::InputField;
