@@ -913,7 +913,8 @@ ListView::ListView(QWidget *parent) : QWidget(parent)
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("listContent"));
     m_rowsLayout = new QVBoxLayout(m_content);
-    m_rowsLayout->setContentsMargins(16, 16, 16, 16);
+    m_margins = QMargins(16, 16, 16, 16);
+    m_rowsLayout->setContentsMargins(m_margins);
     m_rowsLayout->setSpacing(10);
     m_rows = new RowsView;
     m_rows->setSpacing(10);
@@ -1050,7 +1051,34 @@ void ListView::setSpacing(int spacing)
 
 void ListView::setContentMargins(const QMargins &margins)
 {
-    m_rowsLayout->setContentsMargins(margins);
+    m_margins = margins;
+    applyMargins();
+}
+
+void ListView::setMaxContentWidth(int width)
+{
+    m_maxContentWidth = qMax(0, width);
+    applyMargins();
+}
+
+void ListView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyMargins();
+}
+
+void ListView::applyMargins()
+{
+    QMargins m = m_margins;
+    if (m_maxContentWidth > 0) {
+        const int room = width() - m_margins.left() - m_margins.right() - m_maxContentWidth;
+        if (room > 0) {
+            m.setLeft(m.left() + room / 2);
+            m.setRight(m.right() + room - room / 2);
+        }
+    }
+    if (m_rowsLayout->contentsMargins() != m)
+        m_rowsLayout->setContentsMargins(m);
 }
 
 bool ListView::isRefreshing() const

@@ -225,6 +225,9 @@ public:
     void setHeader(QWidget *header);
     void setSpacing(int spacing);
     void setContentMargins(const QMargins &margins);
+    // The rows keep at most this width, centred; the view (and its scroll
+    // bar) still spans its place. 0: the rows fill it.
+    void setMaxContentWidth(int width);
 
     State state() const { return m_state; }
     RowsView *rowsView() const { return m_rows; }
@@ -239,15 +242,21 @@ signals:
     // A row was tapped or opened with the keyboard.
     void activated(const QModelIndex &index);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void show(State state);
     void followModel();
+    void applyMargins();
 
     State m_state = State::Loading;
     bool m_following = false;
     int m_load = 0;
     bool m_loadInFlight = false;
     bool m_rowsStartWrites = false;
+    QMargins m_margins;
+    int m_maxContentWidth = 0;
     QString m_emptyMessage;
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;

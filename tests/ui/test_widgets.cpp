@@ -298,6 +298,22 @@ private slots:
         QCOMPARE(taps, 1);
     }
 
+    // A label longer than a narrow window wraps instead of widening the form.
+    void textFieldLongLabelWraps()
+    {
+        testing::UiWindow w(340, 400);
+        QWidget *p = page(w);
+        ui::TextController name;
+        auto *field = new TextFieldWidget(&name, QStringLiteral("Benutzername (optional, für den Login statt E-Mail)"));
+        add(p, field);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        QCOMPARE(field->width(), 340);
+        QVERIFY(field->labelWidget()->width() <= 340);
+        QVERIFY(field->labelWidget()->height() > 2 * field->labelWidget()->fontMetrics().height() - 4);
+        QVERIFY(field->field()->geometry().right() < 340);
+    }
+
     void dropdownValuesAndDisabledEntries()
     {
         testing::UiWindow w(600, 400);
@@ -344,6 +360,35 @@ private slots:
         QCOMPARE(box->width(), width);
         QCOMPARE(child->width(), qMin(480, width));
         QCOMPARE(child->x(), (width - child->width()) / 2);
+    }
+
+    void listViewKeepsItsColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 380;
+        QTest::newRow("wide") << 1400;
+    }
+    void listViewKeepsItsColumn()
+    {
+        QFETCH(int, width);
+        testing::UiWindow w(width, 500);
+        QWidget *p = page(w);
+        auto *list = new ui::ListView;
+        add(p, list);
+        auto *model = new ui::RowModel<Row>(rowKey, rowData, list);
+        list->setModel(model);
+        list->setDelegate(new CountingDelegate(list));
+        list->setContentMargins(QMargins(16, 8, 16, 16));
+        list->setMaxContentWidth(720);
+        model->setRows(rows(3));
+        list->showRows();
+        settle();
+        // The rows stay readable and centred; the list itself spans the window.
+        QCOMPARE(list->width(), width);
+        ui::RowsView *view = list->rowsView();
+        QCOMPARE(view->width(), qMin(720, width - 32));
+        QCOMPARE(view->x(), width < 752 ? 16 : (width - 720) / 2);
+        QCOMPARE(view->y(), 8);
     }
 
     void listViewStates()

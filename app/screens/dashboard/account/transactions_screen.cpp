@@ -34,7 +34,6 @@ QFont amountFont() { return theme::font(theme::kBodyFamily, 700, 15); }
 QFont pillFont() { return theme::font(theme::kBodyFamily, 600, 11); }
 
 constexpr int kPadding = 16;
-constexpr int kMaxCardWidth = 720;
 
 QVariant rowData(const TransactionRow &row, int role)
 {
@@ -181,22 +180,13 @@ TransactionsScreen::TransactionsScreen(QWidget *parent)
     m_list->setDelegate(new TransactionDelegate(m_model, m_list));
     m_list->setSpacing(10);
     m_list->setContentMargins(QMargins(16, 16, 16, 16));
+    m_list->setMaxContentWidth(theme::kListColumn);
     m_list->setEmptyMessage(QStringLiteral("Noch keine Transaktionen"));
     content()->addWidget(m_list, 1);
-    m_list->installEventFilter(this);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
 }
 
-bool TransactionsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    // The cards keep a readable width; the list (and its scroll bar) spans the window.
-    if (watched == m_list && event->type() == QEvent::Resize) {
-        const int side = qMax(16, (m_list->width() - kMaxCardWidth) / 2);
-        m_list->setContentMargins(QMargins(side, 16, side, 16));
-    }
-    return ui::Page::eventFilter(watched, event);
-}
 
 QCoro::Task<void> TransactionsScreen::_load()
 {

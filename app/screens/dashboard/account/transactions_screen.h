@@ -43,9 +43,6 @@ public:
     ui::ListView *list() const { return m_list; }
     const ui::RowModel<TransactionRow> *model() const { return m_model; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     ui::ListView *m_list;
     ui::RowModel<TransactionRow> *m_model;

@@ -9,6 +9,7 @@
 #include "theme/icons.h"
 #include "ui/controls.h"
 #include "ui/list_view.h"
+#include "ui/max_content_width.h"
 #include "ui/navigator.h"
 #include "ui/row_model.h"
 
@@ -198,7 +199,8 @@ TicketListScreen::TicketListScreen(const Setup &setup, QWidget *parent)
     chipArea->setWidget(chipRow);
     chipArea->viewport()->setAutoFillBackground(false);
     chipArea->setFixedHeight(chipRow->sizeHint().height());
-    v->addWidget(chipArea);
+    // The chips line up with the cards below them.
+    v->addWidget(new ui::MaxContentWidth(chipArea, theme::kListColumn + 32));
 
     m_list = new ui::ListView;
     m_list->setObjectName(m_setup.name + QStringLiteral("List"));
@@ -207,6 +209,7 @@ TicketListScreen::TicketListScreen(const Setup &setup, QWidget *parent)
     m_list->setDelegate(new TicketTile(m_model, m_setup.people, m_list));
     m_list->setSpacing(10);
     m_list->setContentMargins(QMargins(16, 8, 16, 16 + m_setup.bottomRoom));
+    m_list->setMaxContentWidth(theme::kListColumn);
     m_list->setEmptyMessage(QStringLiteral("Keine Tickets"));
     v->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });

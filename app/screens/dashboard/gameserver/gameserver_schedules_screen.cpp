@@ -285,6 +285,7 @@ GameServerSchedulesScreen::GameServerSchedulesScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("schedulesList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Zeitpläne vorhanden"));
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
+    m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
     m_add = new ui::FloatingAddButton(this, QStringLiteral("Zeitplan hinzufügen"));
     m_add->setObjectName(QStringLiteral("schedulesAdd"));

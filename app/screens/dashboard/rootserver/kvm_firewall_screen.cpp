@@ -379,6 +379,7 @@ KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("kvmFirewallList"));
     m_list->setHeader(header);
     m_list->setContentMargins(QMargins(16, 16, 16, 72)); // the add button covers no card
+    m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     new card_row::Clicks(

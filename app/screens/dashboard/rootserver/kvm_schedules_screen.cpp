@@ -339,6 +339,7 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("kvmScheduleList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Aufgaben geplant."));
     m_list->setContentMargins(QMargins(16, 16, 16, 72));
+    m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     new card_row::Clicks(

@@ -9,6 +9,7 @@
 #include "ui/clock.h"
 #include "ui/input_field.h"
 #include "ui/list_view.h"
+#include "ui/max_content_width.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "ui/row_model.h"
@@ -182,7 +183,7 @@ AdminUsersScreen::AdminUsersScreen(QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("Name, E-Mail oder Firma suchen..."));
     m_search->addAction(icons::icon(QStringLiteral("search"), theme::white(0.54), 20), QLineEdit::LeadingPosition);
     sr->addWidget(m_search);
-    v->addWidget(searchRow);
+    v->addWidget(new ui::MaxContentWidth(searchRow, theme::kListColumn + 32));
 
     m_list = new ui::ListView;
     m_list->setObjectName(QStringLiteral("adminUserList"));
@@ -191,6 +192,7 @@ AdminUsersScreen::AdminUsersScreen(QWidget *parent)
     m_list->setDelegate(new UserTile(m_model, m_list));
     m_list->setSpacing(10);
     m_list->setContentMargins(QMargins(16, 8, 16, 16));
+    m_list->setMaxContentWidth(theme::kListColumn);
     m_list->setEmptyMessage(QStringLiteral("Keine Treffer"));
     // This list has no pull to refresh.
     m_list->scrollArea()->setRefreshEnabled(false);
