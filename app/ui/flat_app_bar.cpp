@@ -5,9 +5,37 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 namespace ui {
+
+namespace {
+
+// A title longer than the bar ends in an ellipsis instead of being cut
+// mid-letter, and never widens the window; text() stays the whole title.
+class AppBarTitle : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return {1, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        const QString tip = shown == text() ? QString() : text();
+        if (toolTip() != tip)
+            setToolTip(tip);
+    }
+};
+
+} // namespace
 
 FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidget *parent) : QWidget(parent)
 {
@@ -32,7 +60,7 @@ FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidg
             onBack();
     });
     row->addWidget(m_back);
-    m_title = new QLabel(title);
+    m_title = new AppBarTitle(title);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setProperty("textStyle", QStringLiteral("titleLarge"));
     row->addWidget(m_title, 1);

@@ -4,6 +4,7 @@
 #include "ui/card_list.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
+#include "ui/flat_app_bar.h"
 #include "ui/list_view.h"
 #include "ui/row_model.h"
 #include "ui/spinner.h"
@@ -312,6 +313,28 @@ private slots:
         QVERIFY(field->labelWidget()->width() <= 340);
         QVERIFY(field->labelWidget()->height() > 2 * field->labelWidget()->fontMetrics().height() - 4);
         QVERIFY(field->field()->geometry().right() < 340);
+    }
+
+    // A long title ends in an ellipsis (whole in the tool tip) and leaves the
+    // bar as wide as the window.
+    void appBarTitleElides()
+    {
+        testing::UiWindow w(300, 200);
+        QWidget *p = page(w);
+        const QString title = QStringLiteral("Game-Server startet nach Update nicht mehr");
+        auto *bar = new ui::FlatAppBar(title, {});
+        add(p, bar);
+        static_cast<QVBoxLayout *>(p->layout())->addStretch();
+        settle();
+        auto *label = bar->findChild<QLabel *>(QStringLiteral("appBarTitle"));
+        (void)bar->grab();
+        QCOMPARE(bar->width(), 300);
+        QVERIFY(label->geometry().right() < 300);
+        QCOMPARE(label->text(), title);
+        QCOMPARE(label->toolTip(), title);
+        bar->setTitle(QStringLiteral("Tickets"));
+        (void)bar->grab();
+        QVERIFY(label->toolTip().isEmpty());
     }
 
     void dropdownValuesAndDisabledEntries()

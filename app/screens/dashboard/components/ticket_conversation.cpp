@@ -235,9 +235,6 @@ TicketConversationScreen::TicketConversationScreen(QString id, const Setup &setu
     // The server's title is text, never markup.
     if (auto *title = titleBar()->findChild<QLabel *>(QStringLiteral("appBarTitle"))) {
         title->setTextFormat(Qt::PlainText);
-        // A long title must not widen the window.
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        title->setMinimumWidth(1);
     }
     m_statusAction = new QPushButton(QStringLiteral("Schließen"));
     m_statusAction->setObjectName(m_setup.name + QStringLiteral("StatusAction"));
