@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "theme/monospace.h"
 #include "widget/inset_card.h"
 
 #include <QWidget>
@@ -47,8 +48,11 @@ QLabel *mutedLabel(const QString &text)
 
 QLabel *valueLabel(const QString &text, const char *name)
 {
-    auto *l = new QLabel(text);
+    auto *l = new QLabel;
     l->setObjectName(QLatin1String(name));
+    // The server's text as it is, never read as markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(theme::font(theme::kBodyFamily, 500, 14));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -69,6 +73,9 @@ CredentialsCard::CredentialsCard(const QString &username, const QString &passwor
 
 void CredentialsCard::setValues(const QString &username, const QString &password, bool suspended)
 {
+    // Unchanged values keep the rows (and a focused button) as they are.
+    if (username == m_username && password == m_password && suspended == m_suspended)
+        return;
     m_username = username;
     m_password = password;
     m_suspended = suspended;
@@ -124,6 +131,8 @@ void CredentialsCard::rebuild()
         passRow->addWidget(new ui::IconLabel(QStringLiteral("vpn_key"), 18, theme::white(0.54)));
         passRow->addWidget(mutedLabel(QStringLiteral("Passwort")));
         m_passwordLabel = valueLabel(m_shown ? m_password : kMask, "credentialsPassword");
+        // Passwords are read character by character: l, I and 1 must differ.
+        theme::useMonospace(m_passwordLabel, 14);
         passRow->addWidget(m_passwordLabel, 1);
         m_reveal = iconButton(m_shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                               m_shown ? QStringLiteral("Passwort verbergen") : QStringLiteral("Passwort anzeigen"),
@@ -149,6 +158,16 @@ void CredentialsCard::rebuild()
 
     m_content = new InsetCard(body);
     layout()->addWidget(m_content);
+    // At once, not on the next turn: the owner may lay out right away.
+    m_content->show();
+}
+
+void CredentialsCard::setPasswordShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    rebuild();
 }
 
 void CredentialsCard::toggleReveal()

@@ -283,6 +283,64 @@ private slots:
         ui::Navigator::instance().back();
     }
 
+    // The root server and a hosted product with the same access data show
+    // the same card, pixel for pixel.
+    void credentialsCardsMatch_data()
+    {
+        QTest::addColumn<QString>("password"); // empty: none known
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<bool>("reveal");
+        QTest::addColumn<int>("width");
+        QTest::newRow("masked") << "Geheim-1lI0O" << false << false << 1400;
+        QTest::newRow("revealed") << "Geheim-1lI0O" << false << true << 1400;
+        QTest::newRow("suspended, nothing known") << "" << true << false << 1400;
+        // Tall enough that neither page scrolls: a scroll bar narrows a column.
+        QTest::newRow("narrow") << "Geheim-1lI0O" << false << false << 380;
+    }
+    void credentialsCardsMatch()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, suspended);
+        QFETCH(bool, reveal);
+        QFETCH(int, width);
+        Fixture f(width, width < 700 ? 2400 : 860);
+        f.signInWithProfile();
+        Tavrel *t = f.tavrel();
+        t->productId = QStringLiteral("12");
+        t->productName = QStringLiteral("Mein Produkt");
+        t->status = ProductStatus::active;
+        t->expire = QStringLiteral("2027-02-01");
+        t->suspensionReason = suspended ? std::optional<QString>(QStringLiteral("not_renewed")) : std::nullopt;
+        t->kvmRootPassword = password;
+        t->adminUser = password.isEmpty() ? QString() : QStringLiteral("root");
+        t->adminPassword = password;
+        QList<QImage> cards;
+        for (const auto &[destination, type] : {std::pair{Destination::productKvm, QStringLiteral("kvm")},
+                                                std::pair{Destination::productMatrix, QStringLiteral("matrix")}}) {
+            t->productType = product_type::parse(type);
+            QWidget *screen = createScreen(destination);
+            QVERIFY(screen);
+            ui::Navigator::instance().pushScreen(screen);
+            QTRY_VERIFY(screen->isVisible());
+            auto *card = screen->findChild<CredentialsCard *>();
+            QVERIFY2(card, qPrintable(type));
+            QTRY_VERIFY(card->isVisible());
+            if (reveal) {
+                QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+                QTRY_COMPARE(card->passwordText(), password);
+            }
+            // The focus ring shows where the focus is, not how the card looks.
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            Fixture::settle();
+            cards << card->grab().toImage();
+            ui::Navigator::instance().back();
+            Fixture::settle();
+        }
+        QCOMPARE(cards.at(0).size(), cards.at(1).size());
+        QVERIFY(cards.at(0) == cards.at(1));
+    }
+
     void renewButtonOpensTheRenewal()
     {
         Fixture f(700);
