@@ -2,6 +2,10 @@
 
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "widget/credentials_card.h"
+#include "screens/dashboard/gameserver/gameserver_backups_screen.h"
+#include "screens/dashboard/hosted/backups_screen.h"
+#include "screens/dashboard/rootserver/kvm_backups_screen.h"
+#include "ui/list_view.h"
 #include "screens/dashboard/components/duplicate_order_alert.h"
 #include "screens/dashboard/components/email_verification_alert.h"
 #include "screens/dashboard/components/renew_button.h"
@@ -25,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using testing::FakeReply;
@@ -339,6 +344,60 @@ private slots:
         }
         QCOMPARE(cards.at(0).size(), cards.at(1).size());
         QVERIFY(cards.at(0) == cards.at(1));
+    }
+
+    // The root server's, the game server's and a hosted product's backup
+    // lists draw their rows alike: the same card in the same column, with
+    // the same badge.
+    void backupListsLookAlike_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 380;
+    }
+    void backupListsLookAlike()
+    {
+        QFETCH(int, width);
+        Fixture f(width);
+        f.signInWithProfile();
+        f.tavrel()->productId = QStringLiteral("12");
+        f.backend().on("GET", "products/kvm/12/backups",
+                       FakeReply::success({{"backups", {{{"ctime", 1700000000}, {"size", 1073741824}, {"format", "vma"}}}}}));
+        f.backend().on("GET", "products/gameserver/12/backups",
+                       FakeReply::success({{"backups", {{{"uuid", "u1"}, {"name", "Vor Update"}, {"bytes", 1073741824}}}}}));
+        f.backend().on("GET", "products/matrix/12/backups",
+                       FakeReply::success({{"backups", {{{"id", 1}, {"created_at", "2026-12-01"}}}}}));
+        struct Seen {
+            QRect row;   // in the screen's coordinates
+            QImage left; // the card's edge and badge, up to where its title starts
+        };
+        QList<std::pair<QString, Seen>> seen;
+        const QList<std::pair<QString, std::function<QWidget *()>>> screens{
+            {QStringLiteral("root server"), [] { return new KvmBackupsScreen; }},
+            {QStringLiteral("game server"), [] { return new GameServerBackupsScreen; }},
+            {QStringLiteral("matrix"), [] { return new MatrixBackupsScreen; }}};
+        for (const auto &[name, make] : screens) {
+            QWidget *screen = make();
+            ui::Navigator::instance().pushScreen(screen);
+            QTRY_VERIFY(screen->isVisible());
+            auto *list = screen->findChild<ui::ListView *>();
+            QVERIFY2(list, qPrintable(name));
+            QTRY_COMPARE(list->state(), ui::ListView::State::List);
+            Fixture::settle();
+            ui::RowsView *rows = list->rowsView();
+            const QRect r = rows->visualRect(rows->model()->index(0, 0));
+            QVERIFY2(r.isValid(), qPrintable(name));
+            const QRect strip(r.left(), r.top(), 12 + 40 + 12, r.height());
+            seen.append({name, {QRect(rows->mapTo(screen, r.topLeft()), r.size()), rows->grab(strip).toImage()}});
+            ui::Navigator::instance().back();
+            Fixture::settle();
+        }
+        for (const auto &[name, s] : seen) {
+            QVERIFY2(s.row == seen.first().second.row,
+                     qPrintable(QStringLiteral("%1 %2,%3 %4x%5").arg(name).arg(s.row.x()).arg(s.row.y())
+                                    .arg(s.row.width()).arg(s.row.height())));
+            QVERIFY2(s.left == seen.first().second.left, qPrintable(name));
+        }
     }
 
     void renewButtonOpensTheRenewal()
