@@ -288,6 +288,39 @@ private slots:
         ui::Navigator::instance().back();
     }
 
+    // A revealed password shows whole in the card, also in a narrow window,
+    // and the reveal button stays where it was pressed.
+    void revealedPasswordShowsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 380;
+    }
+    void revealedPasswordShowsWhole()
+    {
+        QFETCH(int, width);
+        Fixture f(width);
+        const QString password = QStringLiteral("Xq7-vLm2#pR9sT4wZ");
+        auto *card = new CredentialsCard(QStringLiteral("admin@chat.example.org"), password, false);
+        page(card);
+        const QPoint pressed = card->revealButton()->mapTo(f.window.get(), QPoint(0, 0));
+        QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+        QTRY_COMPARE(card->passwordText(), password);
+        Fixture::settle();
+        QCOMPARE(card->revealButton()->mapTo(f.window.get(), QPoint(0, 0)), pressed);
+        for (const char *name : {"credentialsPassword", "credentialsUser"}) {
+            QLabel *label = nullptr;
+            for (QLabel *l : card->findChildren<QLabel *>(QLatin1String(name)))
+                if (l->isVisible())
+                    label = l; // the rows before the reveal go on the next turn
+            QVERIFY2(label, name);
+            const QRect shown(label->mapTo(card, QPoint(0, 0)), label->size());
+            QVERIFY2(card->rect().contains(shown), name);
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), name);
+        }
+        f.shoot(QStringLiteral("credentials_revealed_%1").arg(width));
+    }
+
     // The root server and a hosted product with the same access data show
     // the same card, pixel for pixel.
     void credentialsCardsMatch_data()
