@@ -1,6 +1,8 @@
 #pragma once
-// The administrator access data of a hosted instance, with reveal and copy
-// actions. Shows nothing without a user name unless the product is suspended.
+// The access data of a product (a hosted instance's administrator, a root
+// server's root), with reveal and copy actions. Shows nothing without a user
+// name unless the product is suspended; suspended without one, it says the
+// data is not available.
 
 #include <QString>
 #include <QWidget>
@@ -17,6 +19,8 @@ public:
     void setValues(const QString &username, const QString &password, bool suspended);
 
     bool isPasswordShown() const { return m_shown; }
+    // Masks or reveals the password as the reveal button does.
+    void setPasswordShown(bool shown);
     // The password row's text as shown ("••••••••" while hidden).
     QString passwordText() const;
     QToolButton *revealButton() const { return m_reveal; }

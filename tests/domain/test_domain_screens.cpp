@@ -854,8 +854,8 @@ private slots:
         QVERIFY(titleShown(screen, QStringLiteral("Backups")));
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::List);
         QList<QString> dates;
-        for (const BackupEntry &b : screen->backups())
-            dates << b.date;
+        for (const BackupRow &b : screen->backups())
+            dates << b.title;
         QCOMPARE(dates, QList<QString>({"01.12.2026", "letzte Woche", ""}));
         f.shoot(QStringLiteral("backups_") + QTest::currentDataTag());
 

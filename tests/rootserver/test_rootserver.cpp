@@ -18,6 +18,7 @@
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
+#include "widget/credentials_card.h"
 #include "widget/line_chart.h"
 
 #include <QCalendarWidget>
@@ -258,10 +259,10 @@ private slots:
         // Without a manage link the grid ends with the console.
         QCOMPARE(s->actionGrid()->tiles().size(), 12);
         QCOMPARE(s->actionGrid()->tiles().last()->label()->text(), QStringLiteral("Konsole öffnen"));
-        QCOMPARE(s->passwordText(), ProductKvmScreen::kMask);
-        tap(shell::child<QToolButton>(s, "kvmCopyPassword"));
+        QCOMPARE(s->passwordText(), CredentialsCard::kMask);
+        tap(shell::child<QToolButton>(s, "copyPassword"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret-Root"));
-        tap(shell::child<QToolButton>(s, "kvmRevealPassword"));
+        tap(shell::child<QToolButton>(s, "revealPassword"));
         QTRY_COMPARE(s->passwordText(), QStringLiteral("s3cret-Root"));
     }
 
@@ -272,7 +273,7 @@ private slots:
         f.tavrel()->suspensionReason = QStringLiteral("not_renewed");
         auto *s = push(new ProductKvmScreen);
         QVERIFY(s->actionGrid()->isDisabled());
-        QCOMPARE(shell::child<QLabel>(s, "kvmCredentialsUnavailable")->text(),
+        QCOMPARE(shell::child<QLabel>(s, "credentialsUnavailable")->text(),
                  QStringLiteral("Während der Sperre nicht verfügbar."));
         QCOMPARE(s->actionGrid()->tiles().size(), 13);
     }
@@ -334,13 +335,13 @@ private slots:
                        FakeReply::success({{"id", 1001}, {"name", "Frankfurt KVM M"}, {"expire_at", "2027-03-31"},
                                            {"status", "active"}, {"price", "14.99"}, {"type", "kvm"}}));
         auto *s = push(new ProductKvmScreen);
-        tap(shell::child<QToolButton>(s, "kvmRevealPassword"));
+        tap(shell::child<QToolButton>(s, "revealPassword"));
         QTRY_COMPARE(s->passwordText(), QStringLiteral("old"));
         tap(tile(s, QStringLiteral("Passwort zurücksetzen")));
         QTRY_COMPARE(f.backend().count("GET", "products/kvm/1001"), 1);
         QTRY_VERIFY(!s->isBusy());
         QCOMPARE(f.tavrel()->kvmRootPassword.value(), QStringLiteral("N3u-Pass"));
-        QTRY_COMPARE(s->passwordText(), ProductKvmScreen::kMask);
+        QTRY_COMPARE(s->passwordText(), CredentialsCard::kMask);
         QVERIFY(!s->isPasswordRevealed());
     }
 
@@ -364,7 +365,7 @@ private slots:
                        FakeReply::success({{"id", 1001}, {"name", "Frankfurt KVM M"}, {"expire_at", "2027-03-31"},
                                            {"status", "active"}, {"price", "14.99"}, {"type", "kvm"}}));
         auto *s = push(new ProductKvmScreen);
-        QVERIFY(!shell::child<QWidget>(s, "kvmCredentialsCard"));
+        QVERIFY(s->credentials()->isHidden());
         auto at = [&](const QString &label) {
             ActionTile *t = tile(s, label);
             return t ? QRect(t->mapTo(f.window.get(), QPoint(0, 0)), t->size()) : QRect();
@@ -377,9 +378,9 @@ private slots:
         tap(tile(s, labels.first()));
         QTRY_COMPARE(f.backend().count("GET", "products/kvm/1001"), 1);
         QTRY_VERIFY(!s->isBusy());
-        QTRY_VERIFY(shell::child<QWidget>(s, "kvmCredentialsCard"));
+        QTRY_VERIFY(!s->credentials()->isHidden());
         Fixture::settle();
-        QVERIFY(shell::child<QWidget>(s, "kvmCredentialsCard")->isVisible());
+        QVERIFY(s->credentials()->isVisible());
         // Same height; sideways at most half the scroll bar that a page
         // which starts to scroll shows (its column stays centred).
         const int bar = s->scrollArea()->verticalScrollBar()->width();
@@ -389,7 +390,7 @@ private slots:
             QCOMPARE(now.size(), before.at(i).size());
             QVERIFY2(qAbs(now.left() - before.at(i).left()) <= (bar + 1) / 2, qPrintable(labels.at(i)));
         }
-        QCOMPARE(s->passwordText(), ProductKvmScreen::kMask);
+        QCOMPARE(s->passwordText(), CredentialsCard::kMask);
     }
 
     void consoleOpensOnlyWebAddresses_data()

@@ -2,6 +2,10 @@
 
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "widget/credentials_card.h"
+#include "screens/dashboard/gameserver/gameserver_backups_screen.h"
+#include "screens/dashboard/hosted/backups_screen.h"
+#include "screens/dashboard/rootserver/kvm_backups_screen.h"
+#include "ui/list_view.h"
 #include "screens/dashboard/components/duplicate_order_alert.h"
 #include "screens/dashboard/components/email_verification_alert.h"
 #include "screens/dashboard/components/renew_button.h"
@@ -25,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using testing::FakeReply;
@@ -281,6 +286,151 @@ private slots:
         QVERIFY(qAbs(leftInView - (viewport->width() - 1 - rightInView)) <= 1);
         f.shoot(QStringLiteral("product_%1_%2").arg(type).arg(width));
         ui::Navigator::instance().back();
+    }
+
+    // A revealed password shows whole in the card, also in a narrow window,
+    // and the reveal button stays where it was pressed.
+    void revealedPasswordShowsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 380;
+    }
+    void revealedPasswordShowsWhole()
+    {
+        QFETCH(int, width);
+        Fixture f(width);
+        const QString password = QStringLiteral("Xq7-vLm2#pR9sT4wZ");
+        auto *card = new CredentialsCard(QStringLiteral("admin@chat.example.org"), password, false);
+        page(card);
+        const QPoint pressed = card->revealButton()->mapTo(f.window.get(), QPoint(0, 0));
+        QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+        QTRY_COMPARE(card->passwordText(), password);
+        Fixture::settle();
+        QCOMPARE(card->revealButton()->mapTo(f.window.get(), QPoint(0, 0)), pressed);
+        for (const char *name : {"credentialsPassword", "credentialsUser"}) {
+            QLabel *label = nullptr;
+            for (QLabel *l : card->findChildren<QLabel *>(QLatin1String(name)))
+                if (l->isVisible())
+                    label = l; // the rows before the reveal go on the next turn
+            QVERIFY2(label, name);
+            const QRect shown(label->mapTo(card, QPoint(0, 0)), label->size());
+            QVERIFY2(card->rect().contains(shown), name);
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), name);
+        }
+        f.shoot(QStringLiteral("credentials_revealed_%1").arg(width));
+    }
+
+    // The root server and a hosted product with the same access data show
+    // the same card, pixel for pixel.
+    void credentialsCardsMatch_data()
+    {
+        QTest::addColumn<QString>("password"); // empty: none known
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<bool>("reveal");
+        QTest::addColumn<int>("width");
+        QTest::newRow("masked") << "Geheim-1lI0O" << false << false << 1400;
+        QTest::newRow("revealed") << "Geheim-1lI0O" << false << true << 1400;
+        QTest::newRow("suspended, nothing known") << "" << true << false << 1400;
+        // Tall enough that neither page scrolls: a scroll bar narrows a column.
+        QTest::newRow("narrow") << "Geheim-1lI0O" << false << false << 380;
+    }
+    void credentialsCardsMatch()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, suspended);
+        QFETCH(bool, reveal);
+        QFETCH(int, width);
+        Fixture f(width, width < 700 ? 2400 : 860);
+        f.signInWithProfile();
+        Tavrel *t = f.tavrel();
+        t->productId = QStringLiteral("12");
+        t->productName = QStringLiteral("Mein Produkt");
+        t->status = ProductStatus::active;
+        t->expire = QStringLiteral("2027-02-01");
+        t->suspensionReason = suspended ? std::optional<QString>(QStringLiteral("not_renewed")) : std::nullopt;
+        t->kvmRootPassword = password;
+        t->adminUser = password.isEmpty() ? QString() : QStringLiteral("root");
+        t->adminPassword = password;
+        QList<QImage> cards;
+        for (const auto &[destination, type] : {std::pair{Destination::productKvm, QStringLiteral("kvm")},
+                                                std::pair{Destination::productMatrix, QStringLiteral("matrix")}}) {
+            t->productType = product_type::parse(type);
+            QWidget *screen = createScreen(destination);
+            QVERIFY(screen);
+            ui::Navigator::instance().pushScreen(screen);
+            QTRY_VERIFY(screen->isVisible());
+            auto *card = screen->findChild<CredentialsCard *>();
+            QVERIFY2(card, qPrintable(type));
+            QTRY_VERIFY(card->isVisible());
+            if (reveal) {
+                QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+                QTRY_COMPARE(card->passwordText(), password);
+            }
+            // The focus ring shows where the focus is, not how the card looks.
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            Fixture::settle();
+            cards << card->grab().toImage();
+            ui::Navigator::instance().back();
+            Fixture::settle();
+        }
+        QCOMPARE(cards.at(0).size(), cards.at(1).size());
+        QVERIFY(cards.at(0) == cards.at(1));
+    }
+
+    // The root server's, the game server's and a hosted product's backup
+    // lists draw their rows alike: the same card in the same column, with
+    // the same badge.
+    void backupListsLookAlike_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 380;
+    }
+    void backupListsLookAlike()
+    {
+        QFETCH(int, width);
+        Fixture f(width);
+        f.signInWithProfile();
+        f.tavrel()->productId = QStringLiteral("12");
+        f.backend().on("GET", "products/kvm/12/backups",
+                       FakeReply::success({{"backups", {{{"ctime", 1700000000}, {"size", 1073741824}, {"format", "vma"}}}}}));
+        f.backend().on("GET", "products/gameserver/12/backups",
+                       FakeReply::success({{"backups", {{{"uuid", "u1"}, {"name", "Vor Update"}, {"bytes", 1073741824}}}}}));
+        f.backend().on("GET", "products/matrix/12/backups",
+                       FakeReply::success({{"backups", {{{"id", 1}, {"created_at", "2026-12-01"}}}}}));
+        struct Seen {
+            QRect row;   // in the screen's coordinates
+            QImage left; // the card's edge and badge, up to where its title starts
+        };
+        QList<std::pair<QString, Seen>> seen;
+        const QList<std::pair<QString, std::function<QWidget *()>>> screens{
+            {QStringLiteral("root server"), [] { return new KvmBackupsScreen; }},
+            {QStringLiteral("game server"), [] { return new GameServerBackupsScreen; }},
+            {QStringLiteral("matrix"), [] { return new MatrixBackupsScreen; }}};
+        for (const auto &[name, make] : screens) {
+            QWidget *screen = make();
+            ui::Navigator::instance().pushScreen(screen);
+            QTRY_VERIFY(screen->isVisible());
+            auto *list = screen->findChild<ui::ListView *>();
+            QVERIFY2(list, qPrintable(name));
+            QTRY_COMPARE(list->state(), ui::ListView::State::List);
+            Fixture::settle();
+            ui::RowsView *rows = list->rowsView();
+            const QRect r = rows->visualRect(rows->model()->index(0, 0));
+            QVERIFY2(r.isValid(), qPrintable(name));
+            const QRect strip(r.left(), r.top(), 12 + 40 + 12, r.height());
+            seen.append({name, {QRect(rows->mapTo(screen, r.topLeft()), r.size()), rows->grab(strip).toImage()}});
+            ui::Navigator::instance().back();
+            Fixture::settle();
+        }
+        for (const auto &[name, s] : seen) {
+            QVERIFY2(s.row == seen.first().second.row,
+                     qPrintable(QStringLiteral("%1 %2,%3 %4x%5").arg(name).arg(s.row.x()).arg(s.row.y())
+                                    .arg(s.row.width()).arg(s.row.height())));
+            QVERIFY2(s.left == seen.first().second.left, qPrintable(name));
+        }
     }
 
     void renewButtonOpensTheRenewal()

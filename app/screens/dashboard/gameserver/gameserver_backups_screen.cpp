@@ -6,13 +6,12 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
+#include "ui/max_content_width.h"
 #include "ui/overlays.h"
+#include "widget/backup_list.h"
 
 #include <QVBoxLayout>
 
-using gameserver_tools::Card;
-using gameserver_tools::CardAction;
-using gameserver_tools::CardList;
 using gameserver_tools::plainField;
 
 GameServerBackupsScreen::GameServerBackupsScreen(QWidget *parent)
@@ -20,27 +19,17 @@ GameServerBackupsScreen::GameServerBackupsScreen(QWidget *parent)
                parent)
 {
     setObjectName(QStringLiteral("gameServerBackupsScreen"));
-    m_list = new CardList;
+    m_list = new BackupList({.restore = true, .remove = true});
     m_list->setObjectName(QStringLiteral("backupsList"));
-    m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
     // Room for the floating button below the last card.
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
-    content()->addWidget(m_list, 1);
+    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
     m_add = new ui::FloatingAddButton(this, QStringLiteral("Backup erstellen"));
     m_add->setObjectName(QStringLiteral("backupsAdd"));
     connect(m_add, &QPushButton::clicked, this, [this] { _createBackup(); });
-    connect(m_list, &CardList::refreshRequested, this, [this] { _load(); });
-    connect(m_list, &CardList::actionTriggered, this, [this](const QString &key, const QString &action, int) {
-        for (const Backup &b : std::as_const(m_backups)) {
-            if (b.id != key || b.id.isEmpty())
-                continue;
-            if (action == QLatin1String("restore"))
-                _restoreBackup(b.id);
-            else if (action == QLatin1String("delete"))
-                _deleteBackup(b.id);
-            return;
-        }
-    });
+    connect(m_list, &BackupList::refreshRequested, this, [this] { _load(); });
+    connect(m_list, &BackupList::restoreRequested, this, [this](const QString &id) { _restoreBackup(id); });
+    connect(m_list, &BackupList::deleteRequested, this, [this](const QString &id) { _deleteBackup(id); });
     _load();
 }
 
@@ -59,30 +48,7 @@ void GameServerBackupsScreen::setBusy(bool busy)
 {
     m_busy = busy;
     m_add->setEnabled(!busy);
-    rebuild();
-}
-
-void GameServerBackupsScreen::rebuild()
-{
-    QList<Card> cards;
-    cards.reserve(m_backups.size());
-    for (int i = 0; i < m_backups.size(); ++i) {
-        const Backup &b = m_backups.at(i);
-        Card c;
-        c.key = b.id.isEmpty() ? QStringLiteral("#%1").arg(i) : b.id;
-        c.icon = QStringLiteral("backup");
-        c.iconColor = theme::kAccent;
-        c.title = b.title;
-        c.subtitle = b.size;
-        // Without an identifier there is nothing to restore or delete.
-        if (!b.id.isEmpty())
-            c.actions << CardAction{QStringLiteral("restore"), QStringLiteral("settings_backup_restore"),
-                                    QStringLiteral("Wiederherstellen"), !m_busy}
-                      << CardAction{QStringLiteral("delete"), QStringLiteral("delete_outline"),
-                                    QStringLiteral("Löschen"), !m_busy};
-        cards << c;
-    }
-    m_list->cards()->setRows(cards);
+    m_list->setActionsEnabled(!busy);
 }
 
 QCoro::Task<void> GameServerBackupsScreen::_load()
@@ -95,23 +61,24 @@ QCoro::Task<void> GameServerBackupsScreen::_load()
         reply = co_await t->getGameServerBackups(t->productId.value());
     if (!self || !m_list->isLatestLoad(load))
         co_return;
-    m_backups.clear();
+    QList<BackupRow> rows;
     if (reply && reply->is_array()) {
         for (const auto &element : *reply) {
-            Backup b;
+            BackupRow b;
             const auto *uuid = plainField(element, "uuid");
             b.id = gameserver_tools::textFormOf(uuid ? uuid : plainField(element, "id"));
+            b.key = b.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : b.id;
             if (const auto *name = plainField(element, "name"))
                 b.title = gameserver_tools::textFormOf(name);
             else if (const auto *created = plainField(element, "created_at"))
                 b.title = formatGermanDate(gameserver_tools::textFormOf(created));
-            b.size = _formatSize(plainField(element, "bytes"));
-            m_backups << b;
+            b.subtitle = _formatSize(plainField(element, "bytes"));
+            rows << b;
         }
     }
-    rebuild();
+    m_list->setBackups(rows);
     if (!reply)
-        m_list->setFailed(QStringLiteral("Backups konnten nicht geladen werden."));
+        m_list->showLoadFailed();
     else
         m_list->showRows();
 }

@@ -2,14 +2,12 @@
 // The backups of the current game server: create, restore, delete.
 
 #include "ui/page.h"
+#include "widget/backup_list.h"
 
 #include <QCoroTask>
 
 #include <nlohmann/json.hpp>
 
-namespace ui {
-class CardList;
-}
 namespace ui {
 class FloatingAddButton;
 }
@@ -26,20 +24,13 @@ public:
 
     static QString _formatSize(const nlohmann::ordered_json *bytes);
 
-    ui::CardList *list() const { return m_list; }
+    BackupList *list() const { return m_list; }
     ui::FloatingAddButton *addButton() const { return m_add; }
 
 private:
-    struct Backup {
-        QString id;
-        QString title;
-        QString size;
-    };
-    void rebuild();
     void setBusy(bool busy);
 
-    QList<Backup> m_backups;
     bool m_busy = false;
-    ui::CardList *m_list;
+    BackupList *m_list;
     ui::FloatingAddButton *m_add;
 };

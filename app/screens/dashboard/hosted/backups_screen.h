@@ -3,21 +3,11 @@
 // date, pulled down to load again.
 
 #include "ui/page.h"
+#include "widget/backup_list.h"
 
 #include <QCoroTask>
 
 #include "api/reply.h"
-
-namespace ui {
-class ListView;
-template <class T> class RowModel;
-} // namespace ui
-
-struct BackupEntry {
-    QString key;
-    QString date; // as shown
-    bool operator==(const BackupEntry &) const = default;
-};
 
 class BackupsScreen : public ui::Page {
     Q_OBJECT
@@ -28,13 +18,12 @@ public:
 
     QCoro::Task<void> _load();
 
-    ui::ListView *list() const { return m_list; }
-    QList<BackupEntry> backups() const;
+    BackupList *list() const { return m_list; }
+    QList<BackupRow> backups() const;
 
 private:
     Kind m_kind;
-    ui::ListView *m_list;
-    ui::RowModel<BackupEntry> *m_model;
+    BackupList *m_list;
 };
 
 class MatrixBackupsScreen : public BackupsScreen {

@@ -2,11 +2,10 @@
 
 #include "api/reply.h"
 #include "main.h"
-#include "screens/dashboard/rootserver/components/card_rows.h"
-#include "ui/card_list.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
-#include "ui/list_view.h"
+#include "ui/max_content_width.h"
+#include "widget/backup_list.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -20,27 +19,17 @@ KvmBackupsScreen::KvmBackupsScreen(QWidget *parent)
     : ui::Page(Options{.title = QStringLiteral("Backups"), .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("kvmBackupsScreen"));
-    m_model = new ui::RowModel<Row>([](const Row &r) { return r.key; },
-                                    [](const Row &r, int role) -> QVariant {
-                                        switch (role) {
-                                        case Qt::DisplayRole:
-                                        case Qt::AccessibleTextRole:
-                                        case card_row::Title: return r.title;
-                                        case card_row::Subtitle:
-                                        case Qt::AccessibleDescriptionRole: return r.subtitle;
-                                        case card_row::BadgeIcon: return QStringLiteral("backup");
-                                        case card_row::BadgeColor: return theme::kAccent;
-                                        case card_row::ControlsEnabled: return true;
-                                        default: return {};
-                                        }
-                                    },
-                                    this);
-    m_list = card_row::newList(m_model);
+    // Read-only: backups are started from the product screen.
+    m_list = new BackupList;
     m_list->setObjectName(QStringLiteral("kvmBackupList"));
-    m_list->setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
-    content()->addWidget(m_list, 1);
+    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
+}
+
+ui::RowModel<ui::Card> *KvmBackupsScreen::model() const
+{
+    return m_list->cards();
 }
 
 QString KvmBackupsScreen::_formatDate(qint64 unixSeconds)
@@ -84,14 +73,14 @@ QString KvmBackupsScreen::_formatSize(double bytes)
 namespace {
 
 // Outside the coroutine: loops over a reply are plain code.
-QList<KvmBackupsScreen::Row> rowsOf(const Json &backups)
+QList<BackupRow> rowsOf(const Json &backups)
 {
-    QList<KvmBackupsScreen::Row> rows;
+    QList<BackupRow> rows;
     if (!backups.is_array())
         return rows;
     int i = 0;
     for (const Json &b : backups) {
-        KvmBackupsScreen::Row r;
+        BackupRow r;
         const Json ctime = b.is_object() && b.contains("ctime") ? b["ctime"] : Json();
         const Json size = b.is_object() && b.contains("size") ? b["size"] : Json();
         const std::optional<qint64> seconds = api::wholeNumber(ctime);
@@ -122,11 +111,11 @@ QCoro::Task<void> KvmBackupsScreen::_load()
         backups = co_await t->getKvmBackups(t->productId);
     if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
         co_return;
-    m_model->setRows(backups ? rowsOf(*backups) : QList<Row>());
+    m_list->setBackups(backups ? rowsOf(*backups) : QList<BackupRow>());
     m_failed = !backups;
     m_loading = false;
     if (m_failed)
-        m_list->setFailed(QStringLiteral("Backups konnten nicht geladen werden."));
+        m_list->showLoadFailed();
     else
         m_list->showRows();
 }

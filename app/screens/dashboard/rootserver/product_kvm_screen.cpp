@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "widget/action_grid.h"
+#include "widget/credentials_card.h"
 #include "widget/external_link.h"
 #include "widget/inset_card.h"
 
@@ -31,8 +32,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-const QString ProductKvmScreen::kMask = QString(8, QChar(0x2022));
 
 namespace {
 
@@ -71,6 +70,9 @@ ProductKvmScreen::ProductKvmScreen(QWidget *parent) : ui::Page(Options{.title = 
     m_column->setSpacing(16);
     v->addWidget(body);
     v->addWidget(new SuspensionBanner);
+    // One card for the screen's life: it keeps whether the password shows.
+    m_credentials = new CredentialsCard(QString(), QString(), false);
+    v->addWidget(m_credentials);
     rebuild();
     m_slack = new QWidget;
     m_slack->setObjectName(QStringLiteral("kvmScrollRoom"));
@@ -116,17 +118,14 @@ void ProductKvmScreen::rebuild()
 
     delete m_ipCard;
     m_ipCard = _buildIpCard();
-    delete m_credentials;
-    m_passwordLabel = nullptr;
-    m_credentials = _buildCredentialsCard();
+    _buildCredentialsCard();
     delete m_grid;
     m_grid = buildGrid();
 
     // Below the banner: IP, credentials, grid, then the renewal button once.
-    int at = v->indexOf(findChild<SuspensionBanner *>()) + 1;
-    for (QWidget *w : {m_ipCard, m_credentials, static_cast<QWidget *>(m_grid)})
-        if (w)
-            v->insertWidget(at++, w);
+    if (m_ipCard)
+        v->insertWidget(v->indexOf(m_credentials), m_ipCard);
+    v->insertWidget(v->indexOf(m_credentials) + 1, m_grid);
     if (!findChild<RenewButton *>())
         v->addWidget(new RenewButton);
     if (gridAt)
@@ -139,8 +138,9 @@ void ProductKvmScreen::keepGridAt(int y)
     if (!scroll || !scroll->widget() || !m_grid)
         return;
     // Laid out now, not on the next turn: a click waiting in the queue
-    // would meet the tiles where they were pushed to.
-    for (QWidget *w : {m_header, m_ipCard, m_credentials, static_cast<QWidget *>(m_grid)})
+    // would meet the tiles where they were pushed to. (The credentials card
+    // shows and hides itself.)
+    for (QWidget *w : {m_header, m_ipCard, static_cast<QWidget *>(m_grid)})
         if (w)
             w->show();
     // The layouts settle through queued requests, each level posting the
@@ -196,67 +196,24 @@ QWidget *ProductKvmScreen::_buildIpCard()
     return card;
 }
 
-QWidget *ProductKvmScreen::_buildCredentialsCard()
+void ProductKvmScreen::_buildCredentialsCard()
 {
     Tavrel *t = ::tavrel;
     const QString password = t ? t->kvmRootPassword.value() : QString();
     const bool suspended = t && t->suspensionReason.value().has_value();
-    if (password.isEmpty() && !suspended)
-        return nullptr;
-    auto *box = new QWidget;
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
-    auto *heading = new QLabel(QStringLiteral("Zugangsdaten"));
-    heading->setObjectName(QStringLiteral("kvmCredentialsHeading"));
-    heading->setFont(theme::font(theme::kBodyFamily, 700, 15));
-    col->addWidget(heading);
-    if (password.isEmpty()) {
-        auto *note = new QLabel(QStringLiteral("Während der Sperre nicht verfügbar."));
-        note->setObjectName(QStringLiteral("kvmCredentialsUnavailable"));
-        note->setProperty("muted", true);
-        col->addWidget(note);
-    } else {
-        auto row = [col](const QString &label, QWidget *value) {
-            auto *h = new QHBoxLayout;
-            h->setSpacing(8);
-            auto *l = new QLabel(label);
-            l->setProperty("muted", true);
-            l->setMinimumWidth(80);
-            h->addWidget(l);
-            h->addWidget(value, 1);
-            col->addLayout(h);
-            return h;
-        };
-        row(QStringLiteral("Benutzer"), selectable(QStringLiteral("root"), "kvmUserText"));
-        m_passwordLabel = selectable(m_revealed ? password : kMask, "kvmPasswordText");
-        m_passwordLabel->setFont(QFont(QStringLiteral("monospace")));
-        QHBoxLayout *h = row(QStringLiteral("Passwort"), m_passwordLabel);
-        QToolButton *reveal = iconButton(m_revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                         m_revealed ? QStringLiteral("Passwort verbergen")
-                                                    : QStringLiteral("Passwort anzeigen"),
-                                         "kvmRevealPassword");
-        connect(reveal, &QToolButton::clicked, this, [this] {
-            m_revealed = !m_revealed;
-            scheduleRebuild();
-        });
-        h->addWidget(reveal);
-        QToolButton *copy = iconButton(QStringLiteral("content_copy"), QStringLiteral("Passwort kopieren"),
-                                       "kvmCopyPassword");
-        connect(copy, &QToolButton::clicked, this, [password] {
-            QGuiApplication::clipboard()->setText(password);
-            ui::showToast(QStringLiteral("Passwort kopiert"));
-        });
-        h->addWidget(copy);
-    }
-    auto *card = new InsetCard(box);
-    card->setObjectName(QStringLiteral("kvmCredentialsCard"));
-    return card;
+    // The user is always root; without a password there is no access to
+    // show (the card says so while suspended and is gone otherwise).
+    m_credentials->setValues(password.isEmpty() ? QString() : QStringLiteral("root"), password, suspended);
 }
 
 QString ProductKvmScreen::passwordText() const
 {
-    return m_passwordLabel ? m_passwordLabel->text() : QString();
+    return m_credentials->passwordText();
+}
+
+bool ProductKvmScreen::isPasswordRevealed() const
+{
+    return m_credentials->isPasswordShown();
 }
 
 ActionGrid *ProductKvmScreen::buildGrid()
@@ -352,7 +309,7 @@ QCoro::Task<void> ProductKvmScreen::_resetPassword()
     if (password) {
         // A fresh password is never shown in clear without asking.
         if (self)
-            self->m_revealed = false;
+            self->m_credentials->setPasswordShown(false);
         if (self && self->isOpen() && t && t->productId.value() == id)
             co_await t->getProductData(id, product_type::name(t->productType));
     }
@@ -363,7 +320,7 @@ QCoro::Task<void> ProductKvmScreen::_resetPassword()
         showError(t ? t->lastError : std::nullopt, QStringLiteral("Passwort konnte nicht zurückgesetzt werden."));
         co_return;
     }
-    m_revealed = false;
+    m_credentials->setPasswordShown(false);
     scheduleRebuild();
     ui::showToast(QStringLiteral("Neues Passwort gesetzt, unten unter der IP sichtbar."));
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class ActionGrid;
+class CredentialsCard;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -23,12 +24,11 @@ public:
     QCoro::Task<void> _openConsole();
 
     bool isBusy() const { return m_busy; }
-    bool isPasswordRevealed() const { return m_revealed; }
+    bool isPasswordRevealed() const;
     ActionGrid *actionGrid() const { return m_grid; }
+    CredentialsCard *credentials() const { return m_credentials; }
     // The password as the card shows it; empty without the card's rows.
     QString passwordText() const;
-
-    static const QString kMask;
 
 private:
     // Coalesces the many field changes of one product load into one rebuild.
@@ -39,17 +39,15 @@ private:
     void keepGridAt(int y);
     void setBusyFlag(bool on);
     QWidget *_buildIpCard();
-    QWidget *_buildCredentialsCard();
+    void _buildCredentialsCard();
     ActionGrid *buildGrid();
 
     bool m_busy = false;
-    bool m_revealed = false;
     bool m_rebuildPending = false;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_header = nullptr;
     QWidget *m_ipCard = nullptr;
-    QWidget *m_credentials = nullptr;
+    CredentialsCard *m_credentials = nullptr;
     ActionGrid *m_grid = nullptr;
-    QLabel *m_passwordLabel = nullptr;
     QWidget *m_slack = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
-// The cards of the game-server tool lists (files, backups, network,
-// schedules) are the kit's card list; below are the JSON reading rules the
-// tool screens share.
+// The cards of the game-server tool lists (files, network, schedules; the
+// backups have the backup list) are the kit's card list; below are the JSON
+// reading rules the tool screens share.
 
 #include "ui/card_list.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The root-server tool lists (backups, firewall, schedules) on the kit's card
+// The root-server tool lists (firewall, schedules) on the kit's card
 // list: their rows answer the roles below, which give each row's card (a
 // badge, a bold title with up to two lines below, and at the right optional
 // round icon buttons and a switch).
