@@ -350,12 +350,14 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
 QLineEdit[readOnly="true"] { color: white; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 22px; background: transparent; }
 
+/* A closed drop-down is drawn like a text field, as tall as one (its
+   content is a pixel taller than a line edit's). */
 QComboBox {
-    background: %2; color: white; border: 2px solid transparent; border-radius: 10px;
-    padding: 10px 10px; font-family: "%14"; font-size: %15px; min-height: 20px;
+    background: %2; color: white; border: 2px solid %3; border-radius: 10px;
+    padding: 10px 12px 11px 12px; font-family: "%14"; font-size: %15px;
 }
-QComboBox:focus { border-color: rgba(59, 111, 234, 160); }
-QComboBox:disabled { color: rgba(255, 255, 255, 97); }
+QComboBox:focus { border-color: %1; }
+QComboBox:disabled { color: rgba(255, 255, 255, 97); border-color: %3; }
 QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding; subcontrol-position: center right; }
 QComboBox QAbstractItemView {
     background: %2; color: white; border: 1px solid %3; border-radius: 10px; padding: 4px;

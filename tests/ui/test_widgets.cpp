@@ -6,6 +6,7 @@
 #include "ui/elided_label.h"
 #include "ui/list_view.h"
 #include "ui/row_model.h"
+#include "ui/sheets.h"
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
@@ -324,6 +325,56 @@ private slots:
         QTest::keyClick(dd, Qt::Key_Down);
         QTest::keyClick(dd, Qt::Key_Down); // skips the disabled entry
         QCOMPARE(dd->value(), QStringLiteral("open"));
+    }
+
+    void dropdownInASheetLooksLikeItsTextField_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("normal") << "normal";
+        QTest::newRow("focused") << "focused";
+        QTest::newRow("disabled") << "disabled";
+    }
+    void dropdownInASheetLooksLikeItsTextField()
+    {
+        QFETCH(QString, state);
+        testing::UiWindow w(600, 500);
+        page(w);
+        auto *form = new QWidget;
+        auto *col = new QVBoxLayout(form);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto *field = new ui::InputField;
+        field->setPlaceholderText(QStringLiteral("Name"));
+        auto *dd = new AppDropdown(QStringLiteral("a"), {{QStringLiteral("a"), QStringLiteral("Eingehend")}},
+                                   [](const QString &) {});
+        col->addWidget(field);
+        col->addWidget(dd);
+        const ui::Dialog sheet = ui::showBottomSheet(form);
+        QVERIFY(sheet);
+        QTRY_VERIFY(dd->isVisible());
+        QCOMPARE(dd->height(), field->height());
+        // The border at the left edge, the fill above the text; the focused
+        // look is compared with each focused in turn.
+        auto look = [&](QWidget *box) -> QStringList {
+            if (state == QLatin1String("focused")) {
+                box->setFocus(Qt::TabFocusReason);
+                if (!QTest::qWaitFor([box] { return box->hasFocus(); }))
+                    return {QStringLiteral("not focused")};
+            }
+            const QImage shot = box->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            auto at = [&](int x, int y) { return shot.pixelColor((QPointF(x, y) * dpr).toPoint()).name(); };
+            return QStringList{at(1, box->height() / 2), at(box->width() / 2, 4)};
+        };
+        if (state == QLatin1String("disabled")) {
+            field->setEnabled(false);
+            dd->setEnabled(false);
+        }
+        const QStringList fieldLook = look(field);
+        const QStringList dropdownLook = look(dd);
+        QCOMPARE(dropdownLook, fieldLook);
+        QCOMPARE(fieldLook.first(),
+                 (state == QLatin1String("focused") ? theme::kAccent : theme::kBorder).name());
+        sheet->close();
     }
 
     void maxContentWidth_data()
