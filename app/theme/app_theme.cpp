@@ -441,6 +441,8 @@ QComboBox {
 }
 QComboBox:focus { border-color: %1; }
 QComboBox:disabled { color: rgba(255, 255, 255, 97); border-color: %3; }
+/* A sheet's text fields carry their label inside (14 px taller); its drop-downs match them. */
+QFrame[role="sheet"] QComboBox { padding-top: 17px; padding-bottom: 18px; }
 QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding; subcontrol-position: center right; }
 QComboBox QAbstractItemView {
     background: %2; color: white; border: 1px solid %3; border-radius: 10px; padding: 4px;

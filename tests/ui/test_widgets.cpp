@@ -327,29 +327,34 @@ private slots:
         QCOMPARE(dd->value(), QStringLiteral("open"));
     }
 
-    void dropdownInASheetLooksLikeItsTextField_data()
+    void dropdownLooksLikeTheTextFieldBesideIt_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::newRow("normal") << "normal";
-        QTest::newRow("focused") << "focused";
-        QTest::newRow("disabled") << "disabled";
+        QTest::addColumn<bool>("inSheet");
+        QTest::newRow("normal") << "normal" << true;
+        QTest::newRow("focused") << "focused" << true;
+        QTest::newRow("disabled") << "disabled" << true;
+        QTest::newRow("on a page, beside a field without a label") << "normal" << false;
     }
-    void dropdownInASheetLooksLikeItsTextField()
+    void dropdownLooksLikeTheTextFieldBesideIt()
     {
         QFETCH(QString, state);
+        QFETCH(bool, inSheet);
         testing::UiWindow w(600, 500);
-        page(w);
+        QWidget *p = page(w);
         auto *form = new QWidget;
         auto *col = new QVBoxLayout(form);
         col->setContentsMargins(0, 0, 0, 0);
-        auto *field = new ui::InputField;
-        field->setPlaceholderText(QStringLiteral("Name"));
+        // As in the sheets: a text field with its label inside.
+        auto *field = new ui::InputField(inSheet ? QStringLiteral("Port") : QString());
         auto *dd = new AppDropdown(QStringLiteral("a"), {{QStringLiteral("a"), QStringLiteral("Eingehend")}},
                                    [](const QString &) {});
         col->addWidget(field);
         col->addWidget(dd);
-        const ui::Dialog sheet = ui::showBottomSheet(form);
-        QVERIFY(sheet);
+        const ui::Dialog sheet = inSheet ? ui::showBottomSheet(form) : nullptr;
+        if (!inSheet)
+            add(p, form);
+        QVERIFY(sheet || !inSheet);
         QTRY_VERIFY(dd->isVisible());
         QCOMPARE(dd->height(), field->height());
         // The border at the left edge, the fill above the text; the focused
@@ -374,7 +379,8 @@ private slots:
         QCOMPARE(dropdownLook, fieldLook);
         QCOMPARE(fieldLook.first(),
                  (state == QLatin1String("focused") ? theme::kAccent : theme::kBorder).name());
-        sheet->close();
+        if (sheet)
+            sheet->close();
     }
 
     void maxContentWidth_data()
