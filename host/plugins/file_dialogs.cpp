@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTreeView>
 
@@ -27,9 +28,14 @@ void FileDialogPlugin::show(QFileDialog *dialog)
     // The toolkit's own dialog (the desktop offers none) has its widgets from
     // the start; a native one has none.
     auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    // It is a window of its own: room for its columns on the screen, also
+    // beside a narrow main window.
     if (details) {
-        if (const QWidget *window = dialog->parentWidget())
-            dialog->resize(qMax(480, qMin(860, window->width() - 48)), qMax(360, qMin(560, window->height() - 48)));
+        const QWidget *window = dialog->parentWidget();
+        if (const QScreen *screen = window ? window->screen() : dialog->screen()) {
+            const QRect room = screen->availableGeometry();
+            dialog->resize(qMin(860, room.width() - 48), qMin(560, room.height() - 48));
+        }
     }
     dialog->open();
     if (!details || !details->header())

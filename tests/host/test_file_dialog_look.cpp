@@ -54,13 +54,20 @@ class TestFileDialogLook : public QObject {
 private slots:
     void initTestCase() { theme::installApplicationLook(*qApp); }
 
+    void fallbackDialogHasTheAppsLook_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide window") << 900;
+        QTest::newRow("narrow window") << 380;
+    }
     void fallbackDialogHasTheAppsLook()
     {
+        QFETCH(int, windowWidth);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("maps")));
         engine::LocalMessenger messenger;
         QWidget window;
-        window.resize(900, 700);
+        window.resize(windowWidth, 560);
         window.show();
         plugins::FilePickerPlugin plugin(&messenger, &window);
         std::optional<MethodResult> answer;
