@@ -1,9 +1,12 @@
 #include "theme/app_theme.h"
 
+#include "theme/icons.h"
+
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QHash>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -215,13 +218,72 @@ public:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
+    // The app's own monochrome icons in place of the toolkit's colour ones
+    // (the file dialog when the desktop offers none of its own).
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override
+    {
+        struct Glyph {
+            const char *name;
+            QColor color;
+        };
+        const QColor folder = kAccent, plain = white(0.70), control = white(0.87);
+        const Glyph glyph = [&]() -> Glyph {
+            switch (standardIcon) {
+            case SP_DirIcon:
+            case SP_DirClosedIcon: return {"folder", folder};
+            case SP_DirOpenIcon: return {"folder_open", folder};
+            case SP_DirLinkIcon:
+            case SP_DirLinkOpenIcon: return {"folder_shared", folder};
+            case SP_FileIcon: return {"insert_drive_file", plain};
+            case SP_FileLinkIcon: return {"link", plain};
+            case SP_DriveHDIcon:
+            case SP_DriveFDIcon: return {"storage", plain};
+            case SP_DriveCDIcon:
+            case SP_DriveDVDIcon: return {"album", plain};
+            case SP_DriveNetIcon: return {"cloud", plain};
+            case SP_ComputerIcon: return {"computer", plain};
+            case SP_DesktopIcon: return {"desktop_windows", plain};
+            case SP_DirHomeIcon: return {"home", plain};
+            case SP_TrashIcon: return {"delete_outline", plain};
+            case SP_FileDialogStart: return {"first_page", control};
+            case SP_FileDialogEnd: return {"last_page", control};
+            case SP_FileDialogToParent:
+            case SP_ArrowUp: return {"arrow_upward", control};
+            case SP_ArrowDown: return {"arrow_downward", control};
+            case SP_FileDialogNewFolder: return {"create_new_folder", control};
+            case SP_FileDialogDetailedView: return {"view_list", control};
+            case SP_FileDialogListView: return {"view_module", control};
+            case SP_FileDialogInfoView: return {"info_outline", control};
+            case SP_FileDialogContentsView: return {"pageview", control};
+            case SP_FileDialogBack:
+            case SP_ArrowBack:
+            case SP_ArrowLeft: return {"arrow_back", control};
+            case SP_ArrowForward:
+            case SP_ArrowRight: return {"arrow_forward", control};
+            default: return {nullptr, {}};
+            }
+        }();
+        if (!glyph.name)
+            return QProxyStyle::standardIcon(standardIcon, option, widget);
+        auto it = m_icons.find(standardIcon);
+        if (it == m_icons.end())
+            it = m_icons.insert(standardIcon, icons::icon(QLatin1String(glyph.name), glyph.color, 24));
+        return *it;
+    }
+
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
         if (hint == SH_ComboBox_Popup)
             return 0; // a plain list below the box instead of a menu over it
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 0; // the app's buttons carry no icons
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+private:
+    mutable QHash<int, QIcon> m_icons;
 };
 
 QPalette darkPalette()
@@ -350,12 +412,37 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
 QLineEdit[readOnly="true"] { color: white; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none; width: 22px; background: transparent; }
 
-QComboBox {
-    background: %2; color: white; border: 2px solid transparent; border-radius: 10px;
-    padding: 10px 10px; font-family: "%14"; font-size: %15px; min-height: 20px;
+/* The toolkit's own file dialog, where the desktop offers none. */
+QFileDialog QTreeView, QFileDialog QListView {
+    background: %2; color: white; border: 2px solid %3; border-radius: 10px; outline: 0;
+    selection-background-color: rgba(59, 111, 234, 51); selection-color: white;
 }
-QComboBox:focus { border-color: rgba(59, 111, 234, 160); }
-QComboBox:disabled { color: rgba(255, 255, 255, 97); }
+QFileDialog QHeaderView { background: transparent; border: none; }
+QFileDialog QHeaderView::section {
+    background: %2; color: rgba(255, 255, 255, 178); border: none; border-bottom: 1px solid %3;
+    padding: 6px 10px; font-family: "%14"; font-weight: 600;
+}
+QFileDialog QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
+QFileDialog QToolButton:hover { background: rgba(255, 255, 255, 20); }
+QFileDialog QToolButton:disabled { background: transparent; }
+QFileDialog QPushButton { background: transparent; color: %1; border: 2px solid %3; }
+QFileDialog QPushButton:hover { background: rgba(59, 111, 234, 20); }
+QFileDialog QPushButton:default { background: %1; color: white; border-color: transparent; }
+QFileDialog QPushButton:default:hover { background: #4A7CF0; }
+QFileDialog QPushButton:disabled, QFileDialog QPushButton:default:disabled {
+    background: rgba(255, 255, 255, 31); color: rgba(255, 255, 255, 97); border-color: transparent;
+}
+
+/* A closed drop-down is drawn like a text field, as tall as one (its
+   content is a pixel taller than a line edit's). */
+QComboBox {
+    background: %2; color: white; border: 2px solid %3; border-radius: 10px;
+    padding: 10px 12px 11px 12px; font-family: "%14"; font-size: %15px;
+}
+QComboBox:focus { border-color: %1; }
+QComboBox:disabled { color: rgba(255, 255, 255, 97); border-color: %3; }
+/* A sheet's text fields carry their label inside (14 px taller); its drop-downs match them. */
+QFrame[role="sheet"] QComboBox { padding-top: 17px; padding-bottom: 18px; }
 QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding; subcontrol-position: center right; }
 QComboBox QAbstractItemView {
     background: %2; color: white; border: 1px solid %3; border-radius: 10px; padding: 4px;

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/clock.h"
+#include "ui/input_field.h"
 #include "ui/view_root.h"
 #include "ui/overlay_host.h"
 #include "ui/spinner.h"
@@ -475,6 +476,21 @@ Dialog showAlert(const AlertOptions &options)
     return dialog;
 }
 
+namespace {
+
+// The frame every dialog is drawn in: the surface, or the page colour for the
+// dialogs that ask for input.
+QFrame *dialogFrame(const char *role)
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("dialog"));
+    box->setProperty("role", role);
+    box->setFocusPolicy(Qt::StrongFocus);
+    return box;
+}
+
+} // namespace
+
 Dialog showDialog(QWidget *content, bool dismissible)
 {
     if (!content)
@@ -483,16 +499,76 @@ Dialog showDialog(QWidget *content, bool dismissible)
         delete content;
         return nullptr;
     }
-    auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("dialog"));
-    box->setProperty("role", "dialog");
-    box->setFocusPolicy(Qt::StrongFocus);
+    QFrame *box = dialogFrame("dialog");
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(24, 24, 24, 24);
     col->addWidget(content);
     const int preferred = qBound(280, content->sizeHint().width() + 52, 560);
     return detail::openModal(box, detail::ModalLayer::Placement::Center, dismissible,
                              detail::dialogWidth(overlayParent(), preferred));
+}
+
+QCoro::Task<std::optional<QString>> promptText(TextPromptOptions options)
+{
+    if (!hasView())
+        co_return std::nullopt;
+    QFrame *box = dialogFrame("alert");
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(24, 24, 24, 16);
+    col->setSpacing(16);
+    auto *title = new QLabel(options.title);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setProperty("textStyle", "titleLarge");
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    col->addWidget(title);
+    auto *field = new InputField;
+    field->setObjectName(options.inputName);
+    field->setPlaceholderText(options.hint);
+    field->setText(options.text);
+    field->setInputMethodHints(options.inputHints);
+    col->addWidget(field);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(options.cancelText);
+    cancel->setObjectName(options.cancelName);
+    cancel->setProperty("kind", "text");
+    cancel->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(cancel);
+    auto *confirm = new QPushButton(options.confirmText);
+    confirm->setObjectName(options.confirmName);
+    confirm->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(confirm);
+    col->addLayout(buttons);
+
+    const Dialog dialog = detail::openModal(box, detail::ModalLayer::Placement::Center, true,
+                                            detail::dialogWidth(overlayParent(), 400));
+    if (!dialog)
+        co_return std::nullopt;
+    auto result = std::make_shared<std::optional<QString>>();
+    std::weak_ptr<DialogHandle> weak = dialog;
+    const bool emptyConfirms = options.emptyConfirms;
+    auto submit = [weak, result, field, emptyConfirms] {
+        const QString text = field->text().trimmed();
+        if (text.isEmpty() && !emptyConfirms)
+            return;
+        auto h = weak.lock();
+        if (!h || !h->isOpen())
+            return;
+        *result = text;
+        h->close(DialogOutcome::Confirmed);
+    };
+    QObject::connect(confirm, &QPushButton::clicked, box, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, box, submit);
+    QObject::connect(cancel, &QPushButton::clicked, box, [weak] {
+        if (auto h = weak.lock())
+            h->close(DialogOutcome::Cancelled);
+    });
+    field->setFocus(Qt::PopupFocusReason);
+    field->selectAll();
+    co_await dialog->closed();
+    co_return *result;
 }
 
 Dialog showLoadingDialog(const QString &text)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -72,6 +73,26 @@ using Dialog = std::shared_ptr<DialogHandle>;
 Dialog showAlert(const AlertOptions &options);
 // A plain dialog around a widget (the dialog owns it).
 Dialog showDialog(QWidget *content, bool dismissible = true);
+
+// The one dialog that asks for a line of text: a title, one focused field
+// (its text selected), "Abbrechen" and the confirm button. Enter in the field
+// confirms; Escape, a tap beside it and the cancel button cancel.
+struct TextPromptOptions {
+    QString title;
+    QString hint;        // the field's placeholder
+    QString text;        // prefilled
+    QString confirmText;
+    QString cancelText = QStringLiteral("Abbrechen");
+    // false: confirming a blank text does nothing and the dialog stays.
+    bool emptyConfirms = true;
+    Qt::InputMethodHints inputHints = Qt::ImhNone;
+    QString inputName = QStringLiteral("promptInput");
+    QString confirmName = QStringLiteral("promptConfirm");
+    QString cancelName = QStringLiteral("promptCancel");
+};
+// The confirmed text, trimmed at both ends; none when the dialog was cancelled
+// or dismissed, and without a view.
+QCoro::Task<std::optional<QString>> promptText(TextPromptOptions options);
 // The blocking, undismissible "please wait" dialog.
 Dialog showLoadingDialog(const QString &text);
 // The open dialogs, oldest first.

@@ -22,6 +22,9 @@ public:
 
 protected:
     QFileDialog *createDialog(const QString &title);
+    // Opens it window-modal; the desktop's own dialog where the platform
+    // theme has one (the portal, GTK, KDE), else the toolkit's.
+    void show(QFileDialog *dialog);
     bool busy(const engine::ReplyFn &reply) const;
 
     QPointer<QWidget> m_view;

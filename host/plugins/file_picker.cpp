@@ -37,7 +37,7 @@ void FilePickerPlugin::handleCall(const engine::MethodCall &call, engine::ReplyF
     });
     // Closed along with its window: answer as cancelled (a second answer is ignored).
     connect(dialog, &QObject::destroyed, this, [reply] { reply(engine::MethodResult::success()); });
-    dialog->open();
+    show(dialog);
 }
 
 void registerFilePicker(engine::PluginRegistrar *registrar)

@@ -49,7 +49,7 @@ void FileSelectorPlugin::handleCall(const engine::MethodCall &call, engine::Repl
     });
     // Closed along with its window: answer as cancelled (a second answer is ignored).
     connect(dialog, &QObject::destroyed, this, [reply] { reply(engine::MethodResult::success()); });
-    dialog->open();
+    show(dialog);
 }
 
 void registerFileSelector(engine::PluginRegistrar *registrar)

@@ -475,7 +475,7 @@ private slots:
             WAIT_VERIFY(inDialog<ui::InputField>("renameInput"));
             QCOMPARE(inDialog<ui::InputField>("renameInput")->text(), QStringLiteral("a.jar"));
             replaceText(inDialog<ui::InputField>("renameInput"), typed);
-            QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
+            QTest::mouseClick(inDialog("promptConfirm"), Qt::LeftButton);
             WAIT_VERIFY(ui::openDialogs().isEmpty());
         }
         QCOMPARE(requestsTo(f, "POST", "files/rename"), 0);
@@ -500,9 +500,9 @@ private slots:
         auto *bar = screen->titleBar();
 
         QTest::mouseClick(bar->findChild<QToolButton *>("filesNewFolder"), Qt::LeftButton);
-        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Neuer Ordner"));
-        QCOMPARE(inDialog("alertConfirm")->text(), QStringLiteral("Erstellen"));
-        QCOMPARE(inDialog("alertCancel")->text(), QStringLiteral("Abbrechen"));
+        WAIT_COMPARE(dialogText("dialogTitle"), QStringLiteral("Neuer Ordner"));
+        QCOMPARE(inDialog("promptConfirm")->text(), QStringLiteral("Erstellen"));
+        QCOMPARE(inDialog("promptCancel")->text(), QStringLiteral("Abbrechen"));
         QCOMPARE(inDialog<ui::InputField>("newFolderInput")->placeholderText(), QStringLiteral("Ordnername"));
         WAIT_VERIFY(inDialog<ui::InputField>("newFolderInput")->hasFocus());
         QTest::keyClicks(inDialog<ui::InputField>("newFolderInput"), QStringLiteral(" maps "));
@@ -1077,7 +1077,7 @@ private slots:
         QTest::mouseClick(files->titleBar()->findChild<QToolButton *>("filesNewFolder"), Qt::LeftButton);
         WAIT_VERIFY(inDialog<ui::InputField>("newFolderInput"));
         QTest::keyClicks(inDialog<ui::InputField>("newFolderInput"), QStringLiteral("maps"));
-        QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
+        QTest::mouseClick(inDialog("promptConfirm"), Qt::LeftButton);
         WAIT_VERIFY(titles(files->list()).contains(QStringLiteral("maps")));
 
         // The other tools have data too.

@@ -498,6 +498,14 @@ private slots:
         };
         QLineEdit *code = openDialog();
         QVERIFY(code);
+        // One frame in the page colour, nothing inside it with a background of its own.
+        auto *frame = lastDialog()->widget()->findChild<QFrame *>(QStringLiteral("dialog"));
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        const QImage shot = frame->grab().toImage();
+        for (const QPoint p : {QPoint(12, shot.height() / 2), QPoint(shot.width() / 2, 12),
+                               QPoint(shot.width() - 12, shot.height() / 2)})
+            QCOMPARE(QColor(shot.pixel(p)).name(), QStringLiteral("#17181c"));
         QTest::keyClicks(code, QStringLiteral("   "));
         click(lastDialog()->widget()->findChild<QPushButton *>(QStringLiteral("voucherRedeem")));
         idle();

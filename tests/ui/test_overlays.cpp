@@ -334,6 +334,90 @@ private slots:
         QVERIFY(!sheet->isOpen());
     }
 
+    void textPrompt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("emptyConfirms");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("Enter confirms, trimmed") << " maps " << "enter" << true << true << "maps";
+        QTest::newRow("keypad Enter confirms") << "b.jar" << "keypad" << true << true << "b.jar";
+        QTest::newRow("confirm button") << "x" << "confirm" << true << true << "x";
+        QTest::newRow("blank confirms when allowed") << "  " << "enter" << true << true << "";
+        QTest::newRow("Escape cancels") << "x" << "escape" << true << false << "";
+        QTest::newRow("cancel button") << "x" << "cancel" << true << false << "";
+        QTest::newRow("tap beside cancels") << "x" << "beside" << true << false << "";
+    }
+    void textPrompt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, action);
+        QFETCH(bool, emptyConfirms);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, result);
+        testing::UiWindow w;
+        TextPromptOptions o;
+        o.title = QStringLiteral("Neuer Ordner");
+        o.hint = QStringLiteral("Ordnername");
+        o.text = QStringLiteral("alt");
+        o.confirmText = QStringLiteral("Erstellen");
+        o.emptyConfirms = emptyConfirms;
+        auto outcome = std::make_shared<testing::detail::Outcome<std::optional<QString>>>();
+        auto runner = testing::detail::awaitShared(promptText(o), outcome);
+        QCOMPARE(openDialogs().size(), 1);
+        const Dialog d = openDialogs().last();
+        auto *field = layerOf(d)->findChild<QLineEdit *>(QStringLiteral("promptInput"));
+        QVERIFY(field);
+        QCOMPARE(field->placeholderText(), QStringLiteral("Ordnername"));
+        // Focused with the old text selected: typing replaces it.
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(field->selectedText(), QStringLiteral("alt"));
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed);
+        if (action == QLatin1String("enter"))
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (action == QLatin1String("keypad"))
+            QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (action == QLatin1String("escape"))
+            QTest::keyClick(field, Qt::Key_Escape);
+        else if (action == QLatin1String("beside"))
+            tapBeside(d);
+        else
+            QTest::mouseClick(button(d, action == QLatin1String("confirm") ? "promptConfirm" : "promptCancel"),
+                              Qt::LeftButton);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(!d->isOpen());
+        QVERIFY(outcome->result.has_value());
+        QCOMPARE(outcome->result->has_value(), confirmed);
+        if (confirmed)
+            QCOMPARE(**outcome->result, result);
+    }
+
+    void blankPromptStaysOpenWhenATextIsNeeded()
+    {
+        testing::UiWindow w;
+        TextPromptOptions o;
+        o.title = QStringLiteral("Gutschein einlösen");
+        o.confirmText = QStringLiteral("Einlösen");
+        o.emptyConfirms = false;
+        auto outcome = std::make_shared<testing::detail::Outcome<std::optional<QString>>>();
+        auto runner = testing::detail::awaitShared(promptText(o), outcome);
+        const Dialog d = openDialogs().value(0);
+        QVERIFY(d);
+        auto *field = layerOf(d)->findChild<QLineEdit *>(QStringLiteral("promptInput"));
+        QTest::keyClicks(field, QStringLiteral("   "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::mouseClick(button(d, "promptConfirm"), Qt::LeftButton);
+        QTest::qWait(50); // shows that nothing closes
+        QVERIFY(d->isOpen());
+        QVERIFY(!outcome->done);
+        QTest::keyClicks(field, QStringLiteral("A1"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->result.value_or(std::nullopt), std::optional<QString>(QStringLiteral("A1")));
+    }
+
     void toastsAndSnackbar()
     {
         testing::UiWindow w(900, 700);

@@ -7,6 +7,7 @@
 #include "ui/flat_app_bar.h"
 #include "ui/list_view.h"
 #include "ui/row_model.h"
+#include "ui/sheets.h"
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
@@ -363,6 +364,62 @@ private slots:
         QTest::keyClick(dd, Qt::Key_Down);
         QTest::keyClick(dd, Qt::Key_Down); // skips the disabled entry
         QCOMPARE(dd->value(), QStringLiteral("open"));
+    }
+
+    void dropdownLooksLikeTheTextFieldBesideIt_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("inSheet");
+        QTest::newRow("normal") << "normal" << true;
+        QTest::newRow("focused") << "focused" << true;
+        QTest::newRow("disabled") << "disabled" << true;
+        QTest::newRow("on a page, beside a field without a label") << "normal" << false;
+    }
+    void dropdownLooksLikeTheTextFieldBesideIt()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, inSheet);
+        testing::UiWindow w(600, 500);
+        QWidget *p = page(w);
+        auto *form = new QWidget;
+        auto *col = new QVBoxLayout(form);
+        col->setContentsMargins(0, 0, 0, 0);
+        // As in the sheets: a text field with its label inside.
+        auto *field = new ui::InputField(inSheet ? QStringLiteral("Port") : QString());
+        auto *dd = new AppDropdown(QStringLiteral("a"), {{QStringLiteral("a"), QStringLiteral("Eingehend")}},
+                                   [](const QString &) {});
+        col->addWidget(field);
+        col->addWidget(dd);
+        const ui::Dialog sheet = inSheet ? ui::showBottomSheet(form) : nullptr;
+        if (!inSheet)
+            add(p, form);
+        QVERIFY(sheet || !inSheet);
+        QTRY_VERIFY(dd->isVisible());
+        QCOMPARE(dd->height(), field->height());
+        // The border at the left edge, the fill above the text; the focused
+        // look is compared with each focused in turn.
+        auto look = [&](QWidget *box) -> QStringList {
+            if (state == QLatin1String("focused")) {
+                box->setFocus(Qt::TabFocusReason);
+                if (!QTest::qWaitFor([box] { return box->hasFocus(); }))
+                    return {QStringLiteral("not focused")};
+            }
+            const QImage shot = box->grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            auto at = [&](int x, int y) { return shot.pixelColor((QPointF(x, y) * dpr).toPoint()).name(); };
+            return QStringList{at(1, box->height() / 2), at(box->width() / 2, 4)};
+        };
+        if (state == QLatin1String("disabled")) {
+            field->setEnabled(false);
+            dd->setEnabled(false);
+        }
+        const QStringList fieldLook = look(field);
+        const QStringList dropdownLook = look(dd);
+        QCOMPARE(dropdownLook, fieldLook);
+        QCOMPARE(fieldLook.first(),
+                 (state == QLatin1String("focused") ? theme::kAccent : theme::kBorder).name());
+        if (sheet)
+            sheet->close();
     }
 
     void maxContentWidth_data()

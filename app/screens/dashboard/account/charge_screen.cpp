@@ -500,56 +500,23 @@ QCoro::Task<void> ChargeScreen::_pollForBalanceUpdate()
         setChecking(false);
 }
 
-void ChargeScreen::_showRedeemVoucherDialog()
+QCoro::Task<void> ChargeScreen::_showRedeemVoucherDialog()
 {
-    auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("voucherDialog"));
-    box->setProperty("role", "dialog");
-    box->setStyleSheet(QStringLiteral("QFrame#voucherDialog { background: #17181C; }"));
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(24, 24, 24, 16);
-    col->setSpacing(16);
-    auto *title = new QLabel(QStringLiteral("Gutschein einlösen"));
-    title->setProperty("textStyle", "titleLarge");
-    col->addWidget(title);
-    auto *code = new ui::InputField;
-    code->setObjectName(QStringLiteral("voucherCode"));
-    code->setPlaceholderText(QStringLiteral("Gutscheincode"));
-    code->setInputMethodHints(Qt::ImhPreferUppercase);
-    col->addWidget(code);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
-    cancel->setObjectName(QStringLiteral("voucherCancel"));
-    cancel->setProperty("kind", "text");
-    cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    auto *redeemButton = new QPushButton(QStringLiteral("Einlösen"));
-    redeemButton->setObjectName(QStringLiteral("voucherRedeem"));
-    redeemButton->setProperty("kind", "text");
-    redeemButton->setAutoDefault(false);
-    buttons->addWidget(redeemButton);
-    col->addLayout(buttons);
-
-    const ui::Dialog dialog = ui::showDialog(box);
-    if (!dialog)
-        return;
-    std::weak_ptr<ui::DialogHandle> weak = dialog;
-    connect(cancel, &QPushButton::clicked, box, [weak] {
-        if (auto d = weak.lock())
-            d->close(ui::DialogOutcome::Cancelled);
-    });
-    auto submit = [this, weak, code] {
-        const QString text = code->text().trimmed();
-        if (text.isEmpty())
-            return;
-        if (auto d = weak.lock())
-            d->close(ui::DialogOutcome::Confirmed);
-        redeem(text);
-    };
-    connect(redeemButton, &QPushButton::clicked, this, submit);
-    connect(code, &QLineEdit::returnPressed, this, submit);
-    code->setFocus();
+    QPointer<ChargeScreen> self(this);
+    ui::TextPromptOptions options;
+    options.title = QStringLiteral("Gutschein einlösen");
+    options.hint = QStringLiteral("Gutscheincode");
+    options.confirmText = QStringLiteral("Einlösen");
+    options.emptyConfirms = false;
+    options.inputHints = Qt::ImhPreferUppercase;
+    options.inputName = QStringLiteral("voucherCode");
+    options.confirmName = QStringLiteral("voucherRedeem");
+    options.cancelName = QStringLiteral("voucherCancel");
+    QCoro::Task<std::optional<QString>> prompt = ui::promptText(options);
+    const std::optional<QString> code = co_await std::move(prompt);
+    if (!self || !code)
+        co_return;
+    co_await redeem(*code);
 }
 
 QCoro::Task<void> ChargeScreen::redeem(QString code)

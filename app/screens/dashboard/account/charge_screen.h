@@ -57,7 +57,7 @@ public:
     void onApplicationStateChanged(Qt::ApplicationState state);
     // True once the opener took the address.
     static QCoro::Task<bool> launchInBrowser(QString address);
-    void _showRedeemVoucherDialog();
+    QCoro::Task<void> _showRedeemVoucherDialog();
 
     ui::InputField *amountField() const { return m_amount; }
     ui::ChoiceChipGroup *quickAmounts() const { return m_quick; }

@@ -9,7 +9,6 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/flat_app_bar.h"
-#include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 
@@ -39,44 +38,6 @@ QToolButton *barButton(const QString &icon, const QString &tooltip, const char *
     b->setAccessibleName(tooltip);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-struct TextPromptResult {
-    bool confirmed = false;
-    QString text;
-};
-
-// A confirm alert with one focused text input; the trimmed text when the
-// confirm button was pressed.
-QCoro::Task<TextPromptResult> promptText(QString title, QString hint, QString initial, QString confirmText,
-                                         QString inputName)
-{
-    auto *input = new ui::InputField;
-    input->setObjectName(inputName);
-    input->setPlaceholderText(hint);
-    input->setText(initial);
-    auto result = std::make_shared<TextPromptResult>();
-    QPointer<ui::InputField> field(input);
-    ui::AlertOptions options;
-    options.type = ui::AlertType::Confirm;
-    options.title = title;
-    options.confirmText = confirmText;
-    options.cancelText = QStringLiteral("Abbrechen");
-    options.content = input;
-    options.onConfirmWithHandle = [result, field](ui::DialogHandle &handle) {
-        result->confirmed = true;
-        result->text = field ? field->text().trimmed() : QString();
-        handle.close(ui::DialogOutcome::Confirmed);
-    };
-    const ui::Dialog dialog = ui::showAlert(options);
-    if (!dialog)
-        co_return TextPromptResult{};
-    if (field) {
-        field->setFocus(Qt::PopupFocusReason);
-        field->selectAll();
-    }
-    co_await dialog->closed();
-    co_return *result;
 }
 
 } // namespace
@@ -333,14 +294,17 @@ QCoro::Task<void> GameServerFilesScreen::_upload()
 QCoro::Task<void> GameServerFilesScreen::_createDirectory()
 {
     QPointer<GameServerFilesScreen> self(this);
-    QCoro::Task<TextPromptResult> prompt = promptText(QStringLiteral("Neuer Ordner"), QStringLiteral("Ordnername"),
-                                                      QString(), QStringLiteral("Erstellen"),
-                                                      QStringLiteral("newFolderInput"));
-    const TextPromptResult r = co_await std::move(prompt);
-    if (!self || !r.confirmed || r.text.isEmpty())
+    ui::TextPromptOptions options;
+    options.title = QStringLiteral("Neuer Ordner");
+    options.hint = QStringLiteral("Ordnername");
+    options.confirmText = QStringLiteral("Erstellen");
+    options.inputName = QStringLiteral("newFolderInput");
+    QCoro::Task<std::optional<QString>> prompt = ui::promptText(options);
+    const std::optional<QString> r = co_await std::move(prompt);
+    if (!self || !r || r->isEmpty())
         co_return;
     const QString directory = path;
-    const QString name = r.text;
+    const QString name = *r;
     const std::function<QCoro::Task<bool>(Tavrel &)> call = [directory, name](Tavrel &t) {
         return t.createGameServerDirectory(t.productId.value(), directory, name);
     };
@@ -351,13 +315,17 @@ QCoro::Task<void> GameServerFilesScreen::_createDirectory()
 QCoro::Task<void> GameServerFilesScreen::_rename(QString name)
 {
     QPointer<GameServerFilesScreen> self(this);
-    QCoro::Task<TextPromptResult> prompt = promptText(QStringLiteral("Umbenennen"), QString(), name,
-                                                      QStringLiteral("Speichern"), QStringLiteral("renameInput"));
-    const TextPromptResult r = co_await std::move(prompt);
-    if (!self || !r.confirmed || r.text.isEmpty() || r.text == name)
+    ui::TextPromptOptions options;
+    options.title = QStringLiteral("Umbenennen");
+    options.text = name;
+    options.confirmText = QStringLiteral("Speichern");
+    options.inputName = QStringLiteral("renameInput");
+    QCoro::Task<std::optional<QString>> prompt = ui::promptText(options);
+    const std::optional<QString> r = co_await std::move(prompt);
+    if (!self || !r || r->isEmpty() || *r == name)
         co_return;
     const QString full = _joinPath(path, name);
-    const QString newName = r.text;
+    const QString newName = *r;
     const std::function<QCoro::Task<bool>(Tavrel &)> call = [full, newName](Tavrel &t) {
         return t.renameGameServerFile(t.productId.value(), full, newName);
     };

@@ -11,17 +11,12 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/clock.h"
-#include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "widget/action_grid.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
 
 ProductGameserverScreen::ProductGameserverScreen(QWidget *parent)
     : ui::Page(Options{.title = QStringLiteral("GameServer Verwaltung"), .maxWidth = theme::kProductColumn}, parent)
@@ -148,63 +143,24 @@ QCoro::Task<void> ProductGameserverScreen::_editDisplayName()
     if (!t)
         co_return;
 
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("displayNameDialog"));
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
-    auto *title = new QLabel(QStringLiteral("Servername"));
-    title->setProperty("textStyle", QStringLiteral("titleLarge"));
-    col->addWidget(title);
-    auto *input = new ui::InputField;
-    input->setObjectName(QStringLiteral("displayNameInput"));
-    input->setPlaceholderText(QStringLiteral("Servername"));
-    input->setText(t->productName.value());
-    input->setMinimumWidth(320);
-    col->addWidget(input);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
-    cancel->setObjectName(QStringLiteral("displayNameCancel"));
-    cancel->setProperty("kind", QStringLiteral("text"));
-    auto *save = new QPushButton(QStringLiteral("Speichern"));
-    save->setObjectName(QStringLiteral("displayNameSave"));
-    row->addWidget(cancel);
-    row->addWidget(save);
-    col->addLayout(row);
-
-    ui::Dialog dialog = ui::showDialog(box, true);
-    if (!dialog)
-        co_return;
-    // This dialog has the page colour of the alert boxes, not the surface
-    // of other dialogs.
-    if (QWidget *frame = box->parentWidget()) {
-        frame->setProperty("role", "alert");
-        theme::repolish(frame);
-    }
-    auto result = std::make_shared<std::optional<QString>>();
-    std::weak_ptr<ui::DialogHandle> weak = dialog;
-    QObject::connect(save, &QPushButton::clicked, box, [weak, result, input] {
-        *result = input->text().trimmed();
-        if (auto h = weak.lock())
-            h->close(ui::DialogOutcome::Confirmed);
-    });
-    QObject::connect(input, &QLineEdit::returnPressed, save, &QPushButton::click);
-    QObject::connect(cancel, &QPushButton::clicked, box, [weak] {
-        if (auto h = weak.lock())
-            h->close(ui::DialogOutcome::Cancelled);
-    });
-    input->setFocus();
-    input->selectAll();
-    co_await dialog->closed();
-    if (!self || !result->has_value() || !t)
+    ui::TextPromptOptions options;
+    options.title = QStringLiteral("Servername");
+    options.hint = QStringLiteral("Servername");
+    options.text = t->productName.value();
+    options.confirmText = QStringLiteral("Speichern");
+    options.inputName = QStringLiteral("displayNameInput");
+    options.confirmName = QStringLiteral("displayNameSave");
+    options.cancelName = QStringLiteral("displayNameCancel");
+    QCoro::Task<std::optional<QString>> prompt = ui::promptText(options);
+    const std::optional<QString> result = co_await std::move(prompt);
+    if (!self || !result || !t)
         co_return;
 
     m_busy = true;
     rebuildGrid();
     const QString productId = t->productId.value();
     const QString typeName = product_type::name(t->productType.value());
-    const bool ok = co_await t->updateGameServerDisplayName(productId, **result);
+    const bool ok = co_await t->updateGameServerDisplayName(productId, *result);
     if (ok && t && t->productId.value() == productId)
         co_await t->getProductData(productId, typeName);
     if (!self || !isOpen())
