@@ -85,7 +85,10 @@ Page::Page(const Options &options, QWidget *parent) : ScreenFrame(parent), d(new
         column->addWidget(d->scroll, 1);
     } else {
         d->contentLayout->setContentsMargins(options.margins);
-        column->addWidget(d->content, 1);
+        if (options.maxWidth > 0)
+            column->addWidget(new MaxContentWidth(d->content, options.maxWidth), 1);
+        else
+            column->addWidget(d->content, 1);
     }
     setBody(body);
 }

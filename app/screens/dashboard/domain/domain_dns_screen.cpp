@@ -207,7 +207,8 @@ DomainDnsScreen::DomainDnsScreen(QWidget *parent)
     m_list->setContentMargins(QMargins(16, 16, 16, 16 + 72));
     m_list->setEmptyMessage(kEmpty);
     // A readable column on wide windows.
-    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
+    m_list->setMaxContentWidth(theme::kListColumn);
+    content()->addWidget(m_list, 1);
     m_list->rowsView()->installEventFilter(this);
     m_list->rowsView()->setMouseTracking(true);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });

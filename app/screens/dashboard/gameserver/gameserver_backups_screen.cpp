@@ -23,7 +23,8 @@ GameServerBackupsScreen::GameServerBackupsScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("backupsList"));
     // Room for the floating button below the last card.
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
-    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
+    m_list->setMaxContentWidth(theme::kListColumn);
+    content()->addWidget(m_list, 1);
     m_add = new ui::FloatingAddButton(this, QStringLiteral("Backup erstellen"));
     m_add->setObjectName(QStringLiteral("backupsAdd"));
     connect(m_add, &QPushButton::clicked, this, [this] { _createBackup(); });

@@ -50,6 +50,7 @@ GameServerFilesScreen::GameServerFilesScreen(QString directory, QWidget *parent)
     m_list = new CardList;
     m_list->setObjectName(QStringLiteral("filesList"));
     m_list->setEmptyMessage(QStringLiteral("Dieser Ordner ist leer"));
+    m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
 
     auto *bar = qobject_cast<QHBoxLayout *>(titleBar()->layout());

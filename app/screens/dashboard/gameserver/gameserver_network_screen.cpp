@@ -22,6 +22,7 @@ GameServerNetworkScreen::GameServerNetworkScreen(QWidget *parent)
     m_list = new CardList;
     m_list->setObjectName(QStringLiteral("networkList"));
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
+    m_list->setMaxContentWidth(theme::kListColumn);
     // No empty message: an empty list is an empty area.
     auto *none = new QWidget;
     none->setFixedHeight(0);

@@ -18,7 +18,8 @@ BackupsScreen::BackupsScreen(Kind kind, QWidget *parent)
     // Read-only: a backup cannot be restored, deleted or downloaded here.
     m_list = new BackupList;
     // A readable column on wide windows.
-    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
+    m_list->setMaxContentWidth(theme::kListColumn);
+    content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
 }

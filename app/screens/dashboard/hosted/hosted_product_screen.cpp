@@ -30,13 +30,16 @@ HostedProductScreen::HostedProductScreen(Kind kind, QWidget *parent)
     m_infoSlot->setContentsMargins(0, 0, 0, 0);
     col->addLayout(m_infoSlot);
     col->addWidget(new SuspensionBanner);
-    col->addSpacing(16);
+    // The card's gap goes with it when there is no card.
+    auto *middle = new QVBoxLayout;
+    middle->setContentsMargins(0, 16, 0, 0);
+    middle->setSpacing(16);
     m_credentials = new CredentialsCard(QString(), QString(), false);
-    col->addWidget(m_credentials);
-    col->addSpacing(16);
+    middle->addWidget(m_credentials);
     m_gridSlot = new QVBoxLayout;
     m_gridSlot->setContentsMargins(0, 0, 0, 0);
-    col->addLayout(m_gridSlot);
+    middle->addLayout(m_gridSlot);
+    col->addLayout(middle);
     if (kind == Kind::Paperless) {
         col->addSpacing(16);
         m_renew = new RenewButton;

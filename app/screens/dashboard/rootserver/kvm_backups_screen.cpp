@@ -16,13 +16,14 @@
 using Json = nlohmann::ordered_json;
 
 KvmBackupsScreen::KvmBackupsScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Backups"), .scrolls = false, .margins = {}}, parent)
+    : ui::Page(Options{.title = QStringLiteral("Backups"), .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("kvmBackupsScreen"));
     // Read-only: backups are started from the product screen.
     m_list = new BackupList;
     m_list->setObjectName(QStringLiteral("kvmBackupList"));
-    content()->addWidget(new ui::MaxContentWidth(m_list, theme::kListColumn), 1);
+    m_list->setMaxContentWidth(theme::kListColumn);
+    content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();
 }

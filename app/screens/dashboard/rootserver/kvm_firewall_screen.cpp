@@ -323,7 +323,7 @@ QStringList KvmFirewallScreen::splitPorts(const QString &text)
 }
 
 KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Firewall"), .scrolls = false, .margins = {}}, parent)
+    : ui::Page(Options{.title = QStringLiteral("Firewall"), .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("kvmFirewallScreen"));
     m_model = new ui::RowModel<Row>(

@@ -182,7 +182,7 @@ QLabel *figureRow(QVBoxLayout *col, const QString &icon, const QString &label, c
 KvmMetricsScreen::~KvmMetricsScreen() = default;
 
 KvmMetricsScreen::KvmMetricsScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Live-Metriken"), .scrolls = false, .margins = {}}, parent)
+    : ui::Page(Options{.title = QStringLiteral("Live-Metriken"), .maxWidth = theme::kProductColumn, .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("kvmMetricsScreen"));
     m_cpu.reserve(kHistory + 1);

@@ -306,7 +306,7 @@ bool KvmSchedulesScreen::isActive(const Json &schedule)
 }
 
 KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("Geplante Aufgaben"), .scrolls = false, .margins = {}}, parent)
+    : ui::Page(Options{.title = QStringLiteral("Geplante Aufgaben"), .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
 {
     setObjectName(QStringLiteral("kvmSchedulesScreen"));
     m_model = new ui::RowModel<Row>(

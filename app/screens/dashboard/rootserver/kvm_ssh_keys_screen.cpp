@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 KvmSshKeysScreen::KvmSshKeysScreen(QWidget *parent)
-    : ui::Page(Options{.title = QStringLiteral("SSH-Keys verwalten"), .scrolls = false}, parent)
+    : ui::Page(Options{.title = QStringLiteral("SSH-Keys verwalten"), .maxWidth = theme::kProductColumn, .scrolls = false}, parent)
 {
     setObjectName(QStringLiteral("kvmSshKeysScreen"));
     QVBoxLayout *v = content();
