@@ -1,6 +1,7 @@
 // The account screens: profile and its editing, the e-mail change, security
 // and sessions, settings; driven through their widgets against the fake
 // backend and the fake plug-ins.
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "demo_account.h"

@@ -4,6 +4,7 @@
 // snackbar appears, the stack is left as the user left it, and no write is
 // sent twice.
 
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "demo_account.h"

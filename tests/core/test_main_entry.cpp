@@ -76,10 +76,8 @@ private slots:
         }
         f.backend.acceptSession();
         QString baseUrl = f.backend.baseUrl();
-        if (!backendUp) {
-            testing::FakeBackend gone;
-            baseUrl = gone.baseUrl();
-        }
+        if (!backendUp)
+            baseUrl = testing::deadBaseUrl();
 
         // The start screen has tests of its own; here only that it is home.
         setScreenFactoryForTests([](Destination d, const QString &) -> QWidget * {
@@ -135,7 +133,7 @@ private slots:
 
         bool done = false;
         auto running = testing::detail::awaitVoid(appMain(f.backend.baseUrl()), &done);
-        QVERIFY(f.backend.waitForRequests(1, 10000));
+        QVERIFY(f.backend.waitForRequests(1, testing::kWaitMs));
         QCOMPARE(f.backend.last().path, QStringLiteral("auth/check"));
         QVERIFY(!MyApp::instance());
         const AppTheme::Theme dark = AppTheme::dark();
@@ -145,7 +143,7 @@ private slots:
 
         releaseOnce.dismiss();
         release.set_value();
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, testing::kWaitMs);
         QVERIFY(MyApp::instance());
         tearDownApp();
     }
@@ -230,12 +228,7 @@ private slots:
         QVERIFY(!*testing::runTask(hasInternet()));
         f.plugins.connectivity->internet = true;
         QVERIFY(*testing::runTask(hasInternet()));
-        QString dead;
-        {
-            testing::FakeBackend gone;
-            dead = gone.baseUrl();
-        }
-        QVERIFY(!*testing::runTask(isAPIOnline(dead)));
+        QVERIFY(!*testing::runTask(isAPIOnline(testing::deadBaseUrl())));
     }
 };
 

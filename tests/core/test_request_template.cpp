@@ -341,12 +341,7 @@ private slots:
     void transportFailure()
     {
         testing::CoreFixture f;
-        QString deadUrl;
-        {
-            testing::FakeBackend gone;
-            deadUrl = gone.baseUrl();
-        }
-        Tavrel t(nullptr, deadUrl);
+        Tavrel t(nullptr, testing::deadBaseUrl());
         t.accessToken = "x";
         auto reply = testing::runTask(t.request(Verb::Get, "profile"));
         QVERIFY(reply);

@@ -145,12 +145,7 @@ private slots:
     void sessionCheckWithoutNetworkFails()
     {
         testing::CoreFixture f;
-        QString dead;
-        {
-            testing::FakeBackend gone;
-            dead = gone.baseUrl();
-        }
-        Tavrel t(nullptr, dead);
+        Tavrel t(nullptr, testing::deadBaseUrl());
         t.accessToken = "t";
         auto answer = testing::runTask(t.isLoggedIn());
         QVERIFY(answer && !answer->has_value());

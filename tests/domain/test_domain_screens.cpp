@@ -1,6 +1,7 @@
 // The domain screen with its nameservers and DNS records, and the Matrix and
 // paperless screens with their backups: driven through their widgets against
 // the fake backend, and once against the demo backend.
+#include "support/wait_bound.h"
 #include "support/pixels.h"
 #include "shell_fixture.h"
 

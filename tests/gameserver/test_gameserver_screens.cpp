@@ -1,6 +1,7 @@
 // The game-server product screen, its console (against a real local
 // WebSocket endpoint) and the reinstall form.
 
+#include "support/wait_bound.h"
 #include "console_server.h"
 #include "demo_account.h"
 #include "demo_gameserver.h"

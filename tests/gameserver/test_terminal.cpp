@@ -1,5 +1,6 @@
 // The terminal emulator's cells and scroll-back, and the view over it.
 
+#include "support/wait_bound.h"
 #include "support/test_window.h"
 
 #include "widget/terminal_emulator.h"
@@ -312,7 +313,7 @@ private slots:
         QVERIFY(t.pendingBytes() <= burst.size() - TerminalEmulator::kImmediateBytes);
         QCOMPARE(t.text(0), QStringLiteral("line 0"));
         t.write("\x1b[31mlast\x1b[0m");
-        QTRY_COMPARE_WITH_TIMEOUT(t.pendingBytes(), qint64(0), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.pendingBytes(), qint64(0), testing::kWaitMs);
         QVERIFY(changed.count() >= 2);
         QCOMPARE(t.droppedLines() + t.scrollbackCount() + 23, qint64(lines));
         QCOMPARE(screenText(t, 22), QStringLiteral("line %1").arg(lines - 1));

@@ -1,5 +1,6 @@
 // The game-server tools driven through their widgets against the fake
 // backend: files, the file editor, backups, network and schedules.
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "demo_account.h"

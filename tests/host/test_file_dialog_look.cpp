@@ -1,5 +1,6 @@
 // The toolkit's file dialog, which the pickers fall back to where the desktop
 // offers none of its own (as here, offscreen), in the app's look.
+#include "support/wait_bound.h"
 #include "plugins/file_picker.h"
 
 #include "engine/channel.h"

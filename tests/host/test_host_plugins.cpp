@@ -1,5 +1,7 @@
+#include "support/wait_bound.h"
 #include "host_test_helpers.h"
 #include "loopback_http.h"
+#include "support/fake_backend.h"
 
 #include "plugins/connectivity.h"
 #include "plugins/deep_link_hub.h"
@@ -168,10 +170,7 @@ private slots:
     {
         LoopbackHttp silent;
         silent.silent = true;
-        QTcpServer closed; // a port that refuses
-        closed.listen(QHostAddress::LocalHost, 0);
-        const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
-        closed.close();
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(testing::deadPort());
         engine::LocalMessenger messenger;
         plugins::ConnectivityPlugin plugin(&messenger, {silent.url(), refused}, 200);
         QElapsedTimer clock;

@@ -1,3 +1,4 @@
+#include "support/wait_bound.h"
 #include "host_test_helpers.h"
 
 #include "app_delegate.h"

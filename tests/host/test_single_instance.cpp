@@ -1,3 +1,4 @@
+#include "support/wait_bound.h"
 #include "single_instance.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // The built program on a real X server: the window a user sees, closed the way
 // a window manager closes it, ends the process with code 0.
 
+#include "support/wait_bound.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -91,7 +92,7 @@ private slots:
         // -displayfd picks a free display and writes its number to stdout.
         m_xserver.start(xvfb, {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
         QVERIFY(m_xserver.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xserver.canReadLine(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_xserver.canReadLine(), testing::kWaitMs);
         m_display = ":" + QString::fromLatin1(m_xserver.readLine()).trimmed();
     }
 
@@ -131,7 +132,7 @@ private slots:
         auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
 
         xcb_window_t window = XCB_WINDOW_NONE;
-        QTRY_VERIFY_WITH_TIMEOUT((window = findTavrelWindow(connection)) != XCB_WINDOW_NONE, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = findTavrelWindow(connection)) != XCB_WINDOW_NONE, testing::kWaitMs);
         // The window has the frame of its description, with App inside.
         QCOMPARE(windowSize(connection, window), QSize(1280, 800));
         QTest::qWait(500); // it stays open on its own

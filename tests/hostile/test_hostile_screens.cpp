@@ -495,7 +495,7 @@ private slots:
         }
 
         if (mode == Mode::trickle) {
-            QTRY_VERIFY_WITH_TIMEOUT(s.succeeded(f), 30000); // read whole, however slowly it came
+            QTRY_VERIFY_WITH_TIMEOUT(s.succeeded(f), testing::kWaitMs); // read whole, however slowly it came
         } else if (mode == Mode::huge) {
             QTRY_VERIFY_WITH_TIMEOUT(s.failed(f) || s.succeeded(f), 60000);
         } else if (s.quietFailure) {

@@ -2,6 +2,7 @@
 // kind, non-finite and huge numbers, null, ids that are none and texts that
 // must reach the formatter whole. Each is checked where the user meets it.
 
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "api/reply.h"

@@ -1,5 +1,6 @@
 // The balance top-up and vouchers, the transactions, the affiliate screens and
 // the renewal, driven through their widgets against the fake backend.
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "demo_account.h"

@@ -1,6 +1,7 @@
 // Profile, login name, avatar, e-mail change, sessions, affiliate link,
 // transactions, top-up and vouchers against the fake backend.
 
+#include "support/wait_bound.h"
 #include "support/op_table.h"
 #include "support/sample_payloads.h"
 

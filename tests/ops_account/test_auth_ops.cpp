@@ -1,6 +1,7 @@
 // Sign-in, second factor, registration, password reset, provider sign-ins and
 // sign-out against the fake backend.
 
+#include "support/wait_bound.h"
 #include "support/op_table.h"
 
 using namespace optable;

@@ -1,6 +1,7 @@
 // Product list, current product, renewal, package catalogues and the three
 // orders against the fake backend.
 
+#include "support/wait_bound.h"
 #include "support/op_table.h"
 #include "support/sample_payloads.h"
 

@@ -1,5 +1,6 @@
 // The order screen: tabs, package cards, the three forms and what happens
 // after an order, driven through the widgets against the fake backend.
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "demo_account.h"

@@ -1,5 +1,6 @@
 // Push messages and deep links once the start screen has navigated.
 
+#include "support/wait_bound.h"
 #include "push_fixture.h"
 
 #include "clock.h"

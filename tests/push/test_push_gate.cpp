@@ -2,6 +2,7 @@
 // owner check. splashNavigationDone completes once per process, so CTest runs
 // each function in a process of its own (see CMakeLists.txt).
 
+#include "support/wait_bound.h"
 #include "push_fixture.h"
 
 #include "main.h"

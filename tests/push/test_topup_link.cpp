@@ -1,6 +1,7 @@
 // A "topup" link after a payment, when the session check cannot say who is
 // signed in: nothing opens, but the user hears that the payment is on its way.
 
+#include "support/wait_bound.h"
 #include "push_fixture.h"
 
 #include "main.h"
@@ -43,12 +44,7 @@ private slots:
         QFETCH(QString, failure);
         push::Fixture f;
         if (failure == "network") {
-            QString dead;
-            {
-                testing::FakeBackend gone;
-                dead = gone.baseUrl();
-            }
-            f.core.tavrel = std::make_unique<Tavrel>(nullptr, dead);
+            f.core.tavrel = std::make_unique<Tavrel>(nullptr, testing::deadBaseUrl());
             ::tavrel = f.core.tavrel.get();
         } else if (failure == "maintenance") {
             f.core.backend.on("GET", "auth/check", FakeReply::error("Wir warten gerade den Shop.", 503));
@@ -63,11 +59,11 @@ private slots:
         MyApp::run();
         ui::Navigator::instance().pushScreen(push::named("topUpScreen"));
         if (failure == "maintenance") {
-            QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Wartungsmodus"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Wartungsmodus"), testing::kWaitMs);
             QTest::mouseClick(alertTitled("Wartungsmodus")->widget()->findChild<QPushButton *>("alertConfirm"),
                               Qt::LeftButton);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(push::shown(), QStringList{kProcessing}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(push::shown(), QStringList{kProcessing}, testing::kWaitMs);
         // Whether anyone is signed in is unknown: the stack stays, no reloads.
         QCOMPARE(push::Fixture::current(), QStringLiteral("topUpScreen"));
         QCOMPARE(ui::Navigator::instance().depth(), 2);
@@ -83,7 +79,7 @@ private slots:
         f.core.backend.on("GET", "auth/check", FakeReply::error("Unauthenticated.", 401));
         f.links().initialLink = QStringLiteral("tavrel://topup");
         MyApp::run();
-        QVERIFY(f.core.backend.waitForRequests(1, 10000));
+        QVERIFY(f.core.backend.waitForRequests(1, testing::kWaitMs));
         QTest::qWait(150); // shows only that nothing follows the answer
         QCOMPARE(f.core.backend.count("GET", "auth/check"), 1);
         QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));

@@ -1,5 +1,6 @@
 // The demo account behind the client: sign in with the demo credentials,
 // then the dashboard and the product list fill from it.
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "demo_account.h"
@@ -47,7 +48,7 @@ private slots:
         type(login, "identifierField", QString::fromStdString(demo::kLogin));
         type(login, "passwordField", QString::fromStdString(demo::kPassword));
         QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(shell::current()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(shell::current()), testing::kWaitMs);
         auto *main = static_cast<MainScreen *>(shell::current());
         QTRY_COMPARE_WITH_TIMEOUT(main->dashboard()->services()->model()->rowCount(), int(demo::products().size()),
                                   testing::kWaitMs);

@@ -1,3 +1,4 @@
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "responsive.h"
@@ -456,11 +457,7 @@ private slots:
     void signOutWithoutNetworkStillSignsOut()
     {
         Fixture f(1000);
-        QString deadUrl;
-        {
-            testing::FakeBackend gone;
-            deadUrl = gone.baseUrl();
-        }
+        const QString deadUrl = testing::deadBaseUrl();
         // A controller whose backend can't be reached, with a stored session.
         auto offline = std::make_unique<Tavrel>(nullptr, deadUrl);
         ::tavrel = offline.get();
@@ -473,7 +470,7 @@ private slots:
         main->openDrawer();
         tap(main->drawerMenu()->entry(QStringLiteral("Ausloggen"))->tapArea());
         QTest::mouseClick(alertButton("alertConfirm"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginScreen *>(shell::current()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginScreen *>(shell::current()), testing::kWaitMs);
         QCOMPARE(ui::Navigator::instance().depth(), 1);
         QCOMPARE(offline->accessToken.value(), QString());
         QCOMPARE(offline->firstname.value(), QString());

@@ -1,3 +1,4 @@
+#include "support/wait_bound.h"
 #include "shell_fixture.h"
 
 #include "screens/dashboard/components/product_info_card.h"

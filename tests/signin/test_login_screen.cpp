@@ -1,5 +1,6 @@
 // The login screen: password sign-in, second factor, Google and Discord.
 
+#include "support/wait_bound.h"
 #include "signin_fixture.h"
 
 #include "platform/device_token.h"

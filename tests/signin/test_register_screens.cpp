@@ -1,5 +1,6 @@
 // Registration and password reset.
 
+#include "support/wait_bound.h"
 #include "signin_fixture.h"
 
 #include "platform/device_token.h"

@@ -1,6 +1,7 @@
 // From the start screen to the main screen, no way back, and the login-name
 // prompt.
 
+#include "support/wait_bound.h"
 #include "signin_fixture.h"
 
 #include "screens/main/login_screen.h"

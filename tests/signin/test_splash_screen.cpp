@@ -1,5 +1,6 @@
 // The start screen: its branches, the requests each makes, where each ends.
 
+#include "support/wait_bound.h"
 #include "signin_fixture.h"
 
 #include "screens/main/login_screen.h"
@@ -60,12 +61,7 @@ private slots:
         f.core.plugins.localAuth->authenticateAnswer = ownerConfirms;
         std::unique_ptr<Tavrel> down;
         if (!backendUp) {
-            QString gone;
-            {
-                testing::FakeBackend closed;
-                gone = closed.baseUrl();
-            }
-            down = std::make_unique<Tavrel>(nullptr, gone);
+            down = std::make_unique<Tavrel>(nullptr, testing::deadBaseUrl());
             ::tavrel = down.get();
         }
         if (session)

@@ -4,6 +4,7 @@
 // notes, Enter sends, the status action), the user list with search and
 // paging, the user detail, the host load view, and the demo backend's staff
 // account.
+#include "support/wait_bound.h"
 #include "shell/shell_fixture.h"
 
 #include "demo_account.h"

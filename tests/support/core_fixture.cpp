@@ -33,7 +33,7 @@ bool settle(Tavrel *tavrel, engine::LocalMessenger *messenger)
 {
     // Requests still on the wire end with the controller itself.
     const bool done = QTest::qWaitFor(
-        [&] { return !(tavrel && tavrel->savesPending()) && !(messenger && messenger->pendingCalls() > 0); }, 5000);
+        [&] { return !(tavrel && tavrel->savesPending()) && !(messenger && messenger->pendingCalls() > 0); }, kWaitMs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!done)
         qWarning("store writes or plug-in calls still under way at the end of the test");

@@ -6,6 +6,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -402,6 +407,27 @@ void FakeBackend::stop()
     if (d->thread.joinable())
         d->thread.join();
 }
+
+quint16 deadPort()
+{
+    static const quint16 port = [] {
+        // Without SO_REUSEADDR, so not even a server that sets it may bind here.
+        // The descriptor stays open until the process ends.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("no port on 127.0.0.1 to hold for refused connections");
+        return ntohs(address.sin_port);
+    }();
+    return port;
+}
+
+QString deadOrigin() { return QStringLiteral("http://127.0.0.1:%1").arg(deadPort()); }
+QString deadBaseUrl() { return deadOrigin() + QStringLiteral("/api/"); }
 
 int FakeBackend::port() const { return d->port; }
 QString FakeBackend::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }

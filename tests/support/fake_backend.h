@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/wait_bound.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -159,11 +161,19 @@ public:
     int releasedCount() const;
 
     // Runs the event loop until at least n requests arrived in total.
-    bool waitForRequests(int n, int timeoutMs = 10000) const;
+    bool waitForRequests(int n, int timeoutMs = kWaitMs) const;
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// An address on 127.0.0.1 that refuses every connection for the whole test
+// process: a socket bound to the port but never listening keeps it, so no
+// other server (of this process or of another test) can take it. A stopped
+// server's port would be free again for the next one that asks for any port.
+QString deadOrigin();  // "http://127.0.0.1:PORT"
+QString deadBaseUrl(); // deadOrigin() + "/api/"
+quint16 deadPort();
 
 } // namespace testing

@@ -166,12 +166,7 @@ inline const QString kNone = QStringLiteral("<none>");
 // An error text as shown in comparisons, "<none>" when none.
 inline QString shown(const std::optional<QString> &text) { return text.value_or(kNone); }
 
-// An address where nothing listens any more.
-inline QString deadBaseUrl()
-{
-    testing::FakeBackend gone;
-    return gone.baseUrl();
-}
+using testing::deadBaseUrl;
 
 // A session that passes without a request (verified second factor), so the
 // operation's own request is what fails.

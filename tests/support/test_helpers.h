@@ -4,15 +4,13 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include "support/wait_bound.h"
+
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace testing {
-
-// How long a test waits for something that must happen: generous, so a busy
-// machine or a sanitizer build never runs into it.
-inline constexpr int kWaitMs = 10000;
 
 // A large table's rows are spread over shards of its program, which CTest
 // runs as processes of their own (TAVREL_TEST_SHARD="i/n"), so no process

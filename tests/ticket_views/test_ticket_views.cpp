@@ -2,6 +2,7 @@
 // staff's ticket screens share, driven through their widgets against the fake
 // backend. The screens pass in what differs; here a small screen passes the
 // message sides and kinds straight from its test data.
+#include "support/wait_bound.h"
 #include "shell/shell_fixture.h"
 
 #include "screens/dashboard/components/growing_text_edit.h"

@@ -2,6 +2,7 @@
 // backend: what the list and the conversation pass to the shared ticket views
 // (rows, the floating button, own messages, the close and reopen rule, the
 // Enter rule), and creating a ticket.
+#include "support/wait_bound.h"
 #include "shell/shell_fixture.h"
 
 #include "demo_account.h"

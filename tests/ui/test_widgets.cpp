@@ -1,3 +1,4 @@
+#include "support/wait_bound.h"
 #include "support/pixels.h"
 
 #include "theme/icons.h"
@@ -401,7 +402,7 @@ private slots:
         auto look = [&](QWidget *box) -> QStringList {
             if (state == QLatin1String("focused")) {
                 box->setFocus(Qt::TabFocusReason);
-                if (!QTest::qWaitFor([box] { return box->hasFocus(); }))
+                if (!QTest::qWaitFor([box] { return box->hasFocus(); }, testing::kWaitMs))
                     return {QStringLiteral("not focused")};
             }
             const QImage shot = box->grab().toImage();
