@@ -117,6 +117,7 @@ struct OpCase {
     QString query; // as sent, without "?"; "" for none
     Pairs form;    // the body's fields, in order; empty: no body at all
     bool multipart = false; // the body is a multipart upload instead of a form
+    bool emptyForm = false; // no fields, yet a form body (an empty list or map)
     bool guarded = true;    // runs the session check first and sends the bearer header
     QString bearer = QStringLiteral("Bearer test-token"); // guarded only
     Json data;              // data of the scripted success reply
@@ -246,10 +247,12 @@ inline void verifySuccess(const OpCase &c)
     QCOMPARE(req.form, c.form);
     if (c.multipart) {
         QVERIFY(req.header(QStringLiteral("Content-Type")).startsWith(QLatin1String("multipart/form-data")));
-    } else if (c.form.isEmpty()) {
+    } else if (c.form.isEmpty() && !c.emptyForm) {
         QVERIFY(req.body.isEmpty());
         QVERIFY(!req.hasHeader(QStringLiteral("Content-Type")));
     } else {
+        if (c.emptyForm)
+            QVERIFY(req.body.isEmpty());
         QCOMPARE(req.header(QStringLiteral("Content-Type")),
                  QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     }
