@@ -313,16 +313,6 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::send(api::HttpRequest req
     co_return api::HttpResponse{}; // the maintenance reply ends as a transport failure
 }
 
-QCoro::Task<void> MaintenanceAwareClient::_showMaintenanceAlert(QByteArray body)
-{
-    if (m_shutDown)
-        co_return;
-    const std::shared_ptr<PendingMaintenanceAlert> pending = startMaintenanceAlert(std::move(body));
-    while (!pending->done)
-        if (!co_await m_alertWaiters.wait())
-            break;
-}
-
 std::shared_ptr<PendingMaintenanceAlert> MaintenanceAwareClient::startMaintenanceAlert(const QByteArray &body)
 {
     auto pending = std::make_shared<PendingMaintenanceAlert>();

@@ -44,11 +44,7 @@ public:
     // wire and ends every send under way with a transport failure, before
     // this returns, so no caller stays suspended on a client that is gone.
     void shutDown();
-    bool isShutDown() const { return m_shutDown; }
 
-    // Shows the alert for a 503 body as the pending one and completes when it
-    // is closed (at once when there is no view yet).
-    QCoro::Task<void> _showMaintenanceAlert(QByteArray body);
     bool maintenanceAlertPending() const { return m_pending != nullptr; }
 
     QNetworkAccessManager *inner() const { return m_inner; }

@@ -31,7 +31,6 @@ public:
     QWidget *tablet() const { return m_tablet; }
     QWidget *desktop() const { return m_desktop; }
     QWidget *currentChild() const;
-    WidthClass currentClass() const { return m_class; }
 
 signals:
     void widthClassChanged(Responsive::WidthClass widthClass);
@@ -63,8 +62,3 @@ private:
     QPointer<QWidget> m_window;
 };
 
-// Sugar for the screens: true when neither mobile nor desktop.
-inline bool isTablet(const QWidget *context)
-{
-    return !Responsive::isMobile(context) && !Responsive::isDesktop(context);
-}

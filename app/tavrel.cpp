@@ -554,7 +554,7 @@ api::HttpRequest makeRequest(api::Verb verb, QUrl url, const std::optional<QStri
     // A token with line breaks would add headers of its own: never sent.
     if (token && !api::hasControlCharacters(*token))
         req.headers.append({QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()});
-    if (!form.isEmpty()) {
+    if (form.isBody()) {
         req.hasBody = true;
         req.body = form.encode();
         req.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
@@ -608,7 +608,10 @@ QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(api::Verb verb, QString pa
     std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule);
     if (!reply)
         co_return std::nullopt;
-    if (!reply->success()) {
+    // A call that reports the reply's text can't take one whose message is
+    // of another kind.
+    const bool accepted = rule == LastError::untouched ? reply->success() : reply->writeSucceeded();
+    if (!accepted) {
         _noteFailure(*reply, rule);
         co_return std::nullopt;
     }
@@ -618,7 +621,14 @@ QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(api::Verb verb, QString pa
 
 QCoro::Task<bool> Tavrel::_guardedWrite(api::Verb verb, QString path, api::Form form, LastError rule)
 {
-    co_return (co_await _guardedRead(verb, path, form, {}, rule)).has_value();
+    const std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, {}, rule);
+    if (!reply)
+        co_return false;
+    if (!reply->writeSucceeded()) {
+        _noteFailure(*reply, rule);
+        co_return false;
+    }
+    co_return true;
 }
 
 void Tavrel::_noteFailure(const api::ApiReply &reply, LastError rule)

@@ -217,7 +217,7 @@ QCoro::Task<std::optional<Json>> Tavrel::confirmEmailChangeCode(QString code)
     if (!reply)
         co_return std::nullopt;
     const api::ApiReply &r = *reply;
-    if (!r.success() || !r.data.is_object()) {
+    if (!r.writeSucceeded() || !r.data.is_object()) {
         _noteFailure(r, LastError::errorText);
         co_return std::nullopt;
     }

@@ -61,7 +61,7 @@ QCoro::Task<std::optional<Json>> dnsWrite(Tavrel *self, Verb verb, QString path,
         self->dnsConflict = true;
         co_return std::nullopt;
     }
-    if (!reply.success()) {
+    if (!reply.writeSucceeded()) {
         self->_noteFailure(reply, Tavrel::LastError::message);
         co_return std::nullopt;
     }

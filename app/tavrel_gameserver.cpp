@@ -176,7 +176,7 @@ QCoro::Task<bool> Tavrel::uploadGameServerFile(QString serverId, QString directo
     parts.push_back({u"file"_s, {}, localPath, fileName}); // application/octet-stream
     const api::ApiReply reply =
         co_await requestMultipart(Verb::Post, gs(serverId, u"/files/upload"_s), std::move(parts));
-    if (reply.success())
+    if (reply.writeSucceeded())
         co_return true;
     _noteFailure(reply, LastError::message);
     co_return false;

@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QString>> Tavrel::kvmResetPassword(QString serverId)
     if (!answer)
         co_return std::nullopt;
     const api::ApiReply &reply = *answer;
-    if (!reply.success() || reply.data.is_null()) {
+    if (!reply.writeSucceeded() || reply.data.is_null()) {
         // also a success without data: the server gave no password
         _noteFailure(reply, LastError::message);
         co_return std::nullopt;
@@ -137,13 +137,11 @@ QCoro::Task<bool> Tavrel::_kvmFirewallWrite(Verb verb, QString path, Form form)
     if (session == Session::failed)
         co_return false;
     const api::ApiReply reply = co_await request(verb, path, form);
-    if (reply.success())
+    if (reply.writeSucceeded())
         co_return true;
     _noteFailure(reply, LastError::message);
     // A message of another kind counts as a broken reply: no field errors then.
-    const auto message = reply.json.find("message");
-    const bool messageKindOk = message == reply.json.end() || message->is_null() || message->is_string();
-    if (!reply.broken() && messageKindOk && reply.data.is_object())
+    if (!reply.broken() && reply.messageIsText && reply.data.is_object())
         firewallErrors = reply.data; // field name -> messages, for the rule form
     co_return false;
 }

@@ -6,6 +6,9 @@
 # CI builds the benchmarks but never runs this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh
+step "Set-up: Debian packages and the font Baloo 2"
+bash scripts/install-deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/tavrel-ccache}"
 JOBS="${JOBS:-4}"
 RUNS="${RUNS:-5}"
@@ -16,11 +19,14 @@ bin="$root/build-release/bin"
 # build points at the demo backend on a port of its own.
 PORT="${BENCH_PORT:-18766}"
 ORIGIN="http://127.0.0.1:${PORT}"
+step "Configuring the release build in build-release/"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DTAVREL_API_BASE_URL="${ORIGIN}/api/" -DTAVREL_REACHABILITY_PROBES="${ORIGIN}/" > build-release-configure.log 2>&1 \
-  || { cat build-release-configure.log; exit 1; }
+  || { cat build-release-configure.log >&2; fail configure "cmake failed (log: build-release-configure.log)"; }
+step "Compiling the client and the benchmarks (the first build takes a while)"
 cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_demo_backend tavrel_bare_window tavrel_paint_probe \
-  tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench
+  tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench \
+  || fail compile "the build failed (the compiler's messages are above)"
 
 probe="$(find "$root/build-release" -name '*tavrel_paint_probe.so' | head -n 1)"
 [ -n "$probe" ] || { echo "bench.sh: the paint probe was not built" >&2; exit 1; }
@@ -43,13 +49,16 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 
+step "Starting the demo backend on port $PORT"
 "$bin/tavrel_demo_backend" --port "$PORT" >"$work/backend.log" 2>&1 &
 backend_pid=$!
+# Its own ready line: another program on the port would answer too.
 for _ in $(seq 100); do
-  kill -0 "$backend_pid" 2>/dev/null || { cat "$work/backend.log" >&2; echo "bench.sh: port $PORT is taken (BENCH_PORT=...)" >&2; exit 1; }
-  (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+  grep -q '^Demo-Backend läuft auf ' "$work/backend.log" && break
+  kill -0 "$backend_pid" 2>/dev/null || { cat "$work/backend.log" >&2; fail "demo backend" "port $PORT is taken (BENCH_PORT=N picks another)"; }
   sleep 0.1
 done
+grep -q '^Demo-Backend läuft auf ' "$work/backend.log" || fail "demo backend" "it did not start within 10 s"
 # No session bus: the key ring is unreachable the same way on every machine.
 export DBUS_SESSION_BUS_ADDRESS="disabled:"
 

@@ -3,6 +3,7 @@
 # Idempotent: packages already present are left alone; a missing package fails loudly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/steps.sh
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -15,33 +16,52 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# apt_install PACKAGE...: one update of the package lists, then the packages.
+apt_install() {
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq || fail apt "the package lists could not be fetched (is the network reachable?)"
+  apt-get install -y -qq --no-install-recommends "$@" || fail apt "installing $* failed (see the messages above)"
+}
+
+step "Checking the ${#PACKAGES[@]} Debian packages the build needs"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  step "Installing ${#missing[@]} Debian packages with apt-get (first set-up only): ${missing[*]}"
+  apt_install "${missing[@]}"
 fi
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
-    || { echo "install-deps: package $p is missing after installation" >&2; exit 1; }
+  installed "$p" || fail apt "package $p is missing after installation"
 done
 
 # npm ships with the nodejs package of some sources and separately in Debian's.
 if ! command -v npm >/dev/null 2>&1; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends nodejs npm
+  step "Installing npm with apt-get (for the font Baloo 2)"
+  apt_install nodejs npm
 fi
-command -v npm >/dev/null 2>&1 || { echo "install-deps: npm is missing" >&2; exit 1; }
+command -v npm >/dev/null 2>&1 || fail npm "npm is missing after installation"
 
 # Baloo 2 is not packaged by Debian; the fontsource package ships WOFF2/WOFF files,
 # which the build turns into TTF (woff2_decompress) and embeds.
 if [ ! -d third_party/node_modules/@fontsource/baloo-2 ]; then
+  registry="$(npm config get registry 2>/dev/null || echo 'the npm registry')"
+  step "Fetching the font Baloo 2 (@fontsource/baloo-2) from $registry into third_party/"
   mkdir -p third_party
-  ( cd third_party && npm install --silent --no-audit --no-fund --prefix . @fontsource/baloo-2@5 )
+  log=third_party/npm-install.log
+  # Few, short retries: without a network this ends in seconds, not minutes.
+  if ! ( cd third_party && npm install --no-audit --no-fund --loglevel=error --fetch-retries=2 \
+           --fetch-retry-mintimeout=2000 --fetch-retry-maxtimeout=10000 --prefix . @fontsource/baloo-2@5 ) \
+         > "$log" 2>&1; then
+    if grep -Eq 'ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH' "$log"; then
+      fail npm "registry not reachable ($registry): the first set-up needs the network once (details: $log)"
+    fi
+    tail -n 20 "$log" >&2
+    fail npm "installing @fontsource/baloo-2 failed (details: $log)"
+  fi
 fi
 [ -d third_party/node_modules/@fontsource/baloo-2 ] \
-  || { echo "install-deps: npm package @fontsource/baloo-2 is missing" >&2; exit 1; }
+  || fail npm "the package @fontsource/baloo-2 is missing after installation"

@@ -70,6 +70,7 @@ Form &Form::addNumber(const QString &name, qint64 value) { return add(name, QStr
 
 Form &Form::addList(const QString &name, const QStringList &values)
 {
+    m_collection = true;
     for (qsizetype i = 0; i < values.size(); ++i)
         add(name + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'), values.at(i));
     return *this;
@@ -77,6 +78,7 @@ Form &Form::addList(const QString &name, const QStringList &values)
 
 Form &Form::addMap(const QString &name, const Entries &entries)
 {
+    m_collection = true;
     for (const auto &[key, value] : entries)
         add(name + QLatin1Char('[') + key + QLatin1Char(']'), value);
     return *this;

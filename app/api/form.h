@@ -43,18 +43,23 @@ public:
     // "true" / "false".
     Form &addBool(const QString &name, bool value);
     Form &addNumber(const QString &name, qint64 value);
-    // name[0], name[1], ...
+    // name[0], name[1], ... A form with a list or map is sent as a body
+    // even when these leave it empty.
     Form &addList(const QString &name, const QStringList &values);
     // name[KEY] per entry, in the given order.
     Form &addMap(const QString &name, const Entries &entries);
 
     const std::vector<Field> &fields() const { return m_fields; }
     bool isEmpty() const { return m_fields.empty(); }
+    // Goes out as a form body: it has fields, or a list or map (an empty
+    // one sends an empty form).
+    bool isBody() const { return !m_fields.empty() || m_collection; }
     // name=value pairs joined by "&".
     QByteArray encode() const;
 
 private:
     std::vector<Field> m_fields;
+    bool m_collection = false;
 };
 
 } // namespace api

@@ -174,6 +174,8 @@ ApiReply decodeReply(const HttpResponse &response)
         reply.data = *it;
     if (auto it = parsed.find("message"); it != parsed.end() && it->is_string())
         reply.message = toQString(it->get<std::string>());
+    else if (it != parsed.end() && !it->is_null())
+        reply.messageIsText = false;
     reply.json = std::move(parsed);
     return reply;
 }

@@ -21,8 +21,13 @@ struct ApiReply {
     QString state;         // "" when absent or not a text
     Json data;             // null when absent
     std::optional<QString> message; // none when absent or not a text
+    // False when message is there (not null) but no text.
+    bool messageIsText = true;
 
     bool success() const { return decoded && state == QLatin1String("success"); }
+    // The success of a write: a message of another kind than text makes the
+    // reply a broken one, whatever its state.
+    bool writeSucceeded() const { return success() && messageIsText; }
     // Transport failure, or a body that is not a JSON object.
     bool broken() const { return !decoded; }
 };

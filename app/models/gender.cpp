@@ -13,13 +13,4 @@ QString displayForm(const QString &stored)
     return kOhneAnrede;
 }
 
-QString serverForm(const QString &display)
-{
-    if (display == kHerr)
-        return QStringLiteral("MALE");
-    if (display == kFrau)
-        return QStringLiteral("FEMALE");
-    return QStringLiteral("WITHOUT");
-}
-
 } // namespace gender

@@ -14,6 +14,4 @@ inline const QString kOhneAnrede = QStringLiteral("Ohne Anrede");
 QStringList choices();
 // "MALE"/"Herr" -> "Herr", "FEMALE"/"Frau" -> "Frau", anything else "Ohne Anrede".
 QString displayForm(const QString &stored);
-// "Herr" -> "MALE", "Frau" -> "FEMALE", anything else "WITHOUT".
-QString serverForm(const QString &display);
 } // namespace gender

@@ -29,11 +29,9 @@ public:
     explicit IconLabel(const QString &name = {}, int size = 24, const QColor &color = Qt::white,
                        QWidget *parent = nullptr);
     void setIcon(const QString &name);
-    QString iconName() const { return m_name; }
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
     void setIconSize(int size);
-    int iconSize() const { return m_size; }
 
     QSize sizeHint() const override { return {m_size, m_size}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

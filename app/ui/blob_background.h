@@ -27,7 +27,6 @@ class BlobPainter {
 public:
     explicit BlobPainter(const QColor &color) : color(color) {}
     void paint(QPainter &painter, const QSizeF &size) const;
-    bool shouldRepaint(const BlobPainter &old) const { return old.color != color; }
     static QPainterPath path(const QSizeF &size);
     QColor color;
 };

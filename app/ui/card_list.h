@@ -94,9 +94,8 @@ public:
     // The width the list's text badges share: its widest badge text's, so
     // the titles beside them line up.
     int textBadgeWidth() const;
-    // The keyboard's place on the current card: -1 the card itself, else
-    // the index among its enabled buttons (focusedAction names it).
-    int focusedStop() const { return m_stop; }
+    // The keyboard's place on the current card: the card itself or one of
+    // its enabled buttons.
     CardHit focusedAction() const;
 
     // badgeWidth: the list's shared text badge width (0: the card's own).

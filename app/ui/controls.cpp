@@ -181,7 +181,7 @@ ChoiceChipGroup::ChoiceChipGroup(const QStringList &labels, int initial, QWidget
         flow->addWidget(chip);
         m_chips.append(chip);
         connect(chip, &QPushButton::clicked, this, [this, i] {
-            const int next = (i == m_selected && m_allowNone) ? -1 : i;
+            const int next = i;
             const bool changed = next != m_selected;
             setSelectedIndex(next);
             if (changed)

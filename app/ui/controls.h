@@ -85,8 +85,6 @@ public:
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index);
     QList<ChoiceChip *> chips() const { return m_chips; }
-    // A tap on the selected chip clears the selection (default: keeps it).
-    void setAllowNone(bool allow) { m_allowNone = allow; }
 
 signals:
     // The user selected another chip (-1: none).
@@ -95,7 +93,6 @@ signals:
 private:
     QList<ChoiceChip *> m_chips;
     int m_selected = -1;
-    bool m_allowNone = false;
 };
 
 // The round accent "+" button that floats at the lower right of a screen.

@@ -281,11 +281,6 @@ void unlockControl(QWidget *control)
             --l.count;
 }
 
-bool isControlLocked(const QWidget *control)
-{
-    return lockedAt(control);
-}
-
 } // namespace detail
 
 } // namespace ui

@@ -23,7 +23,6 @@ QWidget *pressedControl();
 // While locked (counted), the control ignores presses.
 void lockControl(QWidget *control);
 void unlockControl(QWidget *control);
-bool isControlLocked(const QWidget *control);
 
 } // namespace detail
 

@@ -34,13 +34,6 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void ElidedLabel::setMaxLines(int lines)
-{
-    m_maxLines = qMax(1, lines);
-    updateGeometry();
-    update();
-}
-
 QStringList ElidedLabel::layoutLines(int width, bool *elided) const
 {
     QStringList lines;

@@ -15,7 +15,6 @@ public:
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
     void setAlignment(Qt::Alignment alignment);
-    void setMaxLines(int lines);
     // True when the text did not fit and was cut.
     bool isElided() const;
     // The lines as drawn at the current width.

@@ -28,15 +28,8 @@ ImageLoader &ImageLoader::instance()
 
 ImageLoader::ImageLoader() = default;
 
-void ImageLoader::setNetworkManager(QNetworkAccessManager *manager)
-{
-    m_custom = manager;
-}
-
 QNetworkAccessManager *ImageLoader::manager()
 {
-    if (m_custom)
-        return m_custom;
     if (!m_own) {
         m_own = new QNetworkAccessManager(this);
         m_own->setCookieJar(new NoCookies(m_own));

@@ -23,8 +23,6 @@ public:
     // context was destroyed. A cached image is handed over at once.
     void load(const QString &url, QObject *context, std::function<void(const QImage &)> done);
 
-    // Tests point this at their own manager; nullptr restores the default.
-    void setNetworkManager(QNetworkAccessManager *manager);
     void clearCache() { m_cache.clear(); }
 
 private:
@@ -32,7 +30,6 @@ private:
     QNetworkAccessManager *manager();
 
     QNetworkAccessManager *m_own = nullptr;
-    QPointer<QNetworkAccessManager> m_custom;
     QHash<QString, QImage> m_cache;
 };
 

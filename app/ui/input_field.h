@@ -18,7 +18,6 @@ public:
     // The hint shown once the label has floated up.
     void setHint(const QString &hint);
     void setError(bool error);
-    bool hasError() const { return m_error; }
     bool isLabelFloating() const;
 
     QSize sizeHint() const override;

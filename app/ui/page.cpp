@@ -105,11 +105,6 @@ QVBoxLayout *Page::content() const
     return d->contentLayout;
 }
 
-QWidget *Page::contentWidget() const
-{
-    return d->content;
-}
-
 QScrollArea *Page::scrollArea() const
 {
     return d->scroll;

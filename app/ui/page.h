@@ -46,7 +46,6 @@ public:
 
     // The screen's content goes here, top to bottom.
     QVBoxLayout *content() const;
-    QWidget *contentWidget() const;
     QScrollArea *scrollArea() const;
     FlatAppBar *titleBar() const;
     void setTitle(const QString &title);

@@ -33,11 +33,6 @@ void Spinner::setLineWidth(qreal width)
     update();
 }
 
-bool Spinner::isSpinning() const
-{
-    return m_anim.state() == QAbstractAnimation::Running;
-}
-
 void Spinner::showEvent(QShowEvent *)
 {
     m_anim.start();

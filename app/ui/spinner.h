@@ -17,7 +17,6 @@ public:
     void setLineWidth(qreal width);
     QSize sizeHint() const override { return {m_size, m_size}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
-    bool isSpinning() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;

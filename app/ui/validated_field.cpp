@@ -79,7 +79,6 @@ void ValidatedField::updateEye()
 
 void ValidatedField::setAutofillHints(const QStringList &hints)
 {
-    m_autofillHints = hints;
     m_edit->setProperty("autofillHints", hints);
 }
 

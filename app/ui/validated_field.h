@@ -32,7 +32,6 @@ public:
     void setTextVisible(bool visible);
     // Marks the field for the platform's password managers.
     void setAutofillHints(const QStringList &hints);
-    QStringList autofillHints() const { return m_autofillHints; }
 
     // Runs the validator and shows its message; true when accepted.
     bool validate();
@@ -41,8 +40,6 @@ public:
     QString text() const;
     void setText(const QString &text);
     InputField *edit() const { return m_edit; }
-    QLabel *errorLabel() const { return m_error; }
-    QAction *eyeAction() const { return m_eye; }
 
 signals:
     // Enter in the field.
@@ -57,7 +54,6 @@ private:
     QAction *m_eye = nullptr;
     Validator m_validator;
     Mode m_mode = Mode::OnSubmit;
-    QStringList m_autofillHints;
 };
 
 // A form of fields validated together (every message shows at once).

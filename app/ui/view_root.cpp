@@ -18,11 +18,6 @@ void setViewRoot(QWidget *widget)
     root() = widget;
 }
 
-QWidget *viewRoot()
-{
-    return root();
-}
-
 bool hasView()
 {
     return root() != nullptr;

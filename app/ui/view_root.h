@@ -7,7 +7,6 @@ class QWidget;
 namespace ui {
 
 void setViewRoot(QWidget *root);
-QWidget *viewRoot();
 // True once a root exists (the root view was built).
 bool hasView();
 // The top-level widget that overlays (alerts, toasts, ...) cover.

@@ -21,7 +21,6 @@ public:
 
     bool isTappable() const { return bool(m_onTap); }
     ui::ElidedLabel *valueLabel() const { return m_value; }
-    QLabel *labelLabel() const { return m_label; }
     ui::IconLabel *chevron() const { return m_chevron; }
 
 protected:

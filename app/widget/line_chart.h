@@ -39,7 +39,6 @@ public:
     // Where each value is drawn, in widget coordinates: x spans the plot
     // from the first to the last value, y maps the range onto its height.
     const QList<QPointF> &points() const { return m_points; }
-    const QPainterPath &linePath() const { return m_line; }
     // The plot inside the widget: the line's half width is kept free.
     QRectF plotRect() const;
 

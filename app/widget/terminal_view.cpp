@@ -260,12 +260,6 @@ void TerminalView::selectAll()
     viewport()->update();
 }
 
-void TerminalView::clearSelection()
-{
-    m_hasSelection = false;
-    viewport()->update();
-}
-
 void TerminalView::copy() const
 {
     if (hasSelection())

@@ -26,7 +26,6 @@ public:
     bool hasSelection() const;
     QString selectedText() const;
     void selectAll();
-    void clearSelection();
     void copy() const;
 
     QSize sizeHint() const override { return {640, 360}; }

@@ -262,6 +262,7 @@ const std::vector<OpCase> &cases()
         {.name = "reinstallGameServer empty",
             .method = "POST",
             .path = kBase + "/reinstall",
+            .emptyForm = true,
             .call = [](Tavrel *t) { return outcomeOf(t->reinstallGameServer(kId, {})); },
             .expected = flagOk(),
             .errorField = ErrorField::lastError},

@@ -95,6 +95,7 @@ class TestDomainOps : public QObject {
             {.name = "update nameservers to none",
                 .method = "PUT",
                 .path = "domains/12/nameservers",
+                .emptyForm = true,
                 .call = [](Tavrel *t) { return outcomeOf(t->updateDomainNameservers("12", {})); },
                 .expected = true,
                 .errorField = ErrorField::lastError},

@@ -86,18 +86,35 @@ private slots:
     {
         QTest::addColumn<QString>("loginName");
         QTest::addColumn<bool>("dismissed");
+        // A profile read before the main screen opens, and whether the main
+        // screen's own read fails.
+        QTest::addColumn<bool>("readBefore");
+        QTest::addColumn<bool>("readFails");
         QTest::addColumn<bool>("prompt");
-        QTest::newRow("no name") << "" << false << true;
-        QTest::newRow("no name, dismissed") << "" << true << false;
-        QTest::newRow("has a name") << "mia" << false << false;
+        QTest::newRow("no name") << "" << false << false << false << true;
+        QTest::newRow("no name, dismissed") << "" << true << false << false << false;
+        QTest::newRow("has a name") << "mia" << false << false << false << false;
+        // Nothing read yet: the empty name is no account's, so no prompt.
+        QTest::newRow("read fails, none before") << "" << false << false << true << false;
+        // The failed read decides with the name read before.
+        QTest::newRow("read fails, none in the read before") << "" << false << true << true << true;
+        QTest::newRow("read fails, a name in the read before") << "mia" << false << true << true << false;
     }
     void loginNamePrompt()
     {
         QFETCH(QString, loginName);
         QFETCH(bool, dismissed);
+        QFETCH(bool, readBefore);
+        QFETCH(bool, readFails);
         QFETCH(bool, prompt);
         Fixture f;
         f.signInWithProfile({{"login_username", loginName.toStdString()}});
+        if (readBefore)
+            QCOMPARE(testing::runTask(f.tavrel()->getProfileData()), std::optional<bool>(true));
+        if (readFails) {
+            f.backend().off("GET", "profile");
+            f.backend().on("GET", "profile", FakeReply::error("kaputt", 500));
+        }
         f.tavrel()->loginUsernamePromptDismissed = dismissed;
         MainScreen *main = openMain();
         QVERIFY(f.waitForStartLoads());
@@ -168,16 +185,20 @@ private slots:
         const QSize tile = grid->cards().first()->size();
         QVERIFY2(qAbs(tile.width() / double(tile.height()) - ratio) < 0.05, qPrintable(QString::number(tile.width())));
         if (docked) {
-            // A sixth of the width for the menu, widened until no entry or the
-            // user's name is cut; the dashboard has the rest.
+            // A sixth of the width for the menu (flex 1 : 5), the dashboard
+            // the rest; a long name is cut rather than widening the menu.
             SideMenu *menu = main->dockedMenu();
-            QVERIFY(menu->width() >= width / 6);
+            QCOMPARE(menu->width(), width / 6);
             QCOMPARE(menu->width() + main->dashboard()->width(), main->width());
-            for (DrawerListTile *tile : menu->entries())
-                QVERIFY2(!tile->findChild<ui::ElidedLabel *>(QStringLiteral("drawerListTileLabel"))->isElided(),
-                         qPrintable(tile->title()));
-            QVERIFY(!menu->nameLabel()->isElided());
-            QVERIFY(!menu->emailLabel()->isElided());
+            for (DrawerListTile *tile : menu->entries()) {
+                auto *label = tile->findChild<ui::ElidedLabel *>(QStringLiteral("drawerListTileLabel"));
+                QVERIFY2(label->geometry().right() < tile->width(), qPrintable(tile->title()));
+            }
+            f.tavrel()->firstname = QStringLiteral("Maximiliane-Konstanze");
+            f.tavrel()->lastname = QStringLiteral("von Hohenzollern-Sigmaringen");
+            Fixture::settle();
+            QCOMPARE(menu->width(), width / 6);
+            QVERIFY(menu->nameLabel()->isElided());
         }
         if (width == 1300 || width == 400 || width == 1000)
             f.shoot(QStringLiteral("main_%1").arg(width));

@@ -532,7 +532,8 @@ private slots:
         Fixture f(700);
         ui::clock::setScale(1); // toasts stay long enough to read
         f.core.signIn();
-        f.backend().on("POST", "email/verification-notification", FakeReply::success({{"verified", false}}));
+        f.backend().on("POST", "email/verification-notification",
+                       FakeReply::success({{"verified", false}}).afterGate(QStringLiteral("first")));
         f.backend().on("POST", "email/verification-notification", FakeReply::success({{"verified", true}}));
         f.backend().on("POST", "email/verification-notification", FakeReply::error("Zu viele Versuche.", 429));
         QWidget *screen = page(new QLabel("Aufladen"));
@@ -546,16 +547,15 @@ private slots:
         QVERIFY(!alertButton("alertCancel"));
         f.shoot(QStringLiteral("email_verification_alert"));
         QTest::mouseClick(resend, Qt::LeftButton);
-        // While it is sent the button spins and a second press sends nothing.
-        auto *busy = qobject_cast<ui::BusyButton *>(resend);
-        QVERIFY(busy && busy->isBusy());
-        QTest::mouseClick(resend, Qt::LeftButton);
-        QTest::keyClick(resend->parentWidget(), Qt::Key_Return);
-        QTRY_COMPARE(toastText(), QStringLiteral("Bestätigungslink wurde erneut gesendet."));
-        QVERIFY(!busy->isBusy());
-        QCOMPARE(f.backend().count("POST", "email/verification-notification"), 1);
-        QTest::mouseClick(resend, Qt::LeftButton);
+        QTRY_COMPARE(f.backend().count("POST", "email/verification-notification"), 1);
+        // Pressed again while the first is still out: a second request, and
+        // each shows its own toast.
+        QVERIFY(resend->isEnabled());
+        QTest::keyClick(resend, Qt::Key_Space);
         QTRY_COMPARE(toastText(), QStringLiteral("Deine E-Mail-Adresse ist bereits bestätigt."));
+        QCOMPARE(f.backend().count("POST", "email/verification-notification"), 2);
+        f.backend().openGate(QStringLiteral("first"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Bestätigungslink wurde erneut gesendet."));
         QTest::mouseClick(resend, Qt::LeftButton);
         QTRY_COMPARE(toastText(), QStringLiteral("Zu viele Versuche."));
         QCOMPARE(f.backend().count("POST", "email/verification-notification"), 3);

@@ -229,6 +229,8 @@ private slots:
         Fixture f;
         f.tavrel()->email = QStringLiteral("eva");
         f.tavrel()->twofactorEnabled = QStringLiteral("yes");
+        f.backend().on("POST", "auth/2fa-verify",
+                       FakeReply::error(QStringLiteral("Code abgelaufen"), 422).afterGate(QStringLiteral("first")));
         f.backend().on("POST", "auth/2fa-verify", FakeReply::error(QStringLiteral("Code abgelaufen"), 422));
         auto *otp = new OTPScreen;
         ui::Navigator::instance().replaceAll(otp);
@@ -239,18 +241,21 @@ private slots:
         QCOMPARE(f.backend().count("POST", "auth/2fa-verify"), 0);
         click(otp, "otpButton");
         QCOMPARE(fieldError(otp, "codeField"), message);
-        auto *button = child<ui::BusyButton>(otp, "otpButton");
-        QCOMPARE(button->isBusy(), message.isEmpty());
+        auto *button = child<QPushButton>(otp, "otpButton");
         if (!message.isEmpty()) {
             QTest::qWait(30); // nothing is sent
             QCOMPARE(f.backend().count(), 0);
             return;
         }
-        // While the code is checked a second press sends nothing.
-        QTest::mouseClick(button, Qt::LeftButton);
+        // The button stays enabled: pressed again while the first code is
+        // checked, it sends a second request.
+        QTRY_COMPARE(f.backend().count("POST", "auth/2fa-verify"), 1);
+        QVERIFY(button->isEnabled());
+        QTest::keyClick(button, Qt::Key_Space);
         QTRY_VERIFY(topAlert());
-        QVERIFY(!button->isBusy());
-        QCOMPARE(f.backend().count("POST", "auth/2fa-verify"), 1);
+        QCOMPARE(f.backend().count("POST", "auth/2fa-verify"), 2);
+        f.backend().openGate(QStringLiteral("first"));
+        QTRY_COMPARE(ui::openDialogs().size(), 2);
         const auto req = f.backend().last("POST", "auth/2fa-verify");
         QCOMPARE(req.formNames(), (QStringList{"code", "email"}));
         QCOMPARE(req.formValue("code"), code);
@@ -259,10 +264,10 @@ private slots:
         QCOMPARE(alertText(topAlert()), QStringLiteral("Code abgelaufen"));
         QCOMPARE(edit(otp, "codeField")->text(), code); // keeps its text
         // Once answered, the code can be sent again; the field has the focus back.
-        topAlert()->close();
+        ui::closeOpenDialogs();
         QTRY_VERIFY(edit(otp, "codeField")->hasFocus());
         click(otp, "otpButton");
-        QTRY_COMPARE(f.backend().count("POST", "auth/2fa-verify"), 2);
+        QTRY_COMPARE(f.backend().count("POST", "auth/2fa-verify"), 3);
     }
 
     void passwordThenSecondFactorReachesTheMainScreen()

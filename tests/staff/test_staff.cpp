@@ -201,13 +201,27 @@ private slots:
         QCOMPARE(m->rows().at(0).id, QStringLiteral("1"));
     }
 
-    void deskReloadsWhenAStatusChangeFinishesAfterLeaving()
+    // Back, Escape and Alt+Left leave the conversation at once, also while a
+    // reply or note is out; a change that succeeds later reloads the desk.
+    void deskReloadsWhenAChangeFinishesAfterLeaving_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("close, back arrow") << "admin/tickets/7/close" << false << "arrow";
+        QTest::newRow("reply, Escape") << "admin/tickets/7/reply" << false << "escape";
+        QTest::newRow("note, Alt+Left") << "admin/tickets/7/reply" << true << "alt+left";
+    }
+    void deskReloadsWhenAChangeFinishesAfterLeaving()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, note);
+        QFETCH(QString, leave);
         Fixture f;
         f.core.signIn();
         f.backend().on("GET", "admin/tickets", FakeReply::success(json::array({deskTicket(7, "Server down", "open", "Mia")})));
         f.backend().on("GET", "admin/tickets/7", FakeReply::success(conversation("open")));
-        f.backend().on("POST", "admin/tickets/7/close", FakeReply::success().withDelay(500));
+        f.backend().on("POST", path, FakeReply::success().afterGate(QStringLiteral("answer")));
         auto *s = openDestination<AdminTicketsScreen>(Destination::adminTickets);
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
         tapRow(s->listView()->rowsView(), 0);
@@ -215,12 +229,28 @@ private slots:
         auto *detail = static_cast<AdminTicketDetailScreen *>(shell::current());
         QCOMPARE(detail->ticketId, QStringLiteral("7"));
         QTRY_VERIFY_WITH_TIMEOUT(detail->statusAction()->isVisible(), testing::kWaitMs);
-        // "Schließen", and back before the server answered.
-        QTest::mouseClick(detail->statusAction(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "admin/tickets/7/close"), 1, testing::kWaitMs);
-        QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
+        // The action, and back before the server answered.
+        if (path.endsWith(QLatin1String("/reply"))) {
+            if (note)
+                toggle(detail->internalBox());
+            detail->replyField()->setFocus();
+            QTest::keyClicks(detail->replyField(), QStringLiteral("Erledigt"));
+            QTest::keyClick(detail->replyField(), Qt::Key_Return);
+        } else {
+            QTest::mouseClick(detail->statusAction(), Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", path), 1, testing::kWaitMs);
+        QCOMPARE(f.backend().last("POST", path).formValue("is_internal"),
+                 path.endsWith(QLatin1String("/reply")) ? QString(note ? "1" : "0") : QString());
+        if (leave == QLatin1String("escape"))
+            QTest::keyClick(detail, Qt::Key_Escape);
+        else if (leave == QLatin1String("alt+left"))
+            QTest::keyClick(detail, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
         QCOMPARE(f.backend().count("GET", "admin/tickets"), 1);
+        f.backend().openGate(QStringLiteral("answer"));
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/tickets"), 2, testing::kWaitMs);
     }
 

@@ -377,6 +377,13 @@ FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
     p->server.Put(any, withBody);
     p->server.Patch(any, withBody);
     p->server.Delete(any, withBody);
+    // httplib's default sets SO_REUSEPORT, with which a second server on the
+    // same port binds as well and the two split the requests between them.
+    // SO_REUSEADDR alone still rebinds a port left in TIME_WAIT.
+    p->server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (port > 0)
         p->port = p->server.bind_to_port("127.0.0.1", port) ? port : -1;
     else

@@ -2,8 +2,9 @@
 // One row per controller operation, run through the scenarios every operation
 // shares against the fake backend: a success, a refusal with and without a
 // message, the reply's state deciding over its status, a broken reply, a
-// transport failure, a session refused before anything is sent, and a failed
-// session check. Each row says which error field takes the reply's message.
+// success whose message is no text, a transport failure, a session refused
+// before anything is sent, and a failed session check. Each row says which
+// error field takes the reply's message.
 //
 //   const std::vector<optable::OpCase> &cases() { static const std::vector<optable::OpCase> all = {
 //       {.name = "kvmPower", .method = "POST", .path = "products/kvm/5/power", .form = {{"action", "stop"}},
@@ -116,6 +117,7 @@ struct OpCase {
     QString query; // as sent, without "?"; "" for none
     Pairs form;    // the body's fields, in order; empty: no body at all
     bool multipart = false; // the body is a multipart upload instead of a form
+    bool emptyForm = false; // no fields, yet a form body (an empty list or map)
     bool guarded = true;    // runs the session check first and sends the bearer header
     QString bearer = QStringLiteral("Bearer test-token"); // guarded only
     Json data;              // data of the scripted success reply
@@ -245,10 +247,12 @@ inline void verifySuccess(const OpCase &c)
     QCOMPARE(req.form, c.form);
     if (c.multipart) {
         QVERIFY(req.header(QStringLiteral("Content-Type")).startsWith(QLatin1String("multipart/form-data")));
-    } else if (c.form.isEmpty()) {
+    } else if (c.form.isEmpty() && !c.emptyForm) {
         QVERIFY(req.body.isEmpty());
         QVERIFY(!req.hasHeader(QStringLiteral("Content-Type")));
     } else {
+        if (c.emptyForm)
+            QVERIFY(req.body.isEmpty());
         QCOMPARE(req.header(QStringLiteral("Content-Type")),
                  QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     }
@@ -322,6 +326,29 @@ inline void verifyBrokenReply(const OpCase &c)
     }
 }
 
+// A success whose message is there but no text: for the rows that report
+// the reply's text, a broken reply (the failure result, no error text). A
+// null message is no message: still a success.
+inline void verifyMessageOfAnotherKind(const OpCase &c)
+{
+    if (c.errorField != ErrorField::lastError || !c.hasResult)
+        return;
+    for (const Json &message : {Json(5), Json::object({{"text", "ok"}}), Json(nullptr)}) {
+        Json body = {{"state", "success"}};
+        if (!c.data.is_null())
+            body["data"] = c.data;
+        body["message"] = message;
+        testing::CoreFixture f;
+        const Outcome out = detail::runAgainst(c, FakeReply::json(body), f);
+        if (message.is_null()) {
+            QVERIFY2(out.has_value(), "a success with a null message was taken as a failure");
+            continue;
+        }
+        QCOMPARE(out, failed);
+        QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), kNone);
+    }
+}
+
 // The request itself fails (guarded rows pass the check without a request).
 inline void verifyTransportFailure(const OpCase &c)
 {
@@ -391,7 +418,7 @@ inline void verifyAll(const OpCase &c)
 {
     for (void (*scenario)(const OpCase &) :
          {verifySuccess, verifyRefusal, verifyRefusalWithoutText, verifyStateDecides, verifyBrokenReply,
-          verifyTransportFailure, verifySessionRefused, verifySessionCheckFails}) {
+          verifyMessageOfAnotherKind, verifyTransportFailure, verifySessionRefused, verifySessionCheckFails}) {
         scenario(c);
         if (QTest::currentTestFailed())
             return;

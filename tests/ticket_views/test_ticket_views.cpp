@@ -395,7 +395,7 @@ private slots:
 
     // --- the conversation's flows ------------------------------------------
 
-    void replySendsTrimmedTextAndHoldsBackUntilAnswered()
+    void replySendsTrimmedTextAndReloadsWhenAnswered()
     {
         Fixture f;
         f.core.signIn();
@@ -414,10 +414,6 @@ private slots:
         QTest::mouseClick(s->sendButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets/7/reply"), 1, testing::kWaitMs);
         QVERIFY(!s->sendButton()->isEnabled());
-        // Back is ignored while the reply is on its way, by key and by arrow.
-        QTest::keyClick(s, Qt::Key_Escape);
-        QTest::mouseClick(s->titleBar()->backButton(), Qt::LeftButton);
-        QCOMPARE(shell::current(), static_cast<QWidget *>(s));
         QCOMPARE(f.backend().last("POST", "tickets/7/reply").formValue("message"),
                  QStringLiteral("Erste Zeile\nZweite"));
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets/7"), 2, testing::kWaitMs);
@@ -622,26 +618,34 @@ private slots:
         QCOMPARE(f.backend().last("GET", "tickets").rawQuery, QStringLiteral("status=open"));
     }
 
+    // Back, Escape and Alt+Left leave at once, also while a reply is out; a
+    // change that succeeds later still reloads the list below.
     void listReloadsWhenAChangeFinishesAfterLeaving_data()
     {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("succeeds");
-        QTest::newRow("close") << "open" << "tickets/7/close" << true;
-        QTest::newRow("reopen") << "closed" << "tickets/7/reopen" << true;
-        QTest::newRow("failed close") << "open" << "tickets/7/close" << false;
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("close") << "open" << "tickets/7/close" << true << "escape";
+        QTest::newRow("reopen") << "closed" << "tickets/7/reopen" << true << "escape";
+        QTest::newRow("failed close") << "open" << "tickets/7/close" << false << "escape";
+        QTest::newRow("reply, Escape") << "open" << "tickets/7/reply" << true << "escape";
+        QTest::newRow("reply, Alt+Left") << "open" << "tickets/7/reply" << true << "alt+left";
+        QTest::newRow("reply, back arrow") << "open" << "tickets/7/reply" << true << "arrow";
+        QTest::newRow("failed reply") << "open" << "tickets/7/reply" << false << "arrow";
     }
     void listReloadsWhenAChangeFinishesAfterLeaving()
     {
         QFETCH(QString, status);
         QFETCH(QString, path);
         QFETCH(bool, succeeds);
+        QFETCH(QString, leave);
         Fixture f;
         f.core.signIn();
         f.backend().on("GET", "tickets", FakeReply::success(json::array({listTicket("7", "Server down", "open")})));
         f.backend().on("GET", "tickets/7", FakeReply::success(plainTicket(qPrintable(status))));
         f.backend().on("POST", path,
-                       (succeeds ? FakeReply::success() : FakeReply::error("Nein", 422)).withDelay(500));
+                       (succeeds ? FakeReply::success() : FakeReply::error("Nein", 422)).afterGate(QStringLiteral("answer")));
         ProbeList *s = openList();
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 1, testing::kWaitMs);
         Fixture::settle();
@@ -650,12 +654,23 @@ private slots:
         auto *detail = static_cast<ProbeConversation *>(shell::current());
         QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoading(), testing::kWaitMs);
 
-        // The action, and back at once: nothing changed yet.
-        QTest::mouseClick(detail->statusAction(), Qt::LeftButton);
+        // The action, and back before the server answered.
+        if (path.endsWith(QLatin1String("/reply"))) {
+            detail->replyField()->setPlainText(QStringLiteral("Danke"));
+            QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(detail->statusAction(), Qt::LeftButton);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", path), 1, testing::kWaitMs);
-        QTest::keyClick(detail, Qt::Key_Escape);
+        if (leave == QLatin1String("escape"))
+            QTest::keyClick(detail, Qt::Key_Escape);
+        else if (leave == QLatin1String("alt+left"))
+            QTest::keyClick(detail, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(detail->titleBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(s), testing::kWaitMs);
         QCOMPARE(f.backend().count("GET", "tickets"), 1);
+        f.backend().openGate(QStringLiteral("answer"));
         if (succeeds) {
             QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
         } else {

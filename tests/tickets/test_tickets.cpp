@@ -303,12 +303,8 @@ private slots:
         fillIn(s, QStringLiteral("  Fehler bei C++ & mehr  "), QStringLiteral("\n Zeile 1\nZeile 2 \n"));
         QTest::mouseClick(s->submitButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets"), 1, testing::kWaitMs);
-        // Back is refused until the reply is in.
         QVERIFY(s->isSubmitting());
         QVERIFY(!s->submitButton()->isEnabled());
-        QTest::keyClick(s, Qt::Key_Escape);
-        QTest::mouseClick(s->titleBar()->backButton(), Qt::LeftButton);
-        QCOMPARE(shell::current(), static_cast<QWidget *>(s));
 
         const testing::RecordedRequest sent = f.backend().last("POST", "tickets");
         QCOMPARE(sent.formNames(), names);
@@ -320,13 +316,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shell::currentName(), QStringLiteral("root"), testing::kWaitMs);
     }
 
+    // Back, Escape and Alt+Left leave the form at once, also while the ticket
+    // is sent; one created after that still reloads the list.
+    void createdTicketReloadsTheList_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("created") << "" << true;
+        QTest::newRow("left while sent, Escape") << "escape" << true;
+        QTest::newRow("left while sent, Alt+Left") << "alt+left" << true;
+        QTest::newRow("left while sent, back arrow, refused") << "arrow" << false;
+    }
     void createdTicketReloadsTheList()
     {
+        QFETCH(QString, leave);
+        QFETCH(bool, succeeds);
         Fixture f;
         f.core.signIn();
         f.backend().on("GET", "tickets", FakeReply::success(json::array()));
         f.backend().on("GET", "tickets/meta", FakeReply::success(meta({{"normal", "Normal"}})));
-        f.backend().on("POST", "tickets", FakeReply::success({{"id", "12"}}));
+        f.backend().on("POST", "tickets",
+                       (succeeds ? FakeReply::success({{"id", "12"}}) : FakeReply::error("Zu viele Tickets", 429))
+                           .afterGate(leave.isEmpty() ? QString() : QStringLiteral("answer")));
         TicketsScreen *list = openList();
         QTRY_COMPARE_WITH_TIMEOUT(list->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
 
@@ -345,8 +356,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(create->submitButton(), testing::kWaitMs);
         fillIn(create, QStringLiteral("Titel"), QStringLiteral("Text"));
         QTest::mouseClick(create->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("POST", "tickets"), 1, testing::kWaitMs);
+        if (leave == QLatin1String("escape"))
+            QTest::keyClick(create, Qt::Key_Escape);
+        else if (leave == QLatin1String("alt+left"))
+            QTest::keyClick(create, Qt::Key_Left, Qt::AltModifier);
+        else if (leave == QLatin1String("arrow"))
+            QTest::mouseClick(create->titleBar()->backButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shell::current(), static_cast<QWidget *>(list), testing::kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
+        if (!leave.isEmpty()) {
+            QCOMPARE(f.backend().count("GET", "tickets"), 1);
+            f.backend().openGate(QStringLiteral("answer"));
+        }
+        if (succeeds) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "tickets"), 2, testing::kWaitMs);
+        } else {
+            QTest::qWait(500); // only shows that a refused ticket reloads nothing and shows nothing
+            QCOMPARE(f.backend().count("GET", "tickets"), 1);
+            QVERIFY(ui::openDialogs().isEmpty());
+        }
     }
 
     void failedCreationKeepsTheForm_data()

@@ -20,7 +20,6 @@ public:
     // On "Speichern", on the text as typed.
     static QString validateName(const QString &name);
 
-    bool isSaving() const { return _saving; }
     QCoro::Task<void> _save();
     // Marks the prompt dismissed, saves, and closes it.
     void _dismiss();

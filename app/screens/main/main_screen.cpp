@@ -21,10 +21,10 @@
 
 namespace {
 
-// The docked menu beside the dashboard: a sixth of the width, but never
-// narrower than its entries need. The menu's width does not count towards the
-// screen's minimum: a window shrunk from desktop straight to phone width
-// would otherwise be held wide until the menu hides.
+// The docked menu beside the dashboard: a sixth of the width (its labels and
+// the user's name elide), the dashboard the rest. The menu's width does not
+// count towards the screen's minimum: a window shrunk from desktop straight to
+// phone width would otherwise be held wide until the menu hides.
 class DockedMenuLayout : public QLayout {
 public:
     DockedMenuLayout(QWidget *parent, SideMenu *menu, QWidget *body) : QLayout(parent), m_menu(menu), m_body(body)
@@ -50,7 +50,7 @@ public:
     {
         if (m_menu->isHidden())
             return 0;
-        return qMin(qMax(total / 6, m_menu->fittingWidth()), total / 3);
+        return total / 6;
     }
 
     void setGeometry(const QRect &rect) override
@@ -135,7 +135,9 @@ QCoro::Task<void> MainScreen::_load()
         co_return;
     controller->getProducts();
     controller->getAffiliateData();
-    // A failed profile load decides with the login name still held.
-    if (self && controller->loginUsername.value().isEmpty() && !controller->loginUsernamePromptDismissed.value())
+    // A failed profile load decides with the login name read before in this
+    // session; with none read yet, the empty name is nobody's and asks nothing.
+    if (self && controller->profileRead() && controller->loginUsername.value().isEmpty()
+        && !controller->loginUsernamePromptDismissed.value())
         ui::Navigator::instance().pushScreen(new LoginUsernamePromptScreen);
 }

@@ -7,7 +7,6 @@
 #include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
-#include "ui/spinner.h"
 #include "ui/validated_field.h"
 
 #include <QPointer>
@@ -31,8 +30,8 @@ OTPScreen::OTPScreen(QWidget *parent) : ui::Page(Options{.centered = true}, pare
     v->addWidget(m_code);
     v->addSpacing(16);
 
-    // Busy while the code is checked: one request per code sent.
-    m_button = new ui::BusyButton(QStringLiteral("Einloggen"));
+    // Always enabled, no busy state: a second press sends a second request.
+    m_button = new QPushButton(QStringLiteral("Einloggen"));
     m_button->setObjectName(QStringLiteral("otpButton"));
     m_button->setMinimumHeight(44);
     m_button->setAutoDefault(false);
@@ -55,13 +54,14 @@ QString OTPScreen::validateCode(const QString &code)
 
 QCoro::Task<void> OTPScreen::_submit()
 {
-    if (m_button->isBusy() || !m_code->validate())
+    if (!m_code->validate())
         co_return;
     QPointer<OTPScreen> self(this);
-    auto checking = busy(m_button);
     const QString code = m_code->text(); // as typed
     QPointer<Tavrel> t(::tavrel);
-    const bool ok = t ? co_await t->twofactorLogin(code) : false;
+    bool ok = false;
+    if (t)
+        ok = co_await t->twofactorLogin(code);
     if (ok) {
         ui::Navigator::instance().pushScreen(createScreen(Destination::start));
         ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
@@ -69,7 +69,6 @@ QCoro::Task<void> OTPScreen::_submit()
     }
     if (!self)
         co_return;
-    checking.release();
     m_code->edit()->setFocus();
     showError(t ? t->authError : std::nullopt, QStringLiteral("Falscher 2FA Code"));
 }

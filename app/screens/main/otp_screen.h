@@ -4,8 +4,8 @@
 
 #include <QCoroTask>
 
+class QPushButton;
 namespace ui {
-class BusyButton;
 class ValidatedField;
 }
 
@@ -23,5 +23,5 @@ public:
 
 private:
     ui::ValidatedField *m_code;
-    ui::BusyButton *m_button;
+    QPushButton *m_button;
 };

@@ -33,7 +33,6 @@ public:
     bool isBusy() const { return m_busy; }
     // None: no change pending; "old" or "new": where the last code went.
     std::optional<QString> step() const { return m_step; }
-    QString pendingAddress() const { return m_pendingAddress; }
 
 private:
     void _buildStartForm();

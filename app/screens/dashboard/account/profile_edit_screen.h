@@ -35,7 +35,6 @@ public:
     TextFieldWidget *field(const QString &label) const;
     AppDropdown *salutationDropdown() const { return m_salutationBox; }
     QString salutation() const { return m_salutation; }
-    std::optional<QString> pickedImage() const { return m_pickedImage; }
     std::optional<QString> avatarData() const { return m_avatarData; }
 
 private:

@@ -53,9 +53,7 @@ public:
     bool hasFailed() const { return m_failed; }
     const QList<WebSession> &webSessions() const { return m_webSessions; }
     const QList<AppSession> &appSessions() const { return m_appSessions; }
-    ui::RowsView *historyView() const { return m_historyView; }
     ui::RowModel<LoginHistoryEntry> *historyModel() const { return m_history; }
-    ui::RefreshScrollArea *listArea() const { return m_area; }
 
     // The line of a history entry: address, " · ", date.
     static QString historyText(const LoginHistoryEntry &entry);

@@ -467,7 +467,7 @@ QCoro::Task<void> TicketConversationScreen::_send()
     if (t)
         ok = co_await sendReply(t, id, text, internal);
     if (!self || !self->isOpen()) {
-        // Closed meanwhile (back waits, but a sign-out does not).
+        // Left meanwhile: the list below still has to show the reply.
         if (ok && changedLater)
             changedLater();
         co_return;
@@ -510,10 +510,6 @@ QCoro::Task<void> TicketConversationScreen::_toggleStatus()
 
 void TicketConversationScreen::goBack()
 {
-    // Leaving would drop the reply's answer: the user could not tell
-    // whether it went out and might send it twice.
-    if (_sending)
-        return;
     if (ui::Navigator::instance().current() == this)
         ui::Navigator::instance().back(QVariant(_changed));
 }

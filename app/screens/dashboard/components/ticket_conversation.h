@@ -6,10 +6,10 @@
 // side and which messages are internal notes, the composer's checkbox and
 // Enter rule, the status action, and the backend calls.
 //
-// Leaving returns whether a reply, note, close or reopen succeeded; back is
-// refused while a reply is being sent. A change that succeeds after the
-// screen was left is reported to the handler set with setChangedLater, so
-// that the list below can still reload.
+// Leaving returns whether a reply, note, close or reopen succeeded; back
+// closes the screen at any time, also while a reply is being sent. A change
+// that succeeds after the screen was left is reported to the handler set
+// with setChangedLater, so that the list below can still reload.
 
 #include "screens/dashboard/components/growing_text_edit.h"
 #include "ui/page.h"
@@ -123,8 +123,7 @@ public:
     QCoro::Task<void> _send();
     QCoro::Task<void> _toggleStatus();
 
-    // Closes the screen with whether anything changed; nothing while a reply
-    // is being sent.
+    // Closes the screen with whether anything changed.
     void goBack() override;
     // Called when a reply or status change succeeds after the screen was left.
     void setChangedLater(std::function<void()> handler) { m_changedLater = std::move(handler); }
@@ -132,7 +131,6 @@ public:
     // For tests.
     bool changed() const { return _changed; }
     bool isLoading() const { return _loading; }
-    bool isSending() const { return _sending; }
     QPushButton *statusAction() const { return m_statusAction; }
     QLabel *failedLabel() const { return m_failedLabel; }
     QPushButton *retryButton() const { return m_retry; }

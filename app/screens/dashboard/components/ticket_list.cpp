@@ -282,12 +282,16 @@ QCoro::Task<void> TicketListScreen::_load()
 QCoro::Task<void> TicketListScreen::_openTicket(QString ticketId)
 {
     TicketConversationScreen *conversation = conversationFor(ticketId);
-    // A close or reopen may still finish after the user came back.
-    conversation->setChangedLater([list = QPointer<TicketListScreen>(this)] {
+    conversation->setChangedLater(reloadIfOpen());
+    co_await openAndReload(conversation);
+}
+
+std::function<void()> TicketListScreen::reloadIfOpen()
+{
+    return [list = QPointer<TicketListScreen>(this)] {
         if (list && list->isOpen())
             list->_load();
-    });
-    co_await openAndReload(conversation);
+    };
 }
 
 QCoro::Task<void> TicketListScreen::openAndReload(QWidget *screen)

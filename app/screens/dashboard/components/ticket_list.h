@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -69,6 +70,9 @@ protected:
     virtual TicketConversationScreen *conversationFor(const QString &ticketId) = 0;
     // Pushes the screen and reloads when it returns exactly true.
     QCoro::Task<void> openAndReload(QWidget *screen);
+    // Reloads the list if it is still open: for a change that a pushed
+    // screen finishes after the user came back.
+    std::function<void()> reloadIfOpen();
     // The first load; the screen's constructor calls it.
     void start();
 

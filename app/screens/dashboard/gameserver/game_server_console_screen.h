@@ -41,7 +41,6 @@ public:
     static QString visibleText(const QString &text);
 
     TerminalEmulator *terminal() const { return m_terminal; }
-    TerminalView *terminalView() const { return m_view; }
     ConsoleChannel *channel() const { return m_channel; }
     bool isAuthenticated() const { return m_authenticated; }
 

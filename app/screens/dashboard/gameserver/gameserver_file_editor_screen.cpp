@@ -267,11 +267,6 @@ QString GameServerFileEditorScreen::splice(const QString &original, const QStrin
     return out;
 }
 
-QString GameServerFileEditorScreen::contentToSave() const
-{
-    return splice(m_original, m_shown, editorText());
-}
-
 QCoro::Task<void> GameServerFileEditorScreen::_load()
 {
     QPointer<GameServerFileEditorScreen> self(this);

@@ -25,9 +25,6 @@ public:
     QCoro::Task<void> _load();
     QCoro::Task<void> _save();
 
-    // The text to write: the loaded file with the user's edits, keeping the
-    // line endings and characters of every line the user did not change.
-    QString contentToSave() const;
     // The title for a path: its last non-empty segment, else the path.
     static QString titleFor(const QString &path);
     // Loaded content that is no valid text (NUL or replacement characters).

@@ -47,7 +47,6 @@ public:
     ui::InputField *voucherField() const { return m_voucher; }
     WithdrawalConsentCheckbox *consent() const { return m_consentBox; }
     std::optional<QString> selectedPackageId() const { return m_selectedPackageId; }
-    std::optional<QString> selectedHostType() const { return m_selectedHostType; }
     std::optional<QString> selectedImageSlug() const { return m_selectedImageSlug; }
 
 protected:

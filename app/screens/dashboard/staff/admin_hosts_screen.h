@@ -45,7 +45,6 @@ public:
     QTimer *timer() const { return _timer; }
     QWidget *failedView() const { return m_failedPage; }
     QWidget *emptyView() const;
-    QWidget *loadingView() const { return m_loadingPage; }
     QWidget *currentView() const;
 
 private:

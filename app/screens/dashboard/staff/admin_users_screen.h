@@ -44,7 +44,6 @@ public:
     const ui::RowModel<AdminUserItem> *model() const { return m_model; }
     int currentPage() const { return _currentPage; }
     int lastPage() const { return _lastPage; }
-    bool isLoadingMore() const { return _loadingMore; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

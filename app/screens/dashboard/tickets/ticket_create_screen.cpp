@@ -169,15 +169,6 @@ void TicketCreateScreen::buildForm()
     m_title->setFocus();
 }
 
-void TicketCreateScreen::goBack()
-{
-    // Leaving now would drop the reply: the user could not tell whether the
-    // ticket exists and might file it twice.
-    if (_submitting)
-        return;
-    ui::Page::goBack();
-}
-
 QCoro::Task<void> TicketCreateScreen::_submit()
 {
     if (!m_form || _submitting)
@@ -194,16 +185,19 @@ QCoro::Task<void> TicketCreateScreen::_submit()
     const QString category = *_category;
     const QString priority = *_priority;
     const std::optional<QString> service = _service;
+    const std::function<void()> createdLater = m_createdLater;
     QPointer<Tavrel> t(::tavrel);
     std::optional<QString> id;
     if (t)
         id = co_await t->createTicket(category, title, message, priority, service);
-    if (!self)
+    if (!self || !self->isOpen()) {
+        // Left meanwhile: the list below still has to show the new ticket.
+        if (id && createdLater)
+            createdLater();
         co_return;
+    }
     _submitting = false;
     sending.release();
-    if (!self->isOpen())
-        co_return;
     if (!id) {
         showError(t ? t->lastError : std::nullopt, QStringLiteral("Ticket konnte nicht erstellt werden."));
         co_return;

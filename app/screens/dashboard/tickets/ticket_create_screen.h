@@ -1,7 +1,8 @@
 #pragma once
 // The form "Neues Ticket": category, priority (in the server's order),
 // optionally the product concerned, title and message. Returns true once a
-// ticket was created; back does nothing while the ticket is being sent.
+// ticket was created; back closes it at any time, and a ticket created after
+// that is reported to the handler set with setCreatedLater.
 
 #include "ui/page.h"
 
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 class AppDropdown;
@@ -32,7 +34,8 @@ public:
     QCoro::Task<void> _submit();
     static QString _serviceTypeLabel(const QString &type);
 
-    void goBack() override;
+    // Called when a ticket is created after the screen was left.
+    void setCreatedLater(std::function<void()> handler) { m_createdLater = std::move(handler); }
 
     // For tests.
     bool isUnavailable() const { return _unavailable; }
@@ -57,6 +60,7 @@ private:
     std::optional<QString> _category;
     std::optional<QString> _priority;
     std::optional<QString> _service;
+    std::function<void()> m_createdLater;
 
     QWidget *m_loadingBox;
     ui::Spinner *m_spinner;

@@ -22,7 +22,9 @@ TicketsScreen::TicketsScreen(QWidget *parent)
 
 QCoro::Task<void> TicketsScreen::_createTicket()
 {
-    co_await openAndReload(new TicketCreateScreen);
+    auto *create = new TicketCreateScreen;
+    create->setCreatedLater(reloadIfOpen());
+    co_await openAndReload(create);
 }
 
 QCoro::Task<std::optional<nlohmann::ordered_json>> TicketsScreen::fetchTickets(Tavrel *t,

@@ -11,8 +11,6 @@ public:
     static const QString kAsset;
 
     explicit LogoImage(int height, QWidget *parent = nullptr);
-    int logoHeight() const { return m_height; }
-    bool hasAsset() const { return !m_image.isNull(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -275,22 +275,6 @@ std::function<void()> SideMenu::navigate(std::function<void()> action)
     };
 }
 
-int SideMenu::fittingWidth() const
-{
-    // tile: 12 outer + 12 inner on each side, the 36 badge, 16 gap
-    const QFontMetrics entryMetrics(theme::font(theme::kBodyFamily, 500, 14));
-    int widest = 0;
-    for (const DrawerListTile *tile : m_entries)
-        widest = qMax(widest, entryMetrics.horizontalAdvance(tile->title()));
-    int width = 12 * 2 + 12 * 2 + 36 + 16 + widest;
-    // header: 16, the 56 avatar, 12, the text, 16
-    const int text = qMax(QFontMetrics(m_name->font()).horizontalAdvance(m_name->text()),
-                          QFontMetrics(m_email->font()).horizontalAdvance(m_email->text()));
-    width = qMax(width, qMin(16 + 56 + 12 + text + 16, 300));
-    // room for the scroll bar and a little air
-    return width + m_scroll->verticalScrollBar()->sizeHint().width() + 8;
-}
-
 DrawerListTile *SideMenu::entry(const QString &title) const
 {
     for (DrawerListTile *tile : m_entries)
@@ -311,7 +295,6 @@ void SideMenu::refreshHeader()
     m_name->setText(tavrel->firstname.value() + QLatin1Char(' ') + tavrel->lastname.value());
     m_email->setText(tavrel->email);
     m_avatar->setUrl(tavrel->avatarDisplayUrl());
-    updateGeometry(); // the docked width follows the name
 }
 
 void SideMenu::refreshStaff()

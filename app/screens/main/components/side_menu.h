@@ -69,12 +69,8 @@ public:
 
     // Docked beside the content (a divider at its right edge).
     void setDocked(bool docked);
-    bool isDocked() const { return m_docked; }
 
     QScrollArea *scrollArea() const { return m_scroll; }
-    // The width at which no entry is cut (the user's name and e-mail up to a
-    // bound: a very long address is elided rather than widening the menu).
-    int fittingWidth() const;
 
     // The confirmation of "Ausloggen"; "Ja" signs out.
     ui::Dialog _confirmSignOut();
