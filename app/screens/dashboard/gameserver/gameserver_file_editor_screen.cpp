@@ -267,6 +267,11 @@ QString GameServerFileEditorScreen::splice(const QString &original, const QStrin
     return out;
 }
 
+bool GameServerFileEditorScreen::hasUnsavedInput() const
+{
+    return !m_loading && !m_failed && editorText() != m_shown;
+}
+
 QString GameServerFileEditorScreen::contentToSave() const
 {
     return splice(m_original, m_shown, editorText());

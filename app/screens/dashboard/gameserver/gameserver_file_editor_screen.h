@@ -24,6 +24,8 @@ public:
 
     QCoro::Task<void> _load();
     QCoro::Task<void> _save();
+    // Edits since the file was loaded or last saved.
+    bool hasUnsavedInput() const override;
 
     // The text to write: the loaded file with the user's edits, keeping the
     // line endings and characters of every line the user did not change.

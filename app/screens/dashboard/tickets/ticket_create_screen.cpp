@@ -178,6 +178,12 @@ void TicketCreateScreen::goBack()
     ui::Page::goBack();
 }
 
+bool TicketCreateScreen::hasUnsavedInput() const
+{
+    return (m_title && !m_title->text().trimmed().isEmpty())
+        || (m_message && !m_message->toPlainText().trimmed().isEmpty());
+}
+
 QCoro::Task<void> TicketCreateScreen::_submit()
 {
     if (!m_form || _submitting)

@@ -33,6 +33,8 @@ public:
     static QString _serviceTypeLabel(const QString &type);
 
     void goBack() override;
+    // A typed title or message.
+    bool hasUnsavedInput() const override;
 
     // For tests.
     bool isUnavailable() const { return _unavailable; }
