@@ -1,6 +1,7 @@
 #include "maintenance_aware_client.h"
 
 #include "api/reply.h"
+#include "api/transport.h"
 #include <QWidget> // overlays.h needs the complete type
 
 #include "ui/navigator.h"
@@ -265,7 +266,8 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
     api::HttpResponse response;
     QPointer<QNetworkAccessManager> client(nam);
     for (int hop = 0;; ++hop) {
-        if (!client || !request.url.isValid())
+        // The token and the account's data never travel in clear.
+        if (!client || !api::isPrivateTransport(request.url))
             co_return api::HttpResponse{};
         QPointer<QNetworkReply> reply = dispatch(client, request);
         if (!reply)

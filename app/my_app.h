@@ -50,6 +50,8 @@ public:
 
 private:
     void onApplicationStateChanged(Qt::ApplicationState state);
+    // A link is being handled: later ones are dropped until it is done.
+    bool m_linkInHand = false;
     QCoro::Task<void> _openTopUp();
     QCoro::Task<void> _pushAdminTicket(QString ticketId);
 };

@@ -11,6 +11,7 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
+#include "ui/unsaved_input.h"
 
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -248,6 +250,10 @@ void MyApp::_handleDeepLink(const QUrl &link)
 {
     if (!link.isValid() || link.scheme() != QLatin1String("tavrel"))
         return;
+    // Any web page can send links, dozens a second: one is handled at a time
+    // and the others are dropped meanwhile.
+    if (m_linkInHand)
+        return;
     const QString host = link.host();
     if (host == QLatin1String("topup")) {
         _openTopUp();
@@ -262,6 +268,11 @@ void MyApp::_handleDeepLink(const QUrl &link)
 QCoro::Task<void> MyApp::_openTopUp()
 {
     QPointer<MyApp> self(this);
+    m_linkInHand = true;
+    const auto handled = qScopeGuard([self] {
+        if (self)
+            self->m_linkInHand = false;
+    });
     // Any web page can open this link: it waits for the start screen's owner
     // check and opens the main screen only for a signed-in user.
     co_await splashNavigationDone().wait(this);
@@ -280,8 +291,15 @@ QCoro::Task<void> MyApp::_openTopUp()
     }
     if (!*signedIn)
         co_return;
+    // Replacing the stack would throw away what the user typed: only when
+    // they say so.
+    const QString question = QStringLiteral("Nach der Zahlung öffnet sich die Übersicht. Was du eingegeben und "
+                                            "noch nicht gespeichert oder gesendet hast, geht dabei verloren.");
+    const bool discard = co_await ui::mayDiscardScreens(question);
+    if (!self || !discard)
+        co_return;
     ui::Navigator::instance().replaceAll(createScreen(Destination::main));
-    _confirmTopUp();
+    co_await _confirmTopUp();
 }
 
 QCoro::Task<void> MyApp::_confirmTopUp()

@@ -10,6 +10,7 @@
 #include "platform/serial_queue.h"
 #include "settings.h"
 #include "ui/screen_frame.h"
+#include "ui/secret_clipboard.h"
 
 #include "engine/channels.h"
 
@@ -342,6 +343,8 @@ bool Tavrel::finishPendingSaves(int timeoutMs)
 
 QCoro::Task<void> Tavrel::reset()
 {
+    // A password copied in this session must not outlive it.
+    ui::clearCopiedSecret();
     accessToken = QString();
     avatarUrl = QString();
     monthlyCosts = QString();

@@ -28,4 +28,15 @@ string(REPLACE ";" "\", \"" TAVREL_REACHABILITY_PROBES_LIST "${TAVREL_REACHABILI
 if(NOT TAVREL_API_BASE_URL MATCHES "/api/$")
   message(FATAL_ERROR "TAVREL_API_BASE_URL must end in /api/")
 endif()
+# Every request carries the access token and the account's data: the client
+# refuses to send them in clear, so a build with a plain address could not
+# sign anyone in. Plain http is for a backend on this machine (the demo).
+string(TOLOWER "${TAVREL_API_BASE_URL}" api_base_lower)
+if(NOT api_base_lower MATCHES "^https://[^/]"
+   AND NOT api_base_lower MATCHES "^http://(localhost|127\\.[0-9]+\\.[0-9]+\\.[0-9]+|\\[::1\\])(:[0-9]+)?/")
+  message(FATAL_ERROR "TAVREL_API_BASE_URL is \"${TAVREL_API_BASE_URL}\": it must be an https:// address. "
+                      "The access token and the account's data travel with every request, and the client sends "
+                      "them over plain http only to a loopback host (127.0.0.1, ::1, localhost), as for the demo "
+                      "backend.")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/settings.h @ONLY)

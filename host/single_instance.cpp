@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr qsizetype kMaxMessage = 64 * 1024;
 const QByteArray kAck = "ok\n";
 // What a local socket's path may hold (sun_path without its final zero).
 constexpr qsizetype kMaxSocketPath = 107;
@@ -109,7 +108,14 @@ void SingleInstance::onConnection()
                     socket->abort();
                 return;
             }
-            const QString text = QString::fromUtf8(socket->readLine(kMaxMessage)).trimmed();
+            // A message longer than the limit is refused whole: a cut one
+            // could still read as a link, but not the one that was sent.
+            const QByteArray line = socket->readLine(kMaxMessage + 2);
+            if (!line.endsWith('\n')) {
+                socket->abort();
+                return;
+            }
+            const QString text = QString::fromUtf8(line).trimmed();
             socket->write(kAck);
             socket->flush();
             socket->disconnectFromServer();

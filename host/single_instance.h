@@ -11,6 +11,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kDefaultNameBase = "tavrel";
+    // The longest message taken, without its line end; a longer one is refused whole.
+    static constexpr qsizetype kMaxMessage = 64 * 1024;
 
     // The socket lives in the temporary directory, named after the base and
     // the user id.

@@ -54,6 +54,9 @@ public:
     bool isOpen() const;
     // Back, when this page is the top one (the back button and Escape).
     virtual void goBack();
+    // True while the page holds input the user typed and has not sent or
+    // saved: outside input that would close the page asks first.
+    virtual bool hasUnsavedInput() const { return false; }
 
     // The error alert "Fehler" with the server's text, or the fallback when it
     // gave none; only while the page is open.

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ui/overlays.h"
+#include "ui/secret_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -237,9 +238,10 @@ void CredentialsCard::rebuild()
             QGuiApplication::clipboard()->setText(user);
             ui::showToast(QStringLiteral("Benutzer kopiert"));
         });
-        // The real password, also while it is masked.
+        // The real password, also while it is masked; as a secret, so it does
+        // not stay on the clipboard or in a clipboard manager's history.
         connect(m_copyPassword, &QToolButton::clicked, this, [password] {
-            QGuiApplication::clipboard()->setText(password);
+            ui::copySecret(password);
             ui::showToast(QStringLiteral("Passwort kopiert"));
         });
         connect(m_reveal, &QToolButton::clicked, this, &CredentialsCard::toggleReveal);

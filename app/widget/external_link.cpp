@@ -12,6 +12,9 @@ bool isWebAddress(const QString &address)
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return false;
+    // User info makes an address read as one host and open another.
+    if (!url.userInfo().isEmpty() || url.authority().contains(QLatin1Char('@')))
+        return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }

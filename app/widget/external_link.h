@@ -4,7 +4,7 @@
 #include <QString>
 
 // Opens the address externally when it is a web address (http or https with
-// a host); anything else (file:, javascript:, custom schemes, garbage) is
+// a host, without user info); anything else (file:, javascript:, custom schemes, garbage) is
 // refused without asking the platform. Returns whether it was handed on.
 bool openExternalUrl(const QString &address);
 // The check alone.

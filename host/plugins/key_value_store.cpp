@@ -2,6 +2,7 @@
 
 #include "plugin_support.h"
 #include "plugins.h"
+#include "private_files.h"
 
 #include "engine/channels.h"
 #include "engine/plugin_registry.h"
@@ -17,7 +18,10 @@ KeyValueStorePlugin::KeyValueStorePlugin(engine::BinaryMessenger *messenger, con
     : QObject(parent)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Name, e-mail, balance and the support PIN: for this user's eyes only,
+    // from the first write on, and tightened when an older start left it open.
+    makePrivateFolder(QFileInfo(path).absolutePath());
+    makePrivateFile(path);
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     bindChannel(messenger, engine::channels::KeyValueStore, this);
 }
@@ -34,6 +38,8 @@ QString KeyValueStorePlugin::defaultFilePath()
 
 engine::MethodResult KeyValueStorePlugin::synced(QVariant value)
 {
+    // The write replaces the file and keeps its permissions: it must exist first.
+    makePrivateFile(filePath());
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         return engine::MethodResult::error(QStringLiteral("write_failed"), QStringLiteral("Could not write ") + filePath());

@@ -31,6 +31,10 @@ bool isWebAddress(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
+    // "https://portal.example@evil.example/" reads as the portal and opens
+    // evil.example: addresses with user info are not opened at all.
+    if (!url.userInfo().isEmpty() || url.authority().contains(QLatin1Char('@')))
+        return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }

@@ -17,7 +17,8 @@ using OpenUrlFn = std::function<bool(const QUrl &)>;
 OpenUrlFn systemUrlOpener();
 void setSystemUrlOpener(OpenUrlFn opener);
 
-// Only web addresses leave the application.
+// Only web addresses leave the application: http or https with a host and
+// without user info.
 bool isWebAddress(const QUrl &url);
 
 class UrlOpenerPlugin : public QObject {

@@ -8,8 +8,31 @@
 #include "engine/plugin_registry.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace plugins {
+
+namespace {
+
+// Host and path alike, the query aside ("/" and no path count as one).
+bool sameAddress(const QUrl &link, const QUrl &callback)
+{
+    const auto path = [](const QUrl &u) { return u.path() == QLatin1String("/") ? QString() : u.path(); };
+    return link.host().compare(callback.host(), Qt::CaseInsensitive) == 0 && link.port() == callback.port()
+        && path(link) == path(callback);
+}
+
+} // namespace
+
+QUrl WebAuthSession::callbackOf(const QUrl &authorization, const QString &callbackScheme)
+{
+    const QString redirect =
+        QUrlQuery(authorization).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+    const QUrl callback(redirect, QUrl::StrictMode);
+    if (!callback.isValid() || callback.scheme().compare(callbackScheme, Qt::CaseInsensitive) != 0)
+        return {};
+    return callback;
+}
 
 WebAuthSession::WebAuthSession(QObject *parent) : QObject(parent)
 {
@@ -24,11 +47,12 @@ WebAuthSession::~WebAuthSession()
         fail(QStringLiteral("CANCELED"));
 }
 
-void WebAuthSession::start(const QString &callbackScheme, int timeoutMs, Completion done)
+void WebAuthSession::start(const QString &callbackScheme, int timeoutMs, Completion done, const QUrl &callback)
 {
     if (m_done)
         fail(QStringLiteral("CANCELED"), QStringLiteral("Replaced by a newer session"));
     m_scheme = callbackScheme;
+    m_callback = callback;
     m_done = std::move(done);
     m_timer.start(qMax(0, timeoutMs));
 }
@@ -39,6 +63,10 @@ bool WebAuthSession::offer(const QString &link)
         return false;
     const QUrl url(link.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().compare(m_scheme, Qt::CaseInsensitive) != 0)
+        return false;
+    // Any web page can open links of the scheme: a "topup" one must not end
+    // the sign-in as its answer.
+    if (m_callback.isValid() && !sameAddress(url, m_callback))
         return false;
     finish(engine::MethodResult::success(link.trimmed()));
     return true;
@@ -107,7 +135,7 @@ void WebAuthSessionPlugin::authenticate(const QVariantMap &args, engine::ReplyFn
     if (timeoutSeconds <= 0)
         timeoutSeconds = kDefaultTimeoutSeconds;
     // The system browser keeps its own cookies: preferEphemeral cannot be honoured.
-    m_session.start(scheme, timeoutSeconds * 1000, reply);
+    m_session.start(scheme, timeoutSeconds * 1000, reply, WebAuthSession::callbackOf(url, scheme));
     const OpenUrlFn opener = m_opener ? m_opener : systemUrlOpener();
     if (!opener(url))
         m_session.fail(QStringLiteral("LAUNCH_FAILED"), QStringLiteral("The browser could not be opened"));

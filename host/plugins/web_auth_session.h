@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -16,9 +17,11 @@ namespace plugins {
 
 class DeepLinkHub;
 
-// One pending authentication at a time: it completes with the first link of
-// its callback scheme offered while it waits, or fails with "TIMEOUT" or
-// "CANCELED". Links offered before it starts or after it ended are not its.
+// One pending authentication at a time: it completes with the first link to
+// its callback address offered while it waits (without one, any link of the
+// callback scheme), or fails with "TIMEOUT" or "CANCELED". Links offered
+// before it starts or after it ended are not its, nor are the application's
+// other links of the same scheme.
 class WebAuthSession : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +30,12 @@ public:
     explicit WebAuthSession(QObject *parent = nullptr);
     ~WebAuthSession() override;
 
-    // A session still pending is cancelled first.
-    void start(const QString &callbackScheme, int timeoutMs, Completion done);
+    // A session still pending is cancelled first. callback: the redirect
+    // address the authorisation names; only links to it (any query) complete.
+    void start(const QString &callbackScheme, int timeoutMs, Completion done, const QUrl &callback = {});
+    // The redirect address the authorisation address names in its
+    // "redirect_uri", when that is of the callback scheme; else none.
+    static QUrl callbackOf(const QUrl &authorization, const QString &callbackScheme);
     // True when the link completed the pending session.
     bool offer(const QString &link);
     void cancel();
@@ -40,6 +47,7 @@ private:
     void finish(engine::MethodResult result);
 
     QString m_scheme;
+    QUrl m_callback;
     Completion m_done;
     QTimer m_timer;
 };

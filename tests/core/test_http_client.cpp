@@ -10,6 +10,7 @@
 #include "maintenance_aware_client.h"
 #include "tavrel.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -39,6 +40,7 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/api/%2").arg(m_server.serverPort()).arg(path));
     }
+    quint16 port() const { return m_server.serverPort(); }
     QStringList requestLines; // "POST /api/x HTTP/1.1", in arrival order
 
 private:
@@ -81,6 +83,34 @@ class TestHttpClient : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every request carries the token and the account's data: over plain
+    // http it leaves only for this machine. The others are not sent at all,
+    // not even to a proxy that would carry them on.
+    void plainHttpLeavesOnlyForThisMachine_data()
+    {
+        QTest::addColumn<QString>("base"); // empty: the server on 127.0.0.1 itself
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("http to a host") << "http://portal.tavrel.example/api/" << false;
+        QTest::newRow("HTTP in capitals") << "HTTP://portal.tavrel.example/api/" << false;
+        QTest::newRow("http to an address") << "http://192.0.2.7/api/" << false;
+        QTest::newRow("http to a host named like loopback") << "http://127.0.0.1.tavrel.example/api/" << false;
+        QTest::newRow("http to 127.0.0.1") << "" << true;
+    }
+    void plainHttpLeavesOnlyForThisMachine()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, sent);
+        DroppingServer server(true); // also the proxy every request would go through
+        QNetworkAccessManager *nam = MaintenanceAwareClient::createPlatformClient();
+        nam->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+        Tavrel t(nam, base.isEmpty() ? server.url(QString()).toString() : base);
+        t.accessToken = QStringLiteral("test-token");
+        auto reply = testing::runTask(t.request(Verb::Get, QStringLiteral("profile")));
+        QVERIFY(reply);
+        QCOMPARE(reply->status, sent ? 200 : 0);
+        QCOMPARE(server.requestLines.size(), sent ? 1 : 0);
+    }
+
     // A write answered with a redirect reads that reply: neither turned into a
     // GET of the target (whose answer would pass for the write's) nor re-sent.
     void writeReadsItsRedirectReply_data()

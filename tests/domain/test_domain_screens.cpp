@@ -729,6 +729,8 @@ private slots:
                                    << true << "https://docs.example.de/admin";
         QTest::newRow("paperless without manage url") << "paperless" << "https://docs.example.de" << "" << true << "";
         QTest::newRow("paperless, file address") << "paperless" << "" << "file:///etc/passwd" << false << "";
+        QTest::newRow("paperless, manage url with user info")
+            << "paperless" << "https://docs.example.de" << "https://docs.example.de@evil.example/admin" << true << "";
     }
     void hostedScreens()
     {

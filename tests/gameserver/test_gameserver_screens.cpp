@@ -379,6 +379,31 @@ private slots:
         QVERIFY(!channel.open(QStringLiteral("http://127.0.0.1/")));
     }
 
+    // The first frame carries the console token: a ws: address is opened
+    // only to this machine, anything else needs wss.
+    void consoleAddressMustBeEncrypted_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("wss") << "wss://console.tavrel.example/ws" << true;
+        QTest::newRow("WSS in capitals") << "WSS://console.tavrel.example/ws" << true;
+        QTest::newRow("ws to a host") << "ws://console.tavrel.example/ws" << false;
+        QTest::newRow("ws to an address") << "ws://192.0.2.7:8080/ws" << false;
+        QTest::newRow("ws to a host named like loopback") << "ws://127.0.0.1.tavrel.example/ws" << false;
+        QTest::newRow("ws to 127.0.0.1") << "ws://127.0.0.1:9/ws" << true;
+        QTest::newRow("ws to 127.8.9.10") << "ws://127.8.9.10:9/ws" << true;
+        QTest::newRow("ws to ::1") << "ws://[::1]:9/ws" << true;
+        QTest::newRow("ws to localhost") << "ws://localhost:9/ws" << true;
+    }
+    void consoleAddressMustBeEncrypted()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opens);
+        ConsoleChannel channel;
+        QCOMPARE(channel.open(address), opens);
+        channel.close();
+    }
+
     // Frames too long to read whole: only their start is read.
     void longFrames_data()
     {
@@ -664,6 +689,13 @@ private slots:
         auto *failed = screen->findChild<QLabel *>(QStringLiteral("consoleFailed"));
         QTRY_VERIFY(failed->isVisible());
         QCOMPARE(failed->text(), QStringLiteral("Die Konsole konnte nicht geladen werden."));
+
+        // A ws: address to another machine would send the token in clear.
+        f.backend().on(QStringLiteral("GET"), kConsole,
+                       FakeReply::success(consoleData(QStringLiteral("ws://console.tavrel.example/console"))));
+        tap(screen->findChild<QPushButton *>(QStringLiteral("consoleRetry")));
+        QTRY_COMPARE(f.backend().count(QStringLiteral("GET"), kConsole), 2);
+        QTRY_VERIFY(failed->isVisible());
 
         // An address nobody listens on: connected view, then the red line.
         const QString deadUrl = QStringLiteral("ws://127.0.0.1:1/console");

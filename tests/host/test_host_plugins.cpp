@@ -62,6 +62,8 @@ private slots:
         QTest::newRow("ftp") << "ftp://example.org/file" << false;
         QTest::newRow("no scheme") << "example.org" << false;
         QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("user info that reads as the portal") << "https://portal.tavrel.example@evil.example/" << false;
+        QTest::newRow("user and password") << "https://kunde:geheim@portal.tavrel.example/" << false;
         QTest::newRow("empty") << "" << false;
     }
 

@@ -169,6 +169,38 @@ private slots:
         QCOMPARE(received.at(2).at(0).toString(), QString());
     }
 
+    // A message longer than the limit is not cut to a link that was never
+    // sent: it is refused whole, and the next one is taken as before.
+    void aMessageOverTheLimitIsRefusedWhole_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("taken");
+        const int limit = int(SingleInstance::kMaxMessage);
+        QTest::newRow("at the limit") << limit << true;
+        QTest::newRow("one over") << limit + 1 << false;
+        QTest::newRow("four times over") << 4 * limit << false;
+    }
+    void aMessageOverTheLimitIsRefusedWhole()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, taken);
+        SingleInstance first(base() + "-long");
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+        const QString prefix = QStringLiteral("tavrel://register?ref=");
+        const QString link = prefix + QString(length - prefix.size(), QLatin1Char('a'));
+        SingleInstance second(base() + "-long");
+        QVERIFY(second.forwardToRunning(link, 5000));
+        QVERIFY(second.forwardToRunning(QStringLiteral("tavrel://topup"), 5000));
+        QTRY_VERIFY(!received.isEmpty() && received.last().at(0).toString() == QLatin1String("tavrel://topup"));
+        QStringList got;
+        for (const QList<QVariant> &message : received)
+            got << message.at(0).toString();
+        const QStringList expected =
+            taken ? QStringList{link, QStringLiteral("tavrel://topup")} : QStringList{QStringLiteral("tavrel://topup")};
+        QCOMPARE(got, expected);
+    }
+
     void aStaleSocketIsReplaced()
     {
         const QString name = SingleInstance::serverNameFor(base() + "-stale");

@@ -105,6 +105,57 @@ private slots:
         QTRY_COMPARE(deepLinks, QStringList{"tavrel://discord-callback?code=late"});
     }
 
+    // The Discord authorisation names its redirect address: only a link to
+    // it ends the sign-in; the application's other links (any web page may
+    // open them meanwhile) stay deep links, and the sign-in keeps waiting.
+    void onlyTheCallbackLinkEndsTheSignIn_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("the callback") << "tavrel://discord-callback?code=abc" << true;
+        QTest::newRow("the callback in capitals") << "TAVREL://DISCORD-CALLBACK?code=abc" << true;
+        QTest::newRow("the callback with a slash") << "tavrel://discord-callback/?code=abc" << true;
+        QTest::newRow("the callback with an error") << "tavrel://discord-callback?error=access_denied" << true;
+        QTest::newRow("topup") << "tavrel://topup" << false;
+        QTest::newRow("register") << "tavrel://register?ref=x&code=abc" << false;
+        QTest::newRow("a host that only begins like it") << "tavrel://discord-callback.evil?code=abc" << false;
+        QTest::newRow("another path") << "tavrel://discord-callback/other?code=abc" << false;
+    }
+    void onlyTheCallbackLinkEndsTheSignIn()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, completes);
+        engine::LocalMessenger messenger;
+        plugins::DeepLinkHub hub;
+        plugins::WebAuthSessionPlugin plugin(&messenger, &hub, [](const QUrl &) { return true; }, nullptr);
+        plugins::DeepLinksPlugin links(&messenger, &hub);
+        QStringList deepLinks;
+        engine::EventSubscription subscription(&messenger, ch::DeepLinkEvents,
+                                               [&](const QVariant &v) { deepLinks << v.toString(); });
+        std::optional<MethodResult> result;
+        const QString address = "https://discord.com/api/oauth2/authorize?client_id=1"
+                                "&redirect_uri=tavrel%3A%2F%2Fdiscord-callback&response_type=code";
+        engine::MethodChannel(&messenger, ch::WebAuthSession)
+            .invoke("authenticate", QVariantMap{{"url", address}, {"callbackUrlScheme", "tavrel"}},
+                    [&](MethodResult r) { result = r; });
+        QTRY_VERIFY(plugin.session()->isPending());
+
+        hub.deliver(link);
+        if (completes) {
+            QTRY_VERIFY(result);
+            QVERIFY(result->ok());
+            QCOMPARE(result->value.toString(), link);
+            return;
+        }
+        QTRY_COMPARE(deepLinks, QStringList{link});
+        QVERIFY(plugin.session()->isPending());
+        // The real callback still ends it.
+        hub.deliver(kCallback);
+        QTRY_VERIFY(result);
+        QCOMPARE(result->value.toString(), kCallback);
+        QCOMPARE(deepLinks, QStringList{link});
+    }
+
     void pluginRefusesBadAddressesAndReportsLaunchFailures()
     {
         engine::LocalMessenger messenger;

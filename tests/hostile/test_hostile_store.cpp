@@ -20,6 +20,10 @@
 
 #include "plugins/key_value_store.h"
 
+#include "engine/channel.h"
+#include "engine/channels.h"
+#include "engine/local_messenger.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -30,6 +34,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using testing::FakeReply;
 using Json = api::Json;
@@ -75,9 +81,26 @@ QString currentName()
 
 enum class Store { failing, directory, junkFile };
 
+// The permission bits of a file or folder, as the system holds them.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+enum class Before { nothing, openFile, openFileNoUmask };
+
+QCoro::Task<bool> storeCall(engine::BinaryMessenger *messenger, QString method, QVariant args)
+{
+    const engine::MethodChannel channel(messenger, engine::channels::KeyValueStore);
+    const engine::MethodResult r = co_await channel.invoke(method, args);
+    co_return r.ok();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Store)
+Q_DECLARE_METATYPE(Before)
 
 // Entries of megabytes are read and written whole on each step; in a
 // sanitizer build on a busy machine a step takes many seconds. Only how long
@@ -250,6 +273,62 @@ private slots:
         QCOMPARE(saved.value("productname", std::string()), std::string("vps-7"));
         QCOMPARE(saved.value("email", std::string()), std::string("nora@example.org")); // reloaded
         QCOMPARE(f.credentials->secret.value_or(QString()), QStringLiteral("stored-token"));
+    }
+
+    // The entry holds name, e-mail, balance and support PIN: from the first
+    // write on, only the user can read it, in folders only the user can open;
+    // a file an earlier start left open is closed at start.
+    void storeIsPrivate_data()
+    {
+        QTest::addColumn<Before>("before");
+        QTest::addColumn<QString>("step"); // the last store call: "none", "setString" or "clear"
+        QTest::newRow("first write, folders made for it") << Before::nothing << "setString";
+        QTest::newRow("first write, no umask") << Before::openFileNoUmask << "setString";
+        QTest::newRow("open file from an earlier start, before any write") << Before::openFile << "none";
+        QTest::newRow("open file, then a write") << Before::openFile << "setString";
+        QTest::newRow("cleared at sign-out") << Before::nothing << "clear";
+    }
+    void storeIsPrivate()
+    {
+        QFETCH(Before, before);
+        QFETCH(QString, step);
+        QTemporaryDir dir;
+        const QString parent = dir.filePath(QStringLiteral("share"));
+        const QString folder = parent + QStringLiteral("/Tavrel");
+        const QString path = folder + QStringLiteral("/key_value_store.ini");
+        const mode_t umaskWas = ::umask(before == Before::openFileNoUmask ? 0 : 022);
+        const auto restore = qScopeGuard([umaskWas] { ::umask(umaskWas); });
+        if (before != Before::nothing) {
+            // As a start before this one left it: open to every local user.
+            QVERIFY(QDir().mkpath(folder));
+            QFile open(path);
+            QVERIFY(open.open(QIODevice::WriteOnly));
+            open.write("[General]\nother=kept\n");
+            open.close();
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                    | QFile::ReadOther | QFile::WriteOther));
+        }
+        engine::LocalMessenger messenger;
+        plugins::KeyValueStorePlugin store(&messenger, path);
+        if (step != QLatin1String("none")) {
+            const QVariantMap args{{QStringLiteral("key"), QStringLiteral("tavrel")},
+                                   {QStringLiteral("value"), QStringLiteral(R"({"support_pin":"4711"})")}};
+            QVERIFY(testing::runTask(storeCall(&messenger, QStringLiteral("setString"), args)).value_or(false));
+        }
+        if (step == QLatin1String("clear"))
+            QVERIFY(testing::runTask(storeCall(&messenger, QStringLiteral("clear"), {})).value_or(false));
+
+        QCOMPARE(QString::number(modeOf(path), 8), QStringLiteral("600"));
+        if (before == Before::nothing) {
+            QCOMPARE(QString::number(modeOf(folder), 8), QStringLiteral("700"));
+            QCOMPARE(QString::number(modeOf(parent), 8), QStringLiteral("700"));
+        }
+        // What was stored still reads.
+        QSettings reread(path, QSettings::IniFormat);
+        if (step == QLatin1String("setString"))
+            QCOMPARE(reread.value(QStringLiteral("tavrel")).toString(), QStringLiteral(R"({"support_pin":"4711"})"));
+        if (before != Before::nothing && step != QLatin1String("clear"))
+            QCOMPARE(reread.value(QStringLiteral("other")).toString(), QStringLiteral("kept"));
     }
 
     // A store that fails or a file that can't be read: a fresh start that

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -121,9 +122,19 @@ private slots:
         QTest::mouseClick(card->copyPasswordButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("geheim-123"));
         QCOMPARE(toastText(), QStringLiteral("Passwort kopiert"));
+        // Marked so clipboard managers keep it out of their history.
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+                 QByteArray("secret"));
+        // Sign-out takes it off the clipboard.
+        QVERIFY(testing::runTask(f.tavrel()->reset()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
         QTest::mouseClick(card->copyUserButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), user);
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
         QCOMPARE(toastText(), QStringLiteral("Benutzer kopiert"));
+        // Sign-out leaves what is no secret of ours.
+        QVERIFY(testing::runTask(f.tavrel()->reset()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), user);
         QTest::mouseClick(card->revealButton(), Qt::LeftButton);
         Fixture::settle();
         QVERIFY(card->isPasswordShown());

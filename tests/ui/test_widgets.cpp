@@ -8,6 +8,8 @@
 #include "ui/flat_app_bar.h"
 #include "ui/list_view.h"
 #include "ui/row_model.h"
+#include "ui/clock.h"
+#include "ui/secret_clipboard.h"
 #include "ui/sheets.h"
 #include "ui/spinner.h"
 #include "widget/action_grid.h"
@@ -22,6 +24,11 @@
 #include "support/fake_backend.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QFontDatabase>
 
 #include "support/test_window.h"
@@ -1000,6 +1007,54 @@ private slots:
             QVERIFY2(c.alpha() > 200 && accent,
                      qPrintable(QStringLiteral("%1,%2: %3").arg(pt.x()).arg(pt.y()).arg(c.name(QColor::HexArgb))));
         }
+    }
+
+    // A copied secret carries the mark that keeps it out of clipboard
+    // managers' histories, and leaves the clipboard after its time and on
+    // quit, but only while the clipboard still holds it.
+    void copiedSecretLeavesTheClipboard_data()
+    {
+        QTest::addColumn<QString>("then");       // what happens after the copy
+        QTest::addColumn<QString>("afterwards"); // the clipboard's text at the end
+        QTest::newRow("its time runs out") << "wait" << "";
+        QTest::newRow("the application quits") << "quit" << "";
+        QTest::newRow("the user copied something else meanwhile") << "copy other, wait" << "eigene Notiz";
+        QTest::newRow("quit after the user copied something else") << "copy other, quit" << "eigene Notiz";
+        QTest::newRow("cleared by the program (sign-out)") << "clear" << "";
+    }
+    void copiedSecretLeavesTheClipboard()
+    {
+        QFETCH(QString, then);
+        QFETCH(QString, afterwards);
+        const double scale = ui::clock::scale();
+        ui::clock::setScale(0.01);
+        const auto restore = qScopeGuard([scale] { ui::clock::setScale(scale); });
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("vorher"));
+
+        ui::copySecret(QStringLiteral("Root-Pa55"));
+        QCOMPARE(clipboard->text(), QStringLiteral("Root-Pa55"));
+        QVERIFY(clipboard->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+        QCOMPARE(clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+        QVERIFY(ui::clipboardHoldsCopiedSecret());
+
+        if (then.startsWith(QLatin1String("copy other")))
+            clipboard->setText(QStringLiteral("eigene Notiz"));
+        if (then == QLatin1String("wait")) {
+            // The time passes through the app's clock: 30 s scaled down.
+            QElapsedTimer clock;
+            clock.start();
+            QTRY_VERIFY_WITH_TIMEOUT(clipboard->text() != QLatin1String("Root-Pa55"), testing::kWaitMs);
+            QVERIFY(clock.elapsed() >= 290);
+        } else if (then.endsWith(QLatin1String("wait"))) {
+            QTest::qWait(600); // past the secret's time: shows only that the user's text stays
+        } else if (then.endsWith(QLatin1String("quit"))) {
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        } else {
+            ui::clearCopiedSecret();
+        }
+        QCOMPARE(clipboard->text(), afterwards);
+        QVERIFY(!ui::clipboardHoldsCopiedSecret());
     }
 };
 

@@ -33,7 +33,8 @@ QString _extractAffiliateCode(const QString &link)
 AffiliateEditScreen::AffiliateEditScreen(QWidget *parent) : ui::Page(QStringLiteral("Affiliate Verwalten"), parent)
 {
     setObjectName(QStringLiteral("affiliateEditScreen"));
-    m_id = new ui::TextController(_extractAffiliateCode(tavrel ? tavrel->affiliateLink.value() : QString()), this);
+    m_opened = _extractAffiliateCode(tavrel ? tavrel->affiliateLink.value() : QString());
+    m_id = new ui::TextController(m_opened, this);
     m_field = new TextFieldWidget(m_id, QStringLiteral("Affiliate ID"));
     m_field->setObjectName(QStringLiteral("affiliateIdField"));
     content()->addWidget(m_field);
@@ -46,6 +47,11 @@ AffiliateEditScreen::AffiliateEditScreen(QWidget *parent) : ui::Page(QStringLite
     content()->addStretch(1);
     connect(m_save, &QPushButton::clicked, this, [this] { _save(); });
     setFocusProxy(m_field->field());
+}
+
+bool AffiliateEditScreen::hasUnsavedInput() const
+{
+    return m_id->text() != m_opened;
 }
 
 QCoro::Task<void> AffiliateEditScreen::_save()

@@ -22,12 +22,15 @@ public:
     explicit AffiliateEditScreen(QWidget *parent = nullptr);
 
     QCoro::Task<void> _save();
+    // An ID other than the one the screen opened with.
+    bool hasUnsavedInput() const override;
 
     TextFieldWidget *idField() const { return m_field; }
     QPushButton *saveButton() const { return m_save; }
 
 private:
     ui::TextController *m_id;
+    QString m_opened;
     TextFieldWidget *m_field;
     QPushButton *m_save;
 };

@@ -218,6 +218,23 @@ void ProfileEditScreen::fill()
     if (m_salutation.isEmpty())
         m_salutationBox->setCurrentIndex(-1);
     refreshAvatar();
+    m_filled = true;
+    m_filledTexts = fieldTexts();
+    m_filledSalutation = m_salutation;
+}
+
+QStringList ProfileEditScreen::fieldTexts() const
+{
+    QStringList texts;
+    for (const TextFieldWidget *w : m_fields)
+        texts << w->controller()->text();
+    return texts;
+}
+
+bool ProfileEditScreen::hasUnsavedInput() const
+{
+    return m_filled
+        && (m_pickedImage || m_salutation != m_filledSalutation || fieldTexts() != m_filledTexts);
 }
 
 void ProfileEditScreen::refreshAvatar()

@@ -30,6 +30,8 @@ public:
     QCoro::Task<void> _pickImage();
     QCoro::Task<void> _pickBirthday();
     QCoro::Task<void> _save();
+    // A field, the salutation or the picture changed since the form was filled.
+    bool hasUnsavedInput() const override;
 
     // The input of a label as shown ("Vorname", "Geburtstag", ...).
     TextFieldWidget *field(const QString &label) const;
@@ -43,6 +45,7 @@ private:
     void fill();
     void refreshAvatar();
     QString text(const QString &label) const;
+    QStringList fieldTexts() const;
 
     QStackedWidget *m_pages;
     QVBoxLayout *m_avatarSlot;
@@ -50,6 +53,9 @@ private:
     QPushButton *m_saveButton;
     QList<TextFieldWidget *> m_fields;
     QString m_salutation;
+    bool m_filled = false;
+    QStringList m_filledTexts; // per field, as fill() set them
+    QString m_filledSalutation;
     std::optional<QString> m_pickedImage;
     std::optional<QString> m_avatarData;
 };

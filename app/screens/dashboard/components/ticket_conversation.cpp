@@ -451,6 +451,11 @@ QCoro::Task<void> TicketConversationScreen::_load()
     render();
 }
 
+bool TicketConversationScreen::hasUnsavedInput() const
+{
+    return !m_reply->toPlainText().trimmed().isEmpty();
+}
+
 QCoro::Task<void> TicketConversationScreen::_send()
 {
     const QString text = m_reply->toPlainText().trimmed();

@@ -125,6 +125,8 @@ public:
 
     // Closes the screen with whether anything changed.
     void goBack() override;
+    // A typed reply or note, also while it is being sent.
+    bool hasUnsavedInput() const override;
     // Called when a reply or status change succeeds after the screen was left.
     void setChangedLater(std::function<void()> handler) { m_changedLater = std::move(handler); }
 

@@ -108,8 +108,22 @@ QCoro::Task<void> DomainNameserversScreen::_load()
     }
     if (_controllers.isEmpty())
         _controllers << newInput();
+    m_kept = rowTexts();
     m_loading = false;
     rebuild();
+}
+
+QStringList DomainNameserversScreen::rowTexts() const
+{
+    QStringList texts;
+    for (const ui::InputField *input : _controllers)
+        texts << input->text();
+    return texts;
+}
+
+bool DomainNameserversScreen::hasUnsavedInput() const
+{
+    return !m_loading && !m_error && rowTexts() != m_kept;
 }
 
 ui::InputField *DomainNameserversScreen::newInput()
@@ -143,6 +157,7 @@ void DomainNameserversScreen::_removeRow(int index)
 QCoro::Task<void> DomainNameserversScreen::_save()
 {
     QPointer<DomainNameserversScreen> self(this);
+    const QStringList typed = rowTexts();
     QStringList names;
     for (ui::InputField *input : std::as_const(_controllers)) {
         const QString name = input->text().trimmed();
@@ -165,6 +180,7 @@ QCoro::Task<void> DomainNameserversScreen::_save()
         co_return;
     }
     // The rows stay as typed, blank ones too.
+    m_kept = typed;
     if (isOpen())
         ui::showAlert({.type = ui::AlertType::Success,
                        .title = QStringLiteral("Gespeichert"),

@@ -26,6 +26,8 @@ public:
     void _addRow();
     void _removeRow(int index);
     QCoro::Task<void> _save();
+    // Rows other than those loaded or last saved.
+    bool hasUnsavedInput() const override;
 
     bool isLoading() const { return m_loading; }
     bool hasFailed() const { return m_error; }
@@ -37,6 +39,7 @@ public:
 
 private:
     ui::InputField *newInput();
+    QStringList rowTexts() const;
     void rebuild();
     void rebuildRows();
 
@@ -44,6 +47,7 @@ private:
     bool m_error = false;
     bool m_saving = false;
     QList<ui::InputField *> _controllers;
+    QStringList m_kept; // the rows as loaded or last saved
     QList<QToolButton *> m_removeButtons;
     QStackedLayout *m_states = nullptr;
     QWidget *m_loadingPage = nullptr;

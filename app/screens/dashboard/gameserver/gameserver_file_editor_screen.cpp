@@ -267,6 +267,11 @@ QString GameServerFileEditorScreen::splice(const QString &original, const QStrin
     return out;
 }
 
+bool GameServerFileEditorScreen::hasUnsavedInput() const
+{
+    return !m_loading && !m_failed && editorText() != m_shown;
+}
+
 QCoro::Task<void> GameServerFileEditorScreen::_load()
 {
     QPointer<GameServerFileEditorScreen> self(this);

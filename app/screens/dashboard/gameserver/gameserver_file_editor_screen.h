@@ -24,6 +24,8 @@ public:
 
     QCoro::Task<void> _load();
     QCoro::Task<void> _save();
+    // Edits since the file was loaded or last saved.
+    bool hasUnsavedInput() const override;
 
     // The title for a path: its last non-empty segment, else the path.
     static QString titleFor(const QString &path);

@@ -37,6 +37,11 @@ KvmSshKeysScreen::KvmSshKeysScreen(QWidget *parent)
     connect(m_save, &QPushButton::clicked, this, [this] { _save(); });
 }
 
+bool KvmSshKeysScreen::hasUnsavedInput() const
+{
+    return m_keys->toPlainText().trimmed() != m_saved;
+}
+
 QCoro::Task<void> KvmSshKeysScreen::_save()
 {
     QPointer<KvmSshKeysScreen> self(this);
@@ -58,6 +63,7 @@ QCoro::Task<void> KvmSshKeysScreen::_save()
         co_return;
     saving.release();
     if (ok) {
+        m_saved = keys;
         ui::showAlert({.type = ui::AlertType::Success,
                        .title = QStringLiteral("Gespeichert"),
                        .text = QStringLiteral("Die SSH-Keys wurden aktualisiert.")});

@@ -169,6 +169,12 @@ void TicketCreateScreen::buildForm()
     m_title->setFocus();
 }
 
+bool TicketCreateScreen::hasUnsavedInput() const
+{
+    return (m_title && !m_title->text().trimmed().isEmpty())
+        || (m_message && !m_message->toPlainText().trimmed().isEmpty());
+}
+
 QCoro::Task<void> TicketCreateScreen::_submit()
 {
     if (!m_form || _submitting)

@@ -36,6 +36,8 @@ public:
 
     // Called when a ticket is created after the screen was left.
     void setCreatedLater(std::function<void()> handler) { m_createdLater = std::move(handler); }
+    // A typed title or message.
+    bool hasUnsavedInput() const override;
 
     // For tests.
     bool isUnavailable() const { return _unavailable; }

@@ -1,6 +1,7 @@
 #include "screens/dashboard/gameserver/components/console_channel.h"
 
 #include "api/reply.h"
+#include "api/transport.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -39,6 +40,9 @@ bool ConsoleChannel::open(const QString &url)
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty() || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
+        return false;
+    // The first frame carries the console token: never in clear.
+    if (!api::isPrivateTransport(address))
         return false;
     m_socket->open(address);
     return true;

@@ -19,7 +19,8 @@ public:
     explicit ConsoleChannel(QObject *parent = nullptr);
     ~ConsoleChannel() override;
 
-    // Starts connecting; false when the address cannot be opened at all.
+    // Starts connecting; false when the address cannot be opened at all, and
+    // for a ws: address that does not lead to this machine.
     bool open(const QString &url);
     // Sends now when connected, else once the connection is up.
     void send(const QString &event, const nlohmann::ordered_json &args);
