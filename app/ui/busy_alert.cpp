@@ -15,7 +15,7 @@ BusyAlert::BusyAlert(QWidget *layer, BusyButton *confirm, bool holdOpen)
     layer->installEventFilter(this);
 }
 
-BusyAlert *BusyAlert::attach(const Dialog &dialog, const QColor &keepBackground, bool holdOpen)
+QPointer<BusyAlert> BusyAlert::attach(const Dialog &dialog, const QColor &keepBackground, bool holdOpen)
 {
     QWidget *layer = dialog && dialog->isOpen() ? dialog->widget() : nullptr;
     auto *plain = layer ? layer->findChild<QPushButton *>(QStringLiteral("alertConfirm")) : nullptr;

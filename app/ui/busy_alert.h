@@ -18,8 +18,8 @@ class BusyAlert : public QObject {
 public:
     // Puts a BusyButton (same name, label and look) in place of the open
     // alert's confirm button; keepBackground stays the button's colour while
-    // busy. Lives as long as the alert; nullptr when there is none.
-    static BusyAlert *attach(const Dialog &dialog, const QColor &keepBackground = {}, bool holdOpen = true);
+    // busy. Lives as long as the alert (null after it); null when there is none.
+    static QPointer<BusyAlert> attach(const Dialog &dialog, const QColor &keepBackground = {}, bool holdOpen = true);
 
     void setBusy(bool busy);
     bool isBusy() const;

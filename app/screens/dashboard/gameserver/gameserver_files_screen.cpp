@@ -11,6 +11,7 @@
 #include "ui/flat_app_bar.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/popup_menu.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -130,6 +131,11 @@ QStringList GameServerFilesScreen::selection() const
     return names;
 }
 
+QMenu *GameServerFilesScreen::entryMenu() const
+{
+    return m_menu;
+}
+
 void GameServerFilesScreen::updateTitleBar()
 {
     const bool selecting = !m_selection.isEmpty();
@@ -196,17 +202,13 @@ void GameServerFilesScreen::showMenu(const QString &key)
     if (!e)
         return;
     const QString name = e->name;
-    if (m_menu)
-        m_menu->deleteLater();
-    m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("fileEntryMenu"));
-    m_menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menu->addAction(QStringLiteral("Umbenennen"), this, [this, name] { _rename(name); });
+    QList<ui::MenuEntry> entries{{QStringLiteral("Umbenennen"), [this, name] { _rename(name); }}};
     if (!e->directory && _isArchive(name))
-        m_menu->addAction(QStringLiteral("Entpacken"), this, [this, name] { _decompress(name); });
-    m_menu->addAction(QStringLiteral("Löschen"), this, [this, name] { _deleteSingle(name); });
+        entries.append({QStringLiteral("Entpacken"), [this, name] { _decompress(name); }});
+    entries.append({QStringLiteral("Löschen"), [this, name] { _deleteSingle(name); }});
     const QRect r = m_list->actionRect(key, QStringLiteral("menu"));
-    m_menu->popup(m_list->rowsView()->mapToGlobal(r.isValid() ? r.bottomLeft() : QPoint()));
+    m_menu = ui::openMenu(this, entries, m_list->rowsView()->mapToGlobal(r.isValid() ? r.bottomLeft() : QPoint()),
+                          QStringLiteral("fileEntryMenu"));
 }
 
 QCoro::Task<void> GameServerFilesScreen::_load()

@@ -4,6 +4,7 @@
 #include "ui/page.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -42,7 +43,7 @@ public:
     // The names of the selected entries, in the order of selection.
     QStringList selection() const;
     // The open entry menu (tests).
-    QMenu *entryMenu() const { return m_menu; }
+    QMenu *entryMenu() const;
 
 private:
     struct Entry {
@@ -67,5 +68,5 @@ private:
     QToolButton *m_delete;
     QToolButton *m_newFolder;
     QToolButton *m_uploadButton;
-    QMenu *m_menu = nullptr;
+    QPointer<QMenu> m_menu; // deletes itself once closed
 };
