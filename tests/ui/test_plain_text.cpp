@@ -1,14 +1,19 @@
 // Text from outside as the user must read it: labels show markup as text
 // unless they ask for rich text, bidi controls do not turn text around, one-
-// line places show breaks as spaces.
+// line places show breaks as spaces, and one-line fields take pasted breaks
+// and tabs as spaces.
 
 #include "support/test_window.h"
 
+#include "ui/input_field.h"
 #include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -31,6 +36,8 @@ QLabel *toolTipLabel()
             return qobject_cast<QLabel *>(w);
     return nullptr;
 }
+
+enum class Paste { keys, shiftInsert, contextMenu, drop, inputMethod };
 
 } // namespace
 
@@ -136,6 +143,86 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, line);
         QCOMPARE(ui::oneLineText(text), line);
+    }
+
+    void pastedBreaksBecomeSpaces_data()
+    {
+        QTest::addColumn<int>("via");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("keepsBreaks");
+        QTest::addColumn<QString>("text");
+        const QString pasted = QStringLiteral("Mein\r\nServer\tEins\n");
+        QTest::newRow("Ctrl+V") << int(Paste::keys) << pasted << false << "Name: Mein Server Eins ";
+        QTest::newRow("Shift+Insert") << int(Paste::shiftInsert) << pasted << false << "Name: Mein Server Eins ";
+        QTest::newRow("context menu") << int(Paste::contextMenu) << pasted << false << "Name: Mein Server Eins ";
+        QTest::newRow("drop") << int(Paste::drop) << pasted << false << "Name: Mein Server Eins ";
+        QTest::newRow("input method") << int(Paste::inputMethod) << pasted << false << "Name: Mein Server Eins ";
+        QTest::newRow("one line as it is") << int(Paste::keys) << "Mein Server" << false << "Name: Mein Server";
+        // The console's command row runs each pasted line on its own.
+        QTest::newRow("a field that keeps them") << int(Paste::keys) << pasted << true
+                                                 << QStringLiteral("Name: ") + pasted;
+        QTest::newRow("its context menu") << int(Paste::contextMenu) << pasted << true
+                                          << QStringLiteral("Name: ") + pasted;
+    }
+    void pastedBreaksBecomeSpaces()
+    {
+        QFETCH(int, via);
+        QFETCH(QString, pasted);
+        QFETCH(bool, keepsBreaks);
+        QFETCH(QString, text);
+        testing::UiWindow w;
+        QWidget *p = page(w);
+        auto *field = new ui::InputField;
+        field->setKeepsLineBreaks(keepsBreaks);
+        p->layout()->addWidget(field);
+        QApplication::processEvents();
+        field->setText(QStringLiteral("Name: "));
+        field->setFocus();
+        field->end(false);
+        QApplication::clipboard()->setText(pasted);
+        switch (Paste(via)) {
+        case Paste::keys:
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Paste::shiftInsert:
+            QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case Paste::contextMenu: {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(field, &event);
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *action = nullptr;
+            const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+            for (QAction *a : menu->actions())
+                if (a->text().section(QLatin1Char('\t'), 0, 0) == paste)
+                    action = a;
+            QVERIFY(action);
+            action->trigger();
+            menu->close();
+            break;
+        }
+        case Paste::drop: {
+            QMimeData mime;
+            mime.setText(pasted);
+            const QPoint at(field->width() - 4, field->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &drop);
+            break;
+        }
+        case Paste::inputMethod: {
+            QInputMethodEvent event;
+            event.setCommitString(pasted);
+            QApplication::sendEvent(field, &event);
+            break;
+        }
+        }
+        QCOMPARE(field->text(), text);
+        // One step back undoes it whole.
+        field->undo();
+        QCOMPARE(field->text(), QStringLiteral("Name: "));
     }
 };
 
