@@ -11,6 +11,7 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/unsaved_input.h"
 
 #include <QWidget>
@@ -39,7 +40,7 @@ QString textMember(const QVariantMap &map, const char *key)
 
 QLabel *dialogLabel(const QString &text, const char *name, const char *style)
 {
-    auto *l = new QLabel(text);
+    auto *l = new QLabel(ui::shownText(text));
     l->setObjectName(QLatin1String(name));
     l->setProperty("textStyle", style);
     l->setTextFormat(Qt::PlainText); // message texts are shown, never interpreted

@@ -1,6 +1,7 @@
 #include "theme/app_theme.h"
 
 #include "theme/icons.h"
+#include "ui/plain_text.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -139,6 +140,8 @@ public:
         // click leaves no ring behind and doesn't pull the focus out of a field.
         if (qobject_cast<QAbstractButton *>(widget) && widget->focusPolicy() == Qt::StrongFocus)
             widget->setFocusPolicy(Qt::TabFocus);
+        // Labels show their text as it is, unless they asked for rich text.
+        ui::keepPlainText(widget);
     }
     using QProxyStyle::polish;
 

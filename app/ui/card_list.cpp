@@ -4,6 +4,7 @@
 #include "theme/icons.h"
 #include "ui/clock.h"
 #include "ui/controls.h"
+#include "ui/plain_text.h"
 
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
@@ -80,7 +81,7 @@ bool hasTextBadge(const Card &card)
 
 int textBadgeWidthOf(const QString &text)
 {
-    return qMax(kBadge, QFontMetrics(badgeFont()).horizontalAdvance(text) + 16);
+    return qMax(kBadge, QFontMetrics(badgeFont()).horizontalAdvance(oneLineText(text)) + 16);
 }
 
 // An icon badge is square; a text badge is as wide as the list's widest
@@ -209,7 +210,7 @@ void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State s
         p.drawRoundedRect(badge, 10, 10);
         p.setPen(card.iconColor);
         p.setFont(badgeFont());
-        p.drawText(badge, Qt::AlignCenter, card.badgeText);
+        p.drawText(badge, Qt::AlignCenter, oneLineText(card.badgeText));
     }
 
     const int textLeft = badge.right() + 1 + 12;
@@ -223,15 +224,14 @@ void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State s
     p.setFont(tf);
     p.setPen(theme::kWhite);
     p.drawText(QRect(textLeft, y, width, th), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(tf).elidedText(QString(card.title).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                                           Qt::ElideMiddle, width));
+               QFontMetrics(tf).elidedText(oneLineText(card.title), Qt::ElideMiddle, width));
     y += th;
     if (!card.subtitle.isEmpty()) {
         const int sh = QFontMetrics(sf).height();
         p.setFont(sf);
         p.setPen(theme::white(0.54));
         p.drawText(QRect(textLeft, y + 2, width, sh), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(sf).elidedText(card.subtitle, Qt::ElideRight, width));
+                   QFontMetrics(sf).elidedText(oneLineText(card.subtitle), Qt::ElideRight, width));
         y += 2 + sh;
     }
     if (!card.footnote.isEmpty()) {
@@ -239,7 +239,7 @@ void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State s
         p.setFont(ff);
         p.setPen(theme::white(0.38));
         p.drawText(QRect(textLeft, y + 2, width, fh), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(ff).elidedText(card.footnote, Qt::ElideRight, width));
+                   QFontMetrics(ff).elidedText(oneLineText(card.footnote), Qt::ElideRight, width));
     }
     for (int i = 0; i < card.actions.size(); ++i) {
         const CardAction &a = card.actions.at(i);
@@ -261,7 +261,7 @@ void paintCard(QPainter &p, const Card &card, const QRect &rect, QStyle::State s
             const QRect textRect(c.left() + kIndent, ly, qMax(0, right - c.left() - kIndent), kLineHeight);
             p.setPen(theme::white(0.80));
             p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(lf).elidedText(line.text, Qt::ElideRight, textRect.width()));
+                       QFontMetrics(lf).elidedText(oneLineText(line.text), Qt::ElideRight, textRect.width()));
             for (int i = 0; i < line.actions.size(); ++i) {
                 const CardAction &a = line.actions.at(i);
                 icons::paint(p, lineActionRect(card, c, l, i), a.icon,

@@ -4,6 +4,7 @@
 #include "theme/icons.h"
 #include "ui/clock.h"
 #include "ui/flow_layout.h"
+#include "ui/plain_text.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -44,7 +45,8 @@ QSize StatusPill::sizeFor(const QString &text, const QFont &font)
 {
     // As a label measures its text.
     const QFontMetrics fm(font);
-    return {fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignCenter, text).width() + 20, fm.height() + 8};
+    return {fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignCenter, oneLineText(text)).width() + 20,
+            fm.height() + 8};
 }
 
 void StatusPill::paint(QPainter &painter, const QRect &rect, const QString &text, const QColor &color,
@@ -58,7 +60,7 @@ void StatusPill::paint(QPainter &painter, const QRect &rect, const QString &text
     painter.drawRoundedRect(QRectF(rect), radius, radius);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.drawText(rect, Qt::AlignCenter, oneLineText(text));
     painter.restore();
 }
 

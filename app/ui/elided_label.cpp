@@ -1,5 +1,7 @@
 #include "ui/elided_label.h"
 
+#include "ui/plain_text.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -7,17 +9,23 @@
 namespace ui {
 
 ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
-    : QWidget(parent), m_text(text), m_maxLines(qMax(1, maxLines)), m_color(Qt::white)
+    : QWidget(parent), m_maxLines(qMax(1, maxLines)), m_color(Qt::white)
 {
+    m_text = shown(text);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
 }
 
+QString ElidedLabel::shown(const QString &text) const
+{
+    return m_maxLines == 1 ? oneLineText(text) : shownText(text);
+}
+
 void ElidedLabel::setText(const QString &text)
 {
-    m_text = text;
+    m_text = shown(text);
     updateGeometry();
     update();
 }
@@ -40,9 +48,8 @@ QStringList ElidedLabel::layoutLines(int width, bool *elided) const
     bool cut = false;
     const QFontMetrics fm(font());
     if (m_maxLines == 1) {
-        const QString single = QString(m_text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString shown = fm.elidedText(single, Qt::ElideRight, width);
-        cut = shown != single;
+        const QString shown = fm.elidedText(m_text, Qt::ElideRight, width);
+        cut = shown != m_text;
         lines << shown;
     } else {
         QTextLayout layout(m_text, font());

@@ -1,5 +1,6 @@
 #pragma once
 // A label that cuts its text with an ellipsis after at most maxLines lines.
+// It shows its text as shownText() gives it, on one line as oneLineText().
 
 #include <QWidget>
 
@@ -11,6 +12,7 @@ public:
     explicit ElidedLabel(const QString &text = {}, int maxLines = 1, QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    // The text as shown.
     QString text() const { return m_text; }
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
@@ -30,6 +32,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QString shown(const QString &text) const;
     QStringList layoutLines(int width, bool *elided) const;
 
     QString m_text;

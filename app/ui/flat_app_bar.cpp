@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +61,7 @@ FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidg
             onBack();
     });
     row->addWidget(m_back);
-    m_title = new AppBarTitle(title);
+    m_title = new AppBarTitle(oneLineText(title));
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setProperty("textStyle", QStringLiteral("titleLarge"));
     row->addWidget(m_title, 1);
@@ -68,7 +69,7 @@ FlatAppBar::FlatAppBar(const QString &title, std::function<void()> onBack, QWidg
 
 void FlatAppBar::setTitle(const QString &title)
 {
-    m_title->setText(title);
+    m_title->setText(oneLineText(title));
 }
 
 } // namespace ui

@@ -2,10 +2,30 @@
 
 #include "theme/app_theme.h"
 #include "ui/clock.h"
+#include "ui/plain_text.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 
 namespace ui {
+
+namespace {
+
+// The standard menu's paste entry; Qt gives it no name, only its text.
+QAction *pasteAction(const QMenu *menu)
+{
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction *action : menu->actions())
+        if (action->text() == paste || action->text().startsWith(paste + QLatin1Char('\t')))
+            return action;
+    return nullptr;
+}
+
+} // namespace
 
 InputField::InputField(const QString &label, QWidget *parent) : QLineEdit(parent), m_label(label)
 {
@@ -120,6 +140,89 @@ void InputField::paintEvent(QPaintEvent *event)
     const qreal y = restY + (floatY - restY) * m_float;
     p.drawText(QRectF(14, y, width() - 28, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(m_label, Qt::ElideRight, width() - 28));
+}
+
+bool InputField::pasteOneLine(QClipboard::Mode mode)
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (m_keepsBreaks || isReadOnly() || !clipboard)
+        return false;
+    const QString text = clipboard->text(mode);
+    if (!hasBreaks(text))
+        return false;
+    insert(breaksAsSpaces(text));
+    return true;
+}
+
+void InputField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste) && pasteOneLine(QClipboard::Clipboard)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void InputField::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Where the desktop has a selection, the middle button pastes it at the
+    // place its press put the cursor.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard && clipboard->supportsSelection()) {
+        const QString text = clipboard->text(QClipboard::Selection);
+        if (!m_keepsBreaks && !isReadOnly() && hasBreaks(text)) {
+            deselect();
+            insert(breaksAsSpaces(text));
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void InputField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    if (QAction *paste = pasteAction(menu)) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, [this] {
+            if (!pasteOneLine(QClipboard::Clipboard))
+                QLineEdit::paste();
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void InputField::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (m_keepsBreaks || !mime || !mime->hasText() || !hasBreaks(mime->text())) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    QMimeData line;
+    line.setText(breaksAsSpaces(mime->text()));
+    QDropEvent copy(event->position(), event->possibleActions(), &line, event->buttons(), event->modifiers(),
+                    event->type());
+    copy.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
+}
+
+void InputField::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_keepsBreaks || !hasBreaks(event->commitString())) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent line(event->preeditString(), event->attributes());
+    line.setCommitString(breaksAsSpaces(event->commitString()), event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&line);
+    event->setAccepted(line.isAccepted());
 }
 
 } // namespace ui

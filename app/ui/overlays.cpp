@@ -6,6 +6,7 @@
 #include "ui/input_field.h"
 #include "ui/view_root.h"
 #include "ui/overlay_host.h"
+#include "ui/plain_text.h"
 #include "ui/spinner.h"
 
 #include <QApplication>
@@ -373,7 +374,8 @@ QString colouredButtonSheet(const QColor &c)
 
 QLabel *label(const QString &text, const QString &style, const QString &name)
 {
-    auto *l = new QLabel(text);
+    // Alerts carry the server's messages.
+    auto *l = new QLabel(shownText(text));
     l->setObjectName(name);
     l->setProperty("textStyle", style);
     l->setWordWrap(true);
@@ -735,7 +737,7 @@ void showToast(const QString &text)
                              .arg(theme::css(QColor(0x2A, 0x2B, 0x31)), theme::css(theme::kBorder)));
     auto *row = new QHBoxLayout(toast);
     row->setContentsMargins(18, 10, 18, 10);
-    auto *l = new QLabel(text);
+    auto *l = new QLabel(shownText(text));
     l->setObjectName(QStringLiteral("toastText"));
     l->setProperty("textStyle", "bodyMedium");
     l->setWordWrap(true);
@@ -759,7 +761,7 @@ void showTopToast(const QString &text)
     row->setContentsMargins(16, 11, 20, 11);
     row->setSpacing(10);
     row->addWidget(new IconLabel(QStringLiteral("check_circle"), 22, Qt::white));
-    auto *l = new QLabel(text);
+    auto *l = new QLabel(shownText(text));
     l->setObjectName(QStringLiteral("topToastText"));
     l->setProperty("textStyle", "titleSmall");
     l->setWordWrap(true);
@@ -787,7 +789,7 @@ void showSnackbar(const QString &title, const QString &text, const QColor &backg
     t->setFont(theme::font(theme::kBodyFamily, 800, 16));
     t->setStyleSheet(QStringLiteral("color: white;"));
     t->setWordWrap(true);
-    auto *m = new QLabel(text);
+    auto *m = new QLabel(shownText(text));
     m->setObjectName(QStringLiteral("snackbarText"));
     m->setFont(theme::font(theme::kBodyFamily, 300, 14));
     m->setStyleSheet(QStringLiteral("color: white;"));

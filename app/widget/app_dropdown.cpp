@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/plain_text.h"
 
 #include <QAbstractItemView>
 #include <QListView>
@@ -92,7 +93,8 @@ AppDropdown::AppDropdown(const QString &value, const QList<Item> &items,
     view->window()->setAttribute(Qt::WA_TranslucentBackground, false);
     auto *model = new QStandardItemModel(this);
     for (const Item &item : m_items) {
-        auto *row = new QStandardItem(item.text);
+        // An entry is one line, whatever its label holds.
+        auto *row = new QStandardItem(ui::oneLineText(item.text));
         row->setData(item.value, Qt::UserRole);
         row->setData(item.value.isNull(), Qt::UserRole + 1);
         if (!item.icon.isEmpty())

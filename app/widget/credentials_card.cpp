@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "ui/secret_clipboard.h"
 
 #include <QClipboard>
@@ -51,9 +52,10 @@ QLabel *valueLabel(const QString &text, const char *name)
 {
     auto *l = new QLabel;
     l->setObjectName(QLatin1String(name));
-    // The server's text as it is, never read as markup.
+    // The server's text as it is, never read as markup; the copy buttons
+    // copy it as sent.
     l->setTextFormat(Qt::PlainText);
-    l->setText(text);
+    l->setText(ui::shownText(text));
     l->setFont(theme::font(theme::kBodyFamily, 500, 14));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -161,6 +161,7 @@ struct FakeBackend::Private {
     std::map<QString, std::function<FakeReply(const RecordedRequest &)>> prefixHandlers; // key: "METHOD prefix"
     std::map<QString, int> served;
     FakeReply fallback = FakeReply::error(QStringLiteral("not scripted"), 404);
+    std::function<FakeReply(const RecordedRequest &, FakeReply)> replyFilter;
     QList<RecordedRequest> recorded;
     // Set when the backend goes away: stalled and trickled replies end then.
     std::atomic<bool> stopping{false};
@@ -289,12 +290,14 @@ struct FakeBackend::Private {
 
         FakeReply reply;
         std::function<FakeReply(const RecordedRequest &)> handler;
+        std::function<FakeReply(const RecordedRequest &, FakeReply)> filter;
         // Held or not is decided with the recording, under one lock: a test
         // that counts requests after hold() finds each of them held.
         int mine = 0;
         {
             std::lock_guard lock(mutex);
             recorded.append(rec);
+            filter = replyFilter;
             if (holding) {
                 mine = epoch;
                 ++held;
@@ -340,6 +343,8 @@ struct FakeBackend::Private {
         }
         if (handler)
             reply = handler(rec);
+        if (filter)
+            reply = filter(rec, std::move(reply));
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         if (!reply.gate.isEmpty()) {
@@ -473,6 +478,12 @@ void FakeBackend::setFallback(const FakeReply &reply)
 {
     std::lock_guard lock(d->mutex);
     d->fallback = reply;
+}
+
+void FakeBackend::setReplyFilter(std::function<FakeReply(const RecordedRequest &, FakeReply)> filter)
+{
+    std::lock_guard lock(d->mutex);
+    d->replyFilter = std::move(filter);
 }
 
 void FakeBackend::acceptSession() { on(QStringLiteral("GET"), QStringLiteral("auth/check"), FakeReply::success()); }

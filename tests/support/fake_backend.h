@@ -136,6 +136,9 @@ public:
     void off(const QString &method, const QString &path);
     // The reply of unscripted routes (default: 404 {"state":"error","message":"not scripted"}).
     void setFallback(const FakeReply &reply);
+    // Every reply passes through the function before it is sent (scripted,
+    // handled and fallback alike). It runs on a server thread.
+    void setReplyFilter(std::function<FakeReply(const RecordedRequest &, FakeReply)> filter);
     // GET auth/check answers success (the session check passes).
     void acceptSession();
 

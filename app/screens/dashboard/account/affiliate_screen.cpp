@@ -7,6 +7,7 @@
 #include "ui/money.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "widget/icon_badge.h"
 #include "widget/tap_area.h"
 
@@ -147,7 +148,7 @@ bool AffiliateScreen::showsOverview() const
 void AffiliateScreen::rebuild()
 {
     const QString link = tavrel ? tavrel->affiliateLink.value() : QString();
-    m_link->setText(link);
+    m_link->setText(ui::shownText(link));
     m_clicks->setText(QString::number(tavrel ? tavrel->affiliateLinkClicks.value() : 0));
     m_money->setText(ui::formatMoney(tavrel ? tavrel->affiliateLinkMoney.value() : 0.0));
     m_stack->setCurrentWidget(link.isEmpty() ? m_setup : m_overview);

@@ -7,6 +7,7 @@
 #include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "ui/spinner.h"
 
 #include <QLabel>
@@ -151,10 +152,12 @@ void EmailChangeScreen::rebuild()
         m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                           i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_pages->adjustSize();
-    m_currentAddress->setText(QStringLiteral("Aktuelle Adresse: ") + (tavrel ? tavrel->email.value() : QString()));
+    m_currentAddress->setText(QStringLiteral("Aktuelle Adresse: ")
+                              + ui::oneLineText(tavrel ? tavrel->email.value() : QString()));
     const QString where = m_step == QLatin1String("old")
                               ? QStringLiteral("deine aktuelle Adresse")
-                              : QStringLiteral("deine neue Adresse (") + m_pendingAddress + QLatin1Char(')');
+                              : QStringLiteral("deine neue Adresse (") + ui::oneLineText(m_pendingAddress)
+                                    + QLatin1Char(')');
     m_codeText->setText(QStringLiteral("Wir haben einen Code an ") + where
                         + QStringLiteral(" geschickt. Gib ihn hier ein, um fortzufahren."));
     if (page == StartPage)

@@ -10,6 +10,7 @@
 #include "ui/elided_label.h"
 #include "ui/money.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "widget/info_row.h"
 #include "widget/inset_card.h"
 #include "widget/profile_widget.h"
@@ -153,8 +154,8 @@ void ProfileScreen::refresh()
         return;
     const Tavrel &t = *tavrel;
     const QString fullName = joined(t.firstname.value(), t.lastname.value());
-    m_name->setText(fullName);
-    m_email->setText(t.email.value());
+    m_name->setText(ui::shownText(fullName));
+    m_email->setText(ui::oneLineText(t.email.value()));
 
     double costs = 0;
     for (const Produkt &p : t.products.value())

@@ -10,6 +10,7 @@
 #include "ui/max_content_width.h"
 #include "ui/money.h"
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 #include "ui/spinner.h"
 #include "widget/icon_badge.h"
@@ -147,7 +148,7 @@ TapArea *sessionCard(const QString &icon, const QString &title, const QString &t
     }
     titleRow->addStretch(1);
     col->addLayout(titleRow);
-    col->addWidget(note(below, "sessionDetail"));
+    col->addWidget(note(ui::oneLineText(below), "sessionDetail"));
     row->addLayout(col, 1);
     if (signOut)
         row->addWidget(signOut, 0, Qt::AlignVCenter);
@@ -179,8 +180,8 @@ public:
         painter->setFont(theme::font(theme::kBodyFamily, 400, 14));
         painter->setPen(theme::white(0.87));
         const QRect textRect = r.adjusted(32, 0, 0, 0);
-        const QString text = painter->fontMetrics().elidedText(SecurityScreen::historyText(m_model->at(index.row())),
-                                                               Qt::ElideRight, textRect.width());
+        const QString text = painter->fontMetrics().elidedText(
+            ui::oneLineText(SecurityScreen::historyText(m_model->at(index.row()))), Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
         painter->restore();
     }

@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/list_view.h"
 #include "ui/money.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemDelegate>
@@ -94,15 +95,16 @@ public:
 
         // Right: amount and pill, as wide as they need.
         const QFontMetrics amountMetrics(amountFont());
+        const QString amount = ui::oneLineText(row.amount);
         const QSize pill = row.statusLabel.isEmpty() ? QSize() : ui::StatusPill::sizeFor(row.statusLabel, pillFont());
-        const int rightWidth = qMin(c.width() / 2, qMax(amountMetrics.horizontalAdvance(row.amount), pill.width()));
+        const int rightWidth = qMin(c.width() / 2, qMax(amountMetrics.horizontalAdvance(amount), pill.width()));
         const int rightHeight = amountMetrics.height() + (pill.isEmpty() ? 0 : 4 + pill.height());
         const int rightTop = c.top() + (c.height() - rightHeight) / 2;
         p.setFont(amountFont());
         p.setPen(theme::kWhite);
         const QRect amountRect(c.right() - rightWidth + 1, rightTop, rightWidth, amountMetrics.height());
         p.drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter,
-                   amountMetrics.elidedText(row.amount, Qt::ElideRight, rightWidth));
+                   amountMetrics.elidedText(amount, Qt::ElideRight, rightWidth));
         if (!pill.isEmpty())
             ui::StatusPill::paint(p, QRect(QPoint(c.right() - pill.width() + 1, amountRect.bottom() + 1 + 4), pill),
                                   row.statusLabel, row.statusColor, pillFont());
@@ -115,13 +117,14 @@ public:
         const int leftTop = c.top() + (c.height() - leftHeight) / 2;
         p.setFont(titleFont());
         p.setPen(theme::kWhite);
-        const QString title = QString(row.title).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString title = ui::oneLineText(row.title);
         p.drawText(QRect(c.left(), leftTop, leftWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(title, Qt::ElideRight, leftWidth));
         p.setFont(subtitleFont());
         p.setPen(theme::white(0.54));
         p.drawText(QRect(c.left(), leftTop + titleMetrics.height() + 4, leftWidth, subMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(row.subtitle, Qt::ElideRight, leftWidth));
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   subMetrics.elidedText(ui::oneLineText(row.subtitle), Qt::ElideRight, leftWidth));
         p.restore();
     }
 

@@ -6,6 +6,7 @@
 #include "theme/icons.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
+#include "ui/plain_text.h"
 #include "widget/external_link.h"
 #include "widget/info_row.h"
 #include "widget/tap_area.h"
@@ -48,7 +49,7 @@ ProductInfoCard::ProductInfoCard(const QString &productId, const QString &name, 
         m_urlRow = new TapArea;
         m_urlRow->setObjectName(QStringLiteral("productInfoUrlRow"));
         m_urlRow->setRadius(6);
-        m_urlRow->setToolTip(*url);
+        m_urlRow->setToolTip(ui::shownText(*url));
         auto *row = new QHBoxLayout(m_urlRow);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);

@@ -11,6 +11,7 @@
 #include "ui/list_view.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemDelegate>
@@ -172,7 +173,7 @@ ProductTile::ProductTile(Produkt product) : m_product(std::move(product)) {}
 
 QString ProductTile::expiryText() const
 {
-    return QStringLiteral("Läuft bis ") + formatGermanDate(m_product.expireAt);
+    return QStringLiteral("Läuft bis ") + ui::oneLineText(formatGermanDate(m_product.expireAt));
 }
 
 QColor ProductTile::statusColor() const
@@ -213,7 +214,7 @@ ProductTile::Parts ProductTile::parts(const QRect &rect) const
 
 QString ProductTile::shownName(const QRect &rect) const
 {
-    const QString name = _name(m_product).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString name = ui::oneLineText(_name(m_product));
     return QFontMetrics(nameFont()).elidedText(name, Qt::ElideRight, parts(rect).name.width());
 }
 

@@ -6,6 +6,7 @@
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/plain_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ QString SuspensionBanner::reasonText(const QString &code)
 
 QString SuspensionBanner::timeText(const QString &lastDay, int daysLeft)
 {
-    return QStringLiteral("Zeit bis einschließlich ") + formatGermanDate(lastDay) + QStringLiteral(" (noch ")
+    return QStringLiteral("Zeit bis einschließlich ") + ui::oneLineText(formatGermanDate(lastDay)) + QStringLiteral(" (noch ")
         + QString::number(daysLeft) + QLatin1Char(' ') + (daysLeft == 1 ? QStringLiteral("Tag") : QStringLiteral("Tage"))
         + QLatin1Char(')');
 }

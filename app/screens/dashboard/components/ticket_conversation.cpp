@@ -9,6 +9,7 @@
 #include "ui/flat_app_bar.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 #include "ui/spinner.h"
 
@@ -110,7 +111,7 @@ int ConversationBubbles::maxBubbleWidth(int rowWidth, int windowWidth)
 const ConversationBubbles::Layout &ConversationBubbles::layoutOf(const ConversationMessage &message,
                                                                  int maxWidth) const
 {
-    const QString nameLine = message.named ? conversationNameLine(message) : QString();
+    const QString nameLine = message.named ? ui::oneLineText(conversationNameLine(message)) : QString();
     auto it = m_layouts.find(message.key);
     // The kept text is usually the model's own (shared), so most checks end
     // at the pointer.
@@ -136,7 +137,7 @@ const ConversationBubbles::Layout &ConversationBubbles::layoutOf(const Conversat
     qreal y = 0;
     qreal natural = 0;
     for (const QString &paragraph : message.text.split(QLatin1Char('\n'))) {
-        auto layout = std::make_shared<QTextLayout>(paragraph, font);
+        auto layout = std::make_shared<QTextLayout>(ui::shownText(paragraph), font);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         layout->beginLayout();
@@ -401,7 +402,7 @@ void TicketConversationScreen::render()
     const bool closed = _ticket && status == QLatin1String("closed");
     const QString title = _ticket ? api::textOf(*_ticket, "title") : QString();
     setTitle(title.isEmpty() ? QStringLiteral("Ticket") : title);
-    titleBar()->setToolTip(title);
+    titleBar()->setToolTip(ui::shownText(title));
     // Also during a reload: the held ticket stays until the reply.
     if (m_setup.statusAction == StatusAction::Toggle) {
         m_statusAction->setVisible(_ticket.has_value());

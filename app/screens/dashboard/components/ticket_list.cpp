@@ -11,6 +11,7 @@
 #include "ui/list_view.h"
 #include "ui/max_content_width.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 
 #include <QAbstractItemDelegate>
@@ -32,12 +33,6 @@ QFont assigneeFont() { return theme::font(theme::kBodyFamily, 400, 11); }
 bool isTrue(const QVariant &result)
 {
     return result.typeId() == QMetaType::Bool && result.toBool();
-}
-
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
 }
 
 QString assigneeLine(const TicketListItem &ticket)
@@ -117,7 +112,7 @@ public:
             painter->setFont(font);
             painter->setPen(pen);
             painter->drawText(QRect(left, y, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              fm.elidedText(oneLine(text), Qt::ElideRight, width));
+                              fm.elidedText(ui::oneLineText(text), Qt::ElideRight, width));
             y += fm.height();
         };
         line(titleFont(), tm, theme::kWhite, ticket.title);

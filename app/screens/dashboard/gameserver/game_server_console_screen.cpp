@@ -118,7 +118,10 @@ GameServerConsoleScreen::GameServerConsoleScreen(QWidget *parent)
 
     auto *commandRow = new QHBoxLayout;
     commandRow->setSpacing(8);
-    m_input = new ui::InputField;
+    auto *input = new ui::InputField;
+    // A pasted line is a command of its own (see commandsOf).
+    input->setKeepsLineBreaks(true);
+    m_input = input;
     m_input->setObjectName(QStringLiteral("consoleInput"));
     m_input->setPlaceholderText(QStringLiteral("Befehl eingeben..."));
     commandRow->addWidget(m_input, 1);

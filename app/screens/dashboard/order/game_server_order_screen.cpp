@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
 #include "ui/money.h"
+#include "ui/plain_text.h"
 #include "widget/app_dropdown.h"
 
 #include <QLabel>
@@ -176,7 +177,7 @@ QWidget *GameServerOrderScreen::_envField(const json &variable)
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    auto *label = new QLabel(order::textOr(variable, "description", key));
+    auto *label = new QLabel(ui::shownText(order::textOr(variable, "description", key)));
     label->setObjectName(QStringLiteral("envLabel"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(0.54))));

@@ -8,6 +8,7 @@
 #include "ui/clock.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 #include "widget/line_chart.h"
 
@@ -43,7 +44,8 @@ std::optional<double> number(const Json &status, const char *group, const char *
 QString text(const Json &status, const char *group, const char *key)
 {
     const Json *v = member(status, group, key);
-    return v ? api::textOf(*v) : QString();
+    // Shown in the one-line headings.
+    return v ? ui::oneLineText(api::textOf(*v)) : QString();
 }
 
 // The disk bar: 8 high on the track colour, filled to a fraction.

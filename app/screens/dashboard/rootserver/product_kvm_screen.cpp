@@ -16,6 +16,7 @@
 #include "theme/icons.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "widget/action_grid.h"
 #include "widget/credentials_card.h"
 #include "widget/external_link.h"
@@ -181,7 +182,7 @@ QWidget *ProductKvmScreen::_buildIpCard()
     label->setProperty("muted", true);
     label->setProperty("textStyle", "bodySmall");
     texts->addWidget(label);
-    QLabel *address = selectable(ip, "kvmIpText");
+    QLabel *address = selectable(ui::oneLineText(ip), "kvmIpText");
     address->setProperty("textStyle", "titleMedium");
     texts->addWidget(address);
     h->addLayout(texts, 1);

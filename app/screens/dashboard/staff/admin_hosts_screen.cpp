@@ -8,6 +8,7 @@
 #include "ui/clock.h"
 #include "ui/elided_label.h"
 #include "ui/list_view.h"
+#include "ui/plain_text.h"
 #include "ui/spinner.h"
 #include "widget/icon_badge.h"
 
@@ -302,7 +303,7 @@ void HostCard::setHost(const nlohmann::ordered_json &host)
         m_badge->setObjectName(QStringLiteral("hostBadge"));
         m_top->insertWidget(0, m_badge, 0, Qt::AlignTop);
     }
-    m_name->setText(api::textOf(host, "name"));
+    m_name->setText(ui::oneLineText(api::textOf(host, "name")));
     const int n = resourceCount(host);
     m_count->setText(QString::number(n) + QStringLiteral(" Ressourcen"));
     const auto statsIt = host.find("stats");

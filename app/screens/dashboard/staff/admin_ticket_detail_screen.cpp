@@ -4,6 +4,7 @@
 #include "main.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "ui/plain_text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -69,8 +70,8 @@ void AdminTicketDetailScreen::showHeader(const api::Json &ticket)
 {
     const api::Json *customer = member(ticket, "customer");
     const bool hasCustomer = customer && customer->is_object();
-    m_customerName->setText(hasCustomer ? api::textOf(*customer, "name") : QString());
-    m_customerEmail->setText(hasCustomer ? api::textOf(*customer, "email") : QString());
+    m_customerName->setText(ui::oneLineText(hasCustomer ? api::textOf(*customer, "name") : QString()));
+    m_customerEmail->setText(ui::oneLineText(hasCustomer ? api::textOf(*customer, "email") : QString()));
 }
 
 QList<ConversationMessage> AdminTicketDetailScreen::messagesOf(const api::Json &ticket) const

@@ -12,6 +12,7 @@
 #include "ui/flat_app_bar.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/spinner.h"
 #include "widget/info_row.h"
 
@@ -233,7 +234,7 @@ QWidget *AdminUserDetailScreen::_productsCard()
         auto *name = new ui::ElidedLabel(p.is_object() ? api::textOf(p, "name") : QString());
         name->setFont(theme::font(theme::kBodyFamily, 500, 14));
         row->addWidget(name, 1);
-        QLabel *status = plainLabel(p.is_object() ? api::textOf(p, "status") : QString());
+        QLabel *status = plainLabel(ui::oneLineText(p.is_object() ? api::textOf(p, "status") : QString()));
         status->setFont(theme::font(theme::kBodyFamily, 400, 12));
         status->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(0.54))));
         row->addWidget(status);
@@ -276,7 +277,7 @@ QWidget *AdminUserDetailScreen::_ticketsCard()
         auto *title = new ui::ElidedLabel(t.is_object() ? api::textOf(t, "title") : QString());
         title->setFont(theme::font(theme::kBodyFamily, 500, 14));
         row->addWidget(title, 1);
-        QLabel *statusText = plainLabel(status);
+        QLabel *statusText = plainLabel(ui::oneLineText(status));
         statusText->setObjectName(QStringLiteral("adminUserTicketStatus"));
         statusText->setFont(theme::font(theme::kBodyFamily, 400, 12));
         statusText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));

@@ -12,6 +12,7 @@
 #include "ui/max_content_width.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/plain_text.h"
 #include "ui/row_model.h"
 #include "ui/spinner.h"
 
@@ -104,7 +105,7 @@ public:
             painter->setFont(font);
             painter->setPen(pen);
             painter->drawText(QRect(left, y, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                              fm.elidedText(text, Qt::ElideRight, width));
+                              fm.elidedText(ui::oneLineText(text), Qt::ElideRight, width));
             y += fm.height();
         };
         line(nameFont(), nm, theme::kWhite, user.name);

@@ -4,6 +4,7 @@
 #include "main.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
+#include "ui/plain_text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,7 +31,7 @@ TicketDetailScreen::TicketDetailScreen(QString id, QWidget *parent)
 
 void TicketDetailScreen::showHeader(const api::Json &ticket)
 {
-    m_category->setText(api::textOf(ticket, "category"));
+    m_category->setText(ui::oneLineText(api::textOf(ticket, "category")));
 }
 
 QList<ConversationMessage> TicketDetailScreen::messagesOf(const api::Json &ticket) const

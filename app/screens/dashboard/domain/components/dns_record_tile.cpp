@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "ui/plain_text.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,11 +16,6 @@ constexpr int kButton = 36;
 QFont badgeFont() { return theme::font(theme::kBodyFamily, 700, 12); }
 QFont nameFont() { return theme::font(theme::kBodyFamily, 500, 15); }
 QFont valueFont() { return theme::font(theme::kBodyFamily, 400, 12); }
-
-QString oneLine(QString text)
-{
-    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
 
 } // namespace
 
@@ -51,7 +47,7 @@ QRect editRect(const QRect &tile)
 
 int badgeWidth(const QString &type)
 {
-    return QFontMetrics(badgeFont()).horizontalAdvance(type) + 20;
+    return QFontMetrics(badgeFont()).horizontalAdvance(ui::oneLineText(type)) + 20;
 }
 
 void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle::State state, bool busy,
@@ -72,7 +68,7 @@ void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle
     const QRect inner = tile.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const QFont badge = badgeFont();
     const QFontMetrics bm(badge);
-    const QString type = record.type;
+    const QString type = ui::oneLineText(record.type);
     const QSize badgeSize(qMax(sharedBadgeWidth, badgeWidth(type)), bm.height() + 12);
     const QRect badgeRect(inner.left(), inner.top() + (inner.height() - badgeSize.height()) / 2, badgeSize.width(),
                           badgeSize.height());
@@ -92,11 +88,11 @@ void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle
     painter.setFont(nameFont());
     painter.setPen(theme::kWhite);
     painter.drawText(QRect(left, top, width, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nm.elidedText(oneLine(record.name), Qt::ElideRight, width));
+                     nm.elidedText(ui::oneLineText(record.name), Qt::ElideRight, width));
     painter.setFont(valueFont());
     painter.setPen(theme::white(0.54));
     painter.drawText(QRect(left, top + nm.height() + 2, width, vm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     vm.elidedText(oneLine(record.value), Qt::ElideRight, width));
+                     vm.elidedText(ui::oneLineText(record.value), Qt::ElideRight, width));
 
     const QRect buttons[2] = {edit, deleteRect(tile)};
     const char *names[2] = {"edit", "delete_outline"};

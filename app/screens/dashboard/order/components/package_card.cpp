@@ -6,6 +6,7 @@
 #include "theme/icons.h"
 #include "ui/elided_label.h"
 #include "ui/money.h"
+#include "ui/plain_text.h"
 #include "widget/tap_area.h"
 
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ PackageCard::PackageCard(const QString &name, const QString &subtitle, const nlo
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
     nameRow->addWidget(m_name, 0);
     if (badge) {
-        m_badge = new QLabel(*badge);
+        m_badge = new QLabel(ui::oneLineText(*badge));
         m_badge->setObjectName(QStringLiteral("packageBadge"));
         m_badge->setFont(theme::font(theme::kBodyFamily, 600, 11));
         m_badge->setStyleSheet(QStringLiteral("QLabel#packageBadge { background: %1; color: %2; border-radius: 9px;"
@@ -60,7 +61,7 @@ PackageCard::PackageCard(const QString &name, const QString &subtitle, const nlo
     // The badge follows the name; the name gives way when space is short.
     nameRow->addStretch(1);
     middle->addLayout(nameRow);
-    m_subtitle = new QLabel(subtitle);
+    m_subtitle = new QLabel(ui::shownText(subtitle));
     m_subtitle->setObjectName(QStringLiteral("packageSubtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setFont(theme::font(theme::kBodyFamily, 400, 13));
