@@ -3,7 +3,13 @@
 #include "generated_plugin_registrant.h"
 #include "ui_main_window.h"
 
+#include "engine/channels.h"
 #include "engine/view_controller.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEventLoopLocker>
+#include <QPointer>
 
 MainWindow::MainWindow(const QString &appLibraryPath, QWidget *parent)
     : QMainWindow(parent), m_appLibraryPath(appLibraryPath), m_ui(std::make_unique<Ui::MainWindow>())
@@ -22,5 +28,32 @@ void MainWindow::awakeFromNib()
     // Putting the view in may resize the window; keep the described frame.
     setGeometry(frame);
     RegisterGeneratedPlugins(m_viewController.get());
+    // The keyboard's way to close the window.
+    auto *quit = new QAction(this);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addAction(quit);
     // QMainWindow has no wake-up of its own to run.
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || isClosing())
+        return;
+    m_closed = true;
+    // The window goes now; the process waits until App has sent and
+    // answered the writes the user started and written its store.
+    // Without App listening there is nothing to wait for.
+    engine::LocalMessenger *messenger = m_viewController->messenger();
+    if (!messenger->hasMethodHandler(engine::channels::Lifecycle))
+        return;
+    m_exitLock = std::make_unique<QEventLoopLocker>();
+    QPointer<MainWindow> self(this);
+    messenger->invokeMethod(engine::channels::Lifecycle, {engine::channels::RequestAppExit, {}},
+                            [self](const engine::MethodResult &) {
+                                if (self)
+                                    self->m_exitLock.reset();
+                            });
 }

@@ -125,30 +125,83 @@ private slots:
         QCOMPARE(cancels, 1);
     }
 
+    // Closing the window, by its button or Ctrl+Q: it goes at once; with App
+    // listening, the process ends only once App has finished what the user
+    // started (App is asked once, whatever the user does meanwhile).
+    void delegateEndsTheProcessWhenTheLastWindowCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("appListens");
+        QTest::newRow("close, no App: ends at once") << "close" << false;
+        QTest::newRow("close, App finishing: ends after its answer") << "close" << true;
+        QTest::newRow("Ctrl+Q, no App: ends at once") << "ctrlQ" << false;
+        QTest::newRow("Ctrl+Q, App finishing: ends after its answer") << "ctrlQ" << true;
+        QTest::newRow("Ctrl+Q twice, App finishing: asked once") << "ctrlQTwice" << true;
+    }
     void delegateEndsTheProcessWhenTheLastWindowCloses()
     {
+        QFETCH(QString, how);
+        QFETCH(bool, appListens);
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         AppDelegate delegate(app);
         QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
         QVERIFY(delegate.applicationSupportsSecureRestorableState());
         QVERIFY(QGuiApplication::quitOnLastWindowClosed());
 
-        auto *window = new MainWindow(QString{});
-        window->setAttribute(Qt::WA_DeleteOnClose);
+        // Owned here: the window owns App's view and the messenger, which
+        // must outlive the close.
+        auto window = std::make_unique<MainWindow>(QString{});
+        int asked = 0;
+        engine::ReplyFn appAnswer;
+        if (appListens) {
+            window->viewController()->messenger()->setMethodHandler(
+                ch::Lifecycle, [&](const engine::MethodCall &call, engine::ReplyFn reply) {
+                    if (call.method == ch::RequestAppExit) {
+                        ++asked;
+                        appAnswer = std::move(reply);
+                    }
+                });
+        }
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QSignalSpy lastClosed(app, &QGuiApplication::lastWindowClosed);
         QSignalSpy aboutToQuit(app, &QCoreApplication::aboutToQuit);
-        QTimer::singleShot(50, window, &QWidget::close);
+        bool goneBeforeTheAnswer = false;
+        int askedAtTheAnswer = -1;
+        MainWindow *w = window.get();
+        QTimer::singleShot(50, w, [&, w] {
+            if (how == QLatin1String("close")) {
+                w->close();
+            } else {
+                QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+                if (how == QLatin1String("ctrlQTwice"))
+                    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+            }
+            if (!appListens)
+                return;
+            // App takes its time; the loop goes on meanwhile. (Goes with
+            // the window, should the row end early.)
+            QTimer::singleShot(300, w, [&, w] {
+                goneBeforeTheAnswer = !w->isVisible() && w->isClosing();
+                askedAtTheAnswer = asked;
+                if (appAnswer)
+                    appAnswer(engine::MethodResult::success(true));
+            });
+        });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, app, [] { QCoreApplication::exit(99); });
-        guard.start(10000);
+        guard.start(testing::kWaitMs);
         // The application's own loop, as the process runs it.
         const int code = QApplication::exec();
         QCOMPARE(code, 0);
         QCOMPARE(lastClosed.count(), 1);
         QCOMPARE(aboutToQuit.count(), 1);
+        QVERIFY(!window->isVisible());
+        if (appListens) {
+            QVERIFY(goneBeforeTheAnswer);
+            QCOMPARE(askedAtTheAnswer, 1);
+        }
     }
 };
 
