@@ -25,12 +25,24 @@ public:
     // soon as App has finished what the user started.
     bool isClosing() const { return m_closed; }
 
+    // The frame and minimum size the window takes on a screen whose
+    // available area is given: the described ones where they fit, else
+    // shrunk to the area and moved into it.
+    struct Fit {
+        QRect frame;
+        QSize minimum;
+    };
+    static Fit fitted(const QRect &frame, const QSize &minimum, const QRect &available);
+
 protected:
     // Runs once the window has been built from its description.
     void awakeFromNib();
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The described frame and minimum, within the screen's available area.
+    void fitToScreen();
+
     QString m_appLibraryPath;
     std::unique_ptr<Ui::MainWindow> m_ui;
     std::unique_ptr<engine::ViewController> m_viewController;

@@ -11,6 +11,9 @@
 #include "engine/view_controller.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -203,7 +206,55 @@ private slots:
             QCOMPARE(askedAtTheAnswer, 1);
         }
     }
+
+    // On a screen with room the window keeps its described frame; on a
+    // smaller one (or at a large scale factor) it fits the available area,
+    // its minimum size included.
+    void windowFitsTheAvailableScreenArea_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("minimum");
+        const QRect described(200, 120, 1280, 800);
+        const QSize minimum(420, 600);
+        QTest::newRow("room: as described") << QRect(0, 0, 1600, 1000) << described << minimum;
+        QTest::newRow("1600x1000 at scale 2 (800x500)") << QRect(0, 0, 800, 500) << QRect(0, 0, 800, 500)
+                                                         << QSize(420, 500);
+        QTest::newRow("1366x768 below a panel") << QRect(0, 27, 1366, 741) << QRect(86, 27, 1280, 741)
+                                                << minimum;
+        QTest::newRow("screen right of another") << QRect(1600, 0, 1024, 768) << QRect(1600, 0, 1024, 768)
+                                                 << minimum;
+        QTest::newRow("tall and narrow") << QRect(0, 0, 400, 1200) << QRect(0, 120, 400, 800) << QSize(400, 600);
+    }
+    void windowFitsTheAvailableScreenArea()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QSize, minimum);
+        const MainWindow::Fit fit = MainWindow::fitted(QRect(200, 120, 1280, 800), QSize(420, 600), available);
+        QCOMPARE(fit.frame, frame);
+        QCOMPARE(fit.minimum, minimum);
+        QVERIFY(available.contains(fit.frame));
+    }
 };
 
-QTEST_MAIN(TestHostWindow)
+// The offscreen platform's own screen is 800 high: the described frame gets
+// a screen with room for it, as on the desktops it is made for.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600, "height": 1000}]})") < 0)
+        return 1;
+    file.close();
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestHostWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_host_window.moc"

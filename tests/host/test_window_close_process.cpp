@@ -144,7 +144,9 @@ private slots:
     }
 
     // The user closes the only window: by its button (as the window manager
-    // sends it) or with Ctrl+Q.
+    // sends it) or with Ctrl+Q. The window has the frame of its description
+    // where the screen has room for it; at scale 2 the 1600x1000 screen is
+    // 800x500, and the window fits it.
     void closingTheOnlyWindowEndsTheProgramWithZero_data()
     {
         QTest::addColumn<QString>("how");
@@ -152,6 +154,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("window manager's close") << "close" << QByteArray() << QSize(1280, 800);
         QTest::newRow("Ctrl+Q") << "ctrlQ" << QByteArray() << QSize(1280, 800);
+        QTest::newRow("scale 2: fits the screen") << "close" << QByteArray("2") << QSize(1600, 1000);
     }
     void closingTheOnlyWindowEndsTheProgramWithZero()
     {
