@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "app_exit.h"
 #include "maintenance_aware_client.h"
 #include "models/auth.h"
 #include "my_app.h"
@@ -154,5 +155,7 @@ void startApp(const engine::EngineContext &context)
 {
     platform::setMessenger(context.messenger);
     platform::setEngineView(context.view);
+    // Before the first await: the window may be closed during the start.
+    app_exit::attachExitHandler(context.messenger);
     appMain();
 }

@@ -318,8 +318,9 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::send(api::HttpRequest req
 std::shared_ptr<PendingMaintenanceAlert> MaintenanceAwareClient::startMaintenanceAlert(const QByteArray &body)
 {
     auto pending = std::make_shared<PendingMaintenanceAlert>();
-    if (!ui::Navigator::instance().hasView()) {
-        pending->finish(); // nothing stays pending before the root view
+    // Nothing stays pending before the root view, nor once the window is closing.
+    if (m_closing || !ui::Navigator::instance().hasView()) {
+        pending->finish();
         return pending;
     }
 
@@ -345,6 +346,7 @@ std::shared_ptr<PendingMaintenanceAlert> MaintenanceAwareClient::startMaintenanc
         return pending;
     }
     m_pending = pending;
+    m_pendingDialog = dialog.get();
     // Released in the very turn the alert closes: a 503 that arrives right
     // after "Ok" gets an alert of its own instead of joining the closing one.
     QPointer<MaintenanceAwareClient> self(this);
@@ -373,6 +375,13 @@ void MaintenanceAwareClient::shutDown()
                 reply->abort();
     }
     m_alertWaiters.cancel();
+}
+
+void MaintenanceAwareClient::beginClosing()
+{
+    m_closing = true;
+    if (auto *dialog = qobject_cast<ui::DialogHandle *>(m_pendingDialog.data()))
+        dialog->close();
 }
 
 void MaintenanceAwareClient::close()

@@ -44,6 +44,9 @@ public:
     // wire and ends every send under way with a transport failure, before
     // this returns, so no caller stays suspended on a client that is gone.
     void shutDown();
+    // The window is closing: the alert that is up closes (its sends end as
+    // failures) and a 503 from now on shows none; requests still go out.
+    void beginClosing();
 
     bool maintenanceAlertPending() const { return m_pending != nullptr; }
 
@@ -67,7 +70,9 @@ private:
 
     QPointer<QNetworkAccessManager> m_inner;
     std::shared_ptr<PendingMaintenanceAlert> m_pending;
+    QPointer<QObject> m_pendingDialog; // the alert's handle
     // Sends waiting for a maintenance alert to close; woken by every close.
     WaitList m_alertWaiters;
     bool m_shutDown = false;
+    bool m_closing = false;
 };

@@ -33,6 +33,10 @@ Tavrel::Tavrel(QNetworkAccessManager *http, QString baseUrl, QObject *parent)
       m_storeQueue(new platform::SerialQueue(this))
 {
     client = new MaintenanceAwareClient(http, this);
+    connect(m_storeQueue, &platform::SerialQueue::advanced, this, [this] {
+        if (m_storeQueue->idle())
+            emit savesFinished();
+    });
 }
 
 Tavrel::~Tavrel()
@@ -511,6 +515,15 @@ QCoro::Task<std::optional<bool>> Tavrel::validateAccessToken(QString token)
 
 QCoro::Task<std::optional<bool>> Tavrel::isLoggedIn()
 {
+    // Once the window is closing nothing new starts: like a check that failed.
+    if (m_closing)
+        co_return std::nullopt;
+    const std::optional<bool> answer = co_await _checkSession();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<bool>> Tavrel::_checkSession()
+{
     if (twofactorEnabled.value() == QLatin1String("yes"))
         co_return !accessToken.value().isEmpty() && twofactorAuthenticated.value();
     const QString token = accessToken;
@@ -520,9 +533,13 @@ QCoro::Task<std::optional<bool>> Tavrel::isLoggedIn()
     co_return *valid && !token.isEmpty();
 }
 
-QCoro::Task<Tavrel::Session> Tavrel::_session()
+QCoro::Task<Tavrel::Session> Tavrel::_session(Access access)
 {
-    const std::optional<bool> answer = co_await isLoggedIn();
+    // A read asked for while the window closes is not started; a write still
+    // belongs to what the user started.
+    if (m_closing && access == Access::read)
+        co_return Session::failed;
+    const std::optional<bool> answer = co_await _checkSession();
     if (!answer)
         co_return Session::failed;
     co_return *answer ? Session::signedIn : Session::signedOut;
@@ -544,6 +561,10 @@ QUrl Tavrel::endpoint(const QString &path, const api::Form &query) const
 
 QCoro::Task<api::ApiReply> Tavrel::_send(api::HttpRequest request)
 {
+    // Every write on the wire counts until its reply, whoever sends it.
+    std::optional<WriteScope> writing;
+    if (request.verb != api::Verb::Get && request.verb != api::Verb::Head)
+        writing.emplace(this);
     const api::HttpResponse response = co_await client->send(std::move(request));
     co_return api::decodeReply(response);
 }
@@ -595,7 +616,11 @@ QCoro::Task<api::ApiReply> Tavrel::requestMultipart(api::Verb verb, QString path
 QCoro::Task<std::optional<api::ApiReply>> Tavrel::_guardedRequest(api::Verb verb, QString path, api::Form form,
                                                                   api::Form query, LastError rule)
 {
-    const Session session = co_await _session();
+    const bool write = verb != api::Verb::Get && verb != api::Verb::Head;
+    std::optional<WriteScope> writing;
+    if (write)
+        writing.emplace(this);
+    const Session session = co_await _session(write ? Access::write : Access::read);
     if (session == Session::signedOut)
         co_return std::nullopt;
     if (rule != LastError::untouched)
@@ -646,4 +671,33 @@ void Tavrel::_noteFailure(const api::ApiReply &reply, LastError rule)
         lastError = _errorMessage(reply);
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Closing the window
+
+Tavrel::WriteScope::WriteScope(Tavrel *owner) : m_owner(owner)
+{
+    if (m_owner)
+        ++m_owner->m_writesRunning;
+}
+
+Tavrel::WriteScope::WriteScope(WriteScope &&other) noexcept : m_owner(other.m_owner)
+{
+    other.m_owner = nullptr;
+}
+
+Tavrel::WriteScope::~WriteScope()
+{
+    if (!m_owner)
+        return;
+    if (--m_owner->m_writesRunning == 0)
+        emit m_owner->writesFinished();
+}
+
+void Tavrel::beginClosing()
+{
+    m_closing = true;
+    if (client)
+        client->beginClosing();
 }

@@ -6,7 +6,8 @@
 //
 //   QCoro::Task<bool> Tavrel::closeTicket(QString ticketId, QString note)
 //   {
-//       const Session session = co_await _session();   // the session check
+//       const WriteScope writing = _writing();          // a write: closing the window waits for it
+//       const Session session = co_await _session(Access::write); // the session check
 //       if (session == Session::signedOut)
 //           co_return false;                            // no request, no error field touched
 //       lastError.reset();                              // cleared once the check has passed
@@ -42,6 +43,7 @@
 #include <QList>
 #include <QObject>
 #include <QObjectBindableProperty>
+#include <QPointer>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -107,8 +109,35 @@ public:
     QCoro::Task<std::optional<bool>> validateAccessToken(QString token);
 
     enum class Session { signedIn, signedOut, failed };
+    // What the guarded operation does: a read is refused once the window is
+    // closing, a write goes on.
+    enum class Access { read, write };
     // isLoggedIn as the guard of an operation sees it.
-    QCoro::Task<Session> _session();
+    QCoro::Task<Session> _session(Access access = Access::read);
+
+    // ---- Closing the window ----
+    // A write under way, counted from before its session check until the
+    // operation has ended, so closing the window can wait for it. Taken as a
+    // local of the operation, before its first co_await.
+    class WriteScope {
+    public:
+        explicit WriteScope(Tavrel *owner);
+        WriteScope(WriteScope &&other) noexcept;
+        WriteScope &operator=(WriteScope &&) = delete;
+        WriteScope(const WriteScope &) = delete;
+        ~WriteScope();
+
+    private:
+        QPointer<Tavrel> m_owner;
+    };
+    [[nodiscard]] WriteScope _writing() { return WriteScope(this); }
+    // From the window's close on: a read asked for (the session check of
+    // isLoggedIn included) fails at once without a request, and no
+    // maintenance alert is shown (one that is up closes). Writes still go
+    // out: only an action the user started before can ask for one now.
+    void beginClosing();
+    bool closing() const { return m_closing; }
+    int writesRunning() const { return m_writesRunning; }
 
     // ---- The request template ----
     // base URL + path; form: the body (none when empty); query: added as the
@@ -391,6 +420,12 @@ public:
     std::optional<nlohmann::ordered_json> firewallErrors; // an object of field -> errors
 
 signals:
+    // The last write under way has ended (emitted inside its operation:
+    // connect queued).
+    void writesFinished();
+    // No store write is queued any more.
+    void savesFinished();
+
     void accessTokenChanged();
     void moneyChanged();
     void userIdChanged();
@@ -511,9 +546,13 @@ private:
     QCoro::Task<void> _writeStores();
     QCoro::Task<void> _clearStores();
     QCoro::Task<api::ApiReply> _send(api::HttpRequest request);
+    // The session check itself, whoever asks.
+    QCoro::Task<std::optional<bool>> _checkSession();
 
     QString m_baseUrl;
     platform::SerialQueue *m_storeQueue = nullptr;
     std::optional<QString> m_storedToken; // what the credential store holds, when known
     QString m_profileReadWith;            // the access token of the last whole profile read
+    bool m_closing = false;
+    int m_writesRunning = 0;
 };

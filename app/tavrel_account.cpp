@@ -140,7 +140,8 @@ QCoro::Task<bool> Tavrel::changeProfileData(QString salutation, QString company_
                                             QString street_, QString postalCode_, QString telephone_,
                                             QString birthdate_, std::optional<QString> avatar)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     if (session != Session::signedIn)
         co_return false;
     if (avatar && !co_await uploadAvatar(*avatar))
@@ -327,7 +328,8 @@ QCoro::Task<std::optional<Json>> Tavrel::getTransactions()
 
 QCoro::Task<std::optional<QString>> Tavrel::topUp(QString amount, QString method, bool withdrawalConsent)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     // Also when signed out: an earlier call's text or flag would be taken
     // as the reason of this one.
     emailUnverified = false;
@@ -354,7 +356,8 @@ QCoro::Task<std::optional<QString>> Tavrel::topUp(QString amount, QString method
 
 QCoro::Task<std::optional<QString>> Tavrel::redeemVoucher(QString code)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     if (session != Session::signedIn) {
         orderError.reset(); // (signed out too: not an earlier call's text)
         co_return std::nullopt;

@@ -292,7 +292,8 @@ AuthResult Tavrel::_handleProviderAuthResponse(const api::ApiReply &reply, const
 
 QCoro::Task<bool> Tavrel::logout(QString token)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     if (session != Session::signedIn)
         co_return false;
     const api::ApiReply r = co_await requestWithToken(api::Verb::Post, QStringLiteral("auth/logout"), token);

@@ -48,7 +48,8 @@ std::optional<Json> backupsOf(const std::optional<Json> &data)
 // whatever the body says, only the fixed text reaches the screen.
 QCoro::Task<std::optional<Json>> dnsWrite(Tavrel *self, Verb verb, QString path, api::Form form, bool conflictRule)
 {
-    const Tavrel::Session session = co_await self->_session();
+    const Tavrel::WriteScope writing = self->_writing();
+    const Tavrel::Session session = co_await self->_session(Tavrel::Access::write);
     if (session == Tavrel::Session::signedOut)
         co_return std::nullopt;
     self->lastError.reset();

@@ -165,7 +165,8 @@ QCoro::Task<bool> Tavrel::compressGameServerFiles(QString serverId, QString dire
 QCoro::Task<bool> Tavrel::uploadGameServerFile(QString serverId, QString directory, QString localPath,
                                                QString fileName)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     if (session == Session::signedOut)
         co_return false;
     lastError.reset();

@@ -129,7 +129,8 @@ QCoro::Task<std::optional<Json>> Tavrel::getKvmFirewallRules(QString serverId)
 
 QCoro::Task<bool> Tavrel::_kvmFirewallWrite(Verb verb, QString path, Form form)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     if (session == Session::signedOut)
         co_return false;
     lastError.reset();

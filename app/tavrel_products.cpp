@@ -172,7 +172,8 @@ QCoro::Task<bool> Tavrel::getProductData(QString id, QString typeName)
 
 QCoro::Task<bool> Tavrel::renewService(QString id, QString typeName, int days)
 {
-    const Session session = co_await _session();
+    const WriteScope writing = _writing();
+    const Session session = co_await _session(Access::write);
     if (session != Session::signedIn) {
         orderError.reset(); // (signed out too: not an earlier call's text)
         co_return false;
@@ -239,7 +240,8 @@ namespace {
 // none (with the error fields set) otherwise.
 QCoro::Task<std::optional<Json>> placeOrder(Tavrel *t, QString path, api::Form form)
 {
-    const Tavrel::Session session = co_await t->_session();
+    const Tavrel::WriteScope writing = t->_writing();
+    const Tavrel::Session session = co_await t->_session(Tavrel::Access::write);
     // Also when signed out: an earlier order's text or flags would be taken
     // as the reason of this one.
     t->emailUnverified = false;

@@ -102,4 +102,12 @@ inline const QString UrlOpener = QStringLiteral("tavrel/url_opener");
 //   activate() -> true; error "no_window" without a window
 inline const QString WindowToFront = QStringLiteral("tavrel/window_to_front");
 
+// lifecycle: App's side; the host calls it.
+//   requestAppExit() -> true once App has finished what the user started (the
+//     writes under way sent and answered, the store written, within App's own
+//     bounds): the host may end the process then. Without a handler (no App)
+//     the host ends it at once.
+inline const QString Lifecycle = QStringLiteral("tavrel/lifecycle");
+inline const QString RequestAppExit = QStringLiteral("requestAppExit");
+
 } // namespace engine::channels

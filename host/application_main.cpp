@@ -32,6 +32,9 @@ int ApplicationMain(int argc, char *argv[])
     AppDelegate delegate(&application);
     MainWindow window(engine::ViewController::defaultAppLibraryPath());
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [hub, &window](const QString &received) {
+        // Closed by the user, it only finishes what was started.
+        if (window.isClosing())
+            return;
         plugins::bringToFront(&window);
         if (!received.isEmpty())
             hub->deliver(received);

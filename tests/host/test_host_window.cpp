@@ -11,6 +11,9 @@
 #include "engine/view_controller.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -125,32 +128,133 @@ private slots:
         QCOMPARE(cancels, 1);
     }
 
+    // Closing the window, by its button or Ctrl+Q: it goes at once; with App
+    // listening, the process ends only once App has finished what the user
+    // started (App is asked once, whatever the user does meanwhile).
+    void delegateEndsTheProcessWhenTheLastWindowCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("appListens");
+        QTest::newRow("close, no App: ends at once") << "close" << false;
+        QTest::newRow("close, App finishing: ends after its answer") << "close" << true;
+        QTest::newRow("Ctrl+Q, no App: ends at once") << "ctrlQ" << false;
+        QTest::newRow("Ctrl+Q, App finishing: ends after its answer") << "ctrlQ" << true;
+        QTest::newRow("Ctrl+Q twice, App finishing: asked once") << "ctrlQTwice" << true;
+    }
     void delegateEndsTheProcessWhenTheLastWindowCloses()
     {
+        QFETCH(QString, how);
+        QFETCH(bool, appListens);
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         AppDelegate delegate(app);
         QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
         QVERIFY(delegate.applicationSupportsSecureRestorableState());
         QVERIFY(QGuiApplication::quitOnLastWindowClosed());
 
-        auto *window = new MainWindow(QString{});
-        window->setAttribute(Qt::WA_DeleteOnClose);
+        // Owned here: the window owns App's view and the messenger, which
+        // must outlive the close.
+        auto window = std::make_unique<MainWindow>(QString{});
+        int asked = 0;
+        engine::ReplyFn appAnswer;
+        if (appListens) {
+            window->viewController()->messenger()->setMethodHandler(
+                ch::Lifecycle, [&](const engine::MethodCall &call, engine::ReplyFn reply) {
+                    if (call.method == ch::RequestAppExit) {
+                        ++asked;
+                        appAnswer = std::move(reply);
+                    }
+                });
+        }
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QSignalSpy lastClosed(app, &QGuiApplication::lastWindowClosed);
         QSignalSpy aboutToQuit(app, &QCoreApplication::aboutToQuit);
-        QTimer::singleShot(50, window, &QWidget::close);
+        bool goneBeforeTheAnswer = false;
+        int askedAtTheAnswer = -1;
+        MainWindow *w = window.get();
+        QTimer::singleShot(50, w, [&, w] {
+            if (how == QLatin1String("close")) {
+                w->close();
+            } else {
+                QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+                if (how == QLatin1String("ctrlQTwice"))
+                    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+            }
+            if (!appListens)
+                return;
+            // App takes its time; the loop goes on meanwhile. (Goes with
+            // the window, should the row end early.)
+            QTimer::singleShot(300, w, [&, w] {
+                goneBeforeTheAnswer = !w->isVisible() && w->isClosing();
+                askedAtTheAnswer = asked;
+                if (appAnswer)
+                    appAnswer(engine::MethodResult::success(true));
+            });
+        });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, app, [] { QCoreApplication::exit(99); });
-        guard.start(10000);
+        guard.start(testing::kWaitMs);
         // The application's own loop, as the process runs it.
         const int code = QApplication::exec();
         QCOMPARE(code, 0);
         QCOMPARE(lastClosed.count(), 1);
         QCOMPARE(aboutToQuit.count(), 1);
+        QVERIFY(!window->isVisible());
+        if (appListens) {
+            QVERIFY(goneBeforeTheAnswer);
+            QCOMPARE(askedAtTheAnswer, 1);
+        }
+    }
+
+    // On a screen with room the window keeps its described frame; on a
+    // smaller one (or at a large scale factor) it fits the available area,
+    // its minimum size included.
+    void windowFitsTheAvailableScreenArea_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("minimum");
+        const QRect described(200, 120, 1280, 800);
+        const QSize minimum(420, 600);
+        QTest::newRow("room: as described") << QRect(0, 0, 1600, 1000) << described << minimum;
+        QTest::newRow("1600x1000 at scale 2 (800x500)") << QRect(0, 0, 800, 500) << QRect(0, 0, 800, 500)
+                                                         << QSize(420, 500);
+        QTest::newRow("1366x768 below a panel") << QRect(0, 27, 1366, 741) << QRect(86, 27, 1280, 741)
+                                                << minimum;
+        QTest::newRow("screen right of another") << QRect(1600, 0, 1024, 768) << QRect(1600, 0, 1024, 768)
+                                                 << minimum;
+        QTest::newRow("tall and narrow") << QRect(0, 0, 400, 1200) << QRect(0, 120, 400, 800) << QSize(400, 600);
+    }
+    void windowFitsTheAvailableScreenArea()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QSize, minimum);
+        const MainWindow::Fit fit = MainWindow::fitted(QRect(200, 120, 1280, 800), QSize(420, 600), available);
+        QCOMPARE(fit.frame, frame);
+        QCOMPARE(fit.minimum, minimum);
+        QVERIFY(available.contains(fit.frame));
     }
 };
 
-QTEST_MAIN(TestHostWindow)
+// The offscreen platform's own screen is 800 high: the described frame gets
+// a screen with room for it, as on the desktops it is made for.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600, "height": 1000}]})") < 0)
+        return 1;
+    file.close();
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestHostWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_host_window.moc"

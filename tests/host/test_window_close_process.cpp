@@ -1,7 +1,8 @@
 // The built program on a real X server: the window a user sees, closed the way
-// a window manager closes it, ends the process with code 0.
+// a window manager closes it or by Ctrl+Q, ends the process with code 0.
 
 #include "support/wait_bound.h"
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -75,6 +76,44 @@ void askToClose(xcb_connection_t *connection, xcb_window_t window)
     xcb_flush(connection);
 }
 
+// The key code that types keysym on this server's keyboard, or 0.
+xcb_keycode_t keycodeOf(xcb_connection_t *connection, xcb_keysym_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const auto cookie = xcb_get_keyboard_mapping(connection, setup->min_keycode, uint8_t(count));
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
+        xcb_get_keyboard_mapping_reply(connection, cookie, nullptr), &std::free);
+    if (!reply)
+        return 0;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    for (int i = 0; i < count * reply->keysyms_per_keycode; ++i)
+        if (syms[i] == keysym)
+            return xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
+    return 0;
+}
+
+// Ctrl+Q typed into the window, which gets the keyboard's focus.
+void typeCtrlQ(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    for (uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t event{};
+        event.response_type = type;
+        event.detail = keycodeOf(connection, 'q');
+        event.root = screen->root;
+        event.event = window;
+        event.child = XCB_WINDOW_NONE;
+        event.same_screen = 1;
+        event.state = XCB_MOD_MASK_CONTROL;
+        event.time = XCB_CURRENT_TIME;
+        const uint32_t mask = type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_send_event(connection, 0, window, mask, reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(connection);
+}
+
 } // namespace
 
 class TestWindowCloseProcess : public QObject {
@@ -104,8 +143,24 @@ private slots:
         }
     }
 
+    // The user closes the only window: by its button (as the window manager
+    // sends it) or with Ctrl+Q. The window has the frame of its description
+    // where the screen has room for it; at scale 2 the 1600x1000 screen is
+    // 800x500, and the window fits it.
+    void closingTheOnlyWindowEndsTheProgramWithZero_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("scale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("window manager's close") << "close" << QByteArray() << QSize(1280, 800);
+        QTest::newRow("Ctrl+Q") << "ctrlQ" << QByteArray() << QSize(1280, 800);
+        QTest::newRow("scale 2: fits the screen") << "close" << QByteArray("2") << QSize(1600, 1000);
+    }
     void closingTheOnlyWindowEndsTheProgramWithZero()
     {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, scale);
+        QFETCH(QSize, size);
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", m_display);
@@ -116,6 +171,9 @@ private slots:
         env.insert("XDG_DATA_HOME", home.path() + "/data");
         env.insert("XDG_CACHE_HOME", home.path() + "/cache");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("QT_SCALE_FACTOR");
+        if (!scale.isEmpty())
+            env.insert("QT_SCALE_FACTOR", QString::fromLatin1(scale));
         // Closed during its start, the program ends with the start's
         // coroutines still waiting; what they hold ends with the process and
         // is no leak of the running program.
@@ -133,13 +191,23 @@ private slots:
 
         xcb_window_t window = XCB_WINDOW_NONE;
         QTRY_VERIFY_WITH_TIMEOUT((window = findTavrelWindow(connection)) != XCB_WINDOW_NONE, testing::kWaitMs);
-        // The window has the frame of its description, with App inside.
-        QCOMPARE(windowSize(connection, window), QSize(1280, 800));
+        // The window has the frame of its description (or the screen's), with App inside.
+        QCOMPARE(windowSize(connection, window), size);
         QTest::qWait(500); // it stays open on its own
         QCOMPARE(tavrel.state(), QProcess::Running);
 
-        askToClose(connection, window);
-        QVERIFY(tavrel.waitForFinished(10000));
+        if (how == QLatin1String("ctrlQ")) {
+            // Typed again until the program, which takes the focus in its
+            // own time, has seen it.
+            QElapsedTimer typing;
+            typing.start();
+            do
+                typeCtrlQ(connection, window);
+            while (!tavrel.waitForFinished(500) && typing.elapsed() < testing::kWaitMs);
+        } else {
+            askToClose(connection, window);
+        }
+        QVERIFY(tavrel.state() == QProcess::NotRunning || tavrel.waitForFinished(testing::kWaitMs));
         QCOMPARE(tavrel.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tavrel.exitCode(), 0);
     }

@@ -561,6 +561,52 @@ private slots:
         QVERIFY(f.core.plugins.urlOpener->launched.first().endsWith(QStringLiteral("/tickets")));
     }
 
+    // However small the window (its own minimum, or a screen at scale 2),
+    // every tile's value can be seen whole, or scrolled to; with room the
+    // page needs no scrolling and the product list takes the rest.
+    void overviewValuesCanBeSeenInSmallWindows_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("420x600, the window's minimum") << QSize(420, 600) << true;
+        QTest::newRow("800x500, 1600x1000 at scale 2") << QSize(800, 500) << true;
+        QTest::newRow("700x900") << QSize(700, 900) << false;
+        QTest::newRow("1280x800") << QSize(1280, 800) << false;
+    }
+    void overviewValuesCanBeSeenInSmallWindows()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, scrolls);
+        Fixture f(window.width(), window.height());
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        Fixture::settle();
+        DashboardScreen *dashboard = main->dashboard();
+        QCOMPARE(main->size(), window);
+        FileInfoCardGridView *grid = dashboard->overview()->currentGrid();
+        QCOMPARE(grid->cards().size(), 4);
+        for (FileInfoCard *card : grid->cards()) {
+            ui::ElidedLabel *value = card->valueLabel();
+            QVERIFY2(!value->isElided(), qPrintable(value->text()));
+            // Whole inside its card, at the height of its line.
+            QVERIFY2(card->contentsRect().contains(value->geometry()), qPrintable(card->info().title));
+            QVERIFY(value->height() >= value->sizeHint().height());
+            // Seen, once the page is scrolled there.
+            if (auto *scroll = qobject_cast<QScrollArea *>(dashboard->findChild<QScrollArea *>(QStringLiteral("dashboardScroll"))))
+                scroll->ensureWidgetVisible(value, 0, 0);
+            Fixture::settle();
+            QCOMPARE(value->visibleRegion().boundingRect(), value->rect());
+        }
+        auto *scroll = dashboard->findChild<QScrollArea *>(QStringLiteral("dashboardScroll"));
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        // The product list keeps room for its rows.
+        QVERIFY(dashboard->services()->height() >= 200);
+        if (window == QSize(420, 600))
+            f.shoot(QStringLiteral("dashboard_420x600"));
+    }
+
     void profileCardWithoutAvatarShowsTheWarning()
     {
         Fixture f(1300);

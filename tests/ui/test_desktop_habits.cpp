@@ -15,13 +15,20 @@
 #include "widget/app_dropdown.h"
 #include "widget/tap_area.h"
 
+#include "app_exit.h"
+#include "tavrel.h"
+
+#include "support/core_fixture.h"
 #include "support/test_helpers.h"
 #include "support/test_window.h"
+
+#include "engine/channels.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -36,6 +43,8 @@
 #include <QWheelEvent>
 
 #include <memory>
+
+using testing::FakeReply;
 
 namespace {
 
@@ -134,6 +143,47 @@ signals:
     void finish();
 };
 
+// The writes a user starts with one press: a ticket ("Ticket erstellen"), a
+// login name (which is stored), or a profile save that sends the login name
+// and then the profile.
+QCoro::Task<bool> startWrite(Tavrel *t, QString what)
+{
+    QPointer<Tavrel> guard(t);
+    const QString name = QStringLiteral("mia");
+    if (what == QLatin1String("ticket")) {
+        const QString category = QStringLiteral("technical"), title = QStringLiteral("Hallo"),
+                      message = QStringLiteral("Server startet nicht"), priority = QStringLiteral("normal");
+        const std::optional<QString> id = co_await t->createTicket(category, title, message, priority);
+        co_return id.has_value();
+    }
+    const bool named = co_await t->setLoginUsername(name);
+    if (what == QLatin1String("loginName") || !named || !guard)
+        co_return named;
+    const QString salutation = QStringLiteral("Frau"), first = QStringLiteral("Mia"), last = QStringLiteral("Berger");
+    const bool saved = co_await guard->changeProfileData(salutation, {}, first, last, {}, {}, {}, {}, {}, {}, {});
+    co_return saved;
+}
+
+// App's answer to the host's exit request, as the test sees it.
+struct ExitSeen {
+    bool answered = false;
+    bool writeEnded = false; // the started write had ended by then
+    int storeWrites = -1;    // the store's writes by then
+};
+
+std::shared_ptr<ExitSeen> requestExit(testing::CoreFixture &f, std::shared_ptr<testing::detail::Outcome<bool>> write)
+{
+    auto seen = std::make_shared<ExitSeen>();
+    QPointer<fakes::FakeKeyValueStore> store(f.plugins.keyValueStore.get());
+    f.messenger.invokeMethod(engine::channels::Lifecycle, {engine::channels::RequestAppExit, {}},
+                             [seen, write, store](const engine::MethodResult &result) {
+                                 seen->answered = result.ok();
+                                 seen->writeEnded = write && write->done;
+                                 seen->storeWrites = store ? store->writes : -1;
+                             });
+    return seen;
+}
+
 } // namespace
 
 class TestDesktopHabits : public QObject {
@@ -143,6 +193,116 @@ private slots:
     {
         ui::closeOpenDialogs();
         settle();
+    }
+
+    // ---- closing the window ------------------------------------------------
+
+    // The window closed (its button or Ctrl+Q) a moment after a press that
+    // writes: the write goes out once and is answered before App lets the
+    // process end, and what it stores is in the store by then. A server that
+    // never answers holds the end only up to the bound.
+    void closeFinishesTheStartedWrite_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("held"); // what waits when the window closes
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("sent");     // the writes the server receives
+        QTest::addColumn<bool>("success");
+        QTest::newRow("ticket, during its session check") << "ticket" << "check" << true << 1 << true;
+        QTest::newRow("ticket, during the write") << "ticket" << "write" << true << 1 << true;
+        QTest::newRow("login name, during its session check: stored first")
+            << "loginName" << "check" << true << 1 << true;
+        QTest::newRow("profile save, during its first write: the second goes too")
+            << "profile" << "write" << true << 2 << true;
+        QTest::newRow("ticket, behind the maintenance alert: the alert goes")
+            << "ticket" << "maintenance" << true << 1 << false;
+        QTest::newRow("ticket, no answer ever: ends at the bound") << "ticket" << "write" << false << 1 << false;
+    }
+    void closeFinishesTheStartedWrite()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, held);
+        QFETCH(bool, answered);
+        QFETCH(int, sent);
+        QFETCH(bool, success);
+        testing::UiWindow w; // a view, so the maintenance alert can show
+        testing::CoreFixture f;
+        f.signIn();
+        const QString path = write == QLatin1String("ticket") ? QStringLiteral("tickets") : QStringLiteral("profile");
+        if (held == QLatin1String("check")) {
+            f.backend.off("GET", "auth/check");
+            f.backend.on("GET", "auth/check", FakeReply::success().afterGate("held"));
+        }
+        if (held == QLatin1String("maintenance")) {
+            f.backend.on("POST", path, FakeReply::error(QStringLiteral("Wartungsarbeiten"), 503));
+        } else {
+            FakeReply reply = FakeReply::success({{"id", 41}});
+            if (held == QLatin1String("write"))
+                reply.afterGate("held");
+            f.backend.on("POST", path, reply);
+            // The profile's second write answers at once.
+            if (write == QLatin1String("profile"))
+                f.backend.on("POST", path, FakeReply::success());
+        }
+        // The bound named in the code; the row without an answer shortens it.
+        app_exit::Bounds bounds;
+        if (!answered)
+            bounds.writes = std::chrono::milliseconds(300);
+        app_exit::attachExitHandler(&f.messenger, bounds);
+
+        auto outcome = std::make_shared<testing::detail::Outcome<bool>>();
+        auto running = testing::detail::awaitShared(startWrite(f.tavrel.get(), write), outcome);
+        if (held == QLatin1String("check")) {
+            QVERIFY(f.backend.waitForRequests(1));
+            QCOMPARE(f.backend.last().path, QStringLiteral("auth/check"));
+        } else if (held == QLatin1String("write"))
+            QTRY_COMPARE(f.backend.count("POST", path), 1);
+        else
+            QTRY_COMPARE(ui::openDialogs().size(), qsizetype(1));
+        const int storedBefore = f.plugins.keyValueStore->writes;
+
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        const std::shared_ptr<ExitSeen> exit = requestExit(f, outcome);
+        if (answered && held != QLatin1String("maintenance")) {
+            QTest::qWait(300); // nothing happens: the end waits for the reply
+            QVERIFY(!exit->answered);
+            QVERIFY(!outcome->done);
+            f.backend.openGate("held");
+        }
+        QTRY_VERIFY(exit->answered);
+        if (!answered)
+            QVERIFY(sinceClose.elapsed() >= 300);
+        QVERIFY(exit->writeEnded);
+        QCOMPARE(outcome->result.value_or(!success), success);
+        QCOMPARE(f.backend.count("POST", path), sent);
+        if (write != QLatin1String("ticket") && success)
+            QVERIFY(exit->storeWrites > storedBefore);
+        QCOMPARE(ui::openDialogs().size(), qsizetype(0));
+    }
+
+    // Once the window is closing, nothing new starts: what would read
+    // fails at once and sends nothing.
+    void nothingNewStartsOnceClosing_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("a read") << "read";
+        QTest::newRow("the session check") << "check";
+    }
+    void nothingNewStartsOnceClosing()
+    {
+        QFETCH(QString, asked);
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "tickets", FakeReply::success(nlohmann::ordered_json::array()));
+        app_exit::attachExitHandler(&f.messenger);
+        const std::shared_ptr<ExitSeen> exit = requestExit(f, nullptr);
+        QTRY_VERIFY(exit->answered);
+        if (asked == QLatin1String("read"))
+            QVERIFY(!testing::runTask(f.tavrel->getTickets()).value_or(std::nullopt));
+        else
+            QVERIFY(!testing::runTask(f.tavrel->isLoggedIn()).value_or(std::nullopt));
+        QCOMPARE(f.backend.count(), 0);
     }
 
     // ---- the wheel ------------------------------------------------------

@@ -9,12 +9,40 @@
 #include "ui/list_view.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+
+// The column inside the page's scroll area: the window's height when that
+// holds everything, else the least everything needs (the tiles whole, the
+// product list at its minimum), and the page scrolls.
+class DashboardColumn : public QWidget {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalMinimumHeightForWidth(width) : QWidget::heightForWidth(width);
+    }
+};
+
+} // namespace
 
 DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
-    m_column = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new DashboardColumn;
+    column->setObjectName(QStringLiteral("dashboardColumn"));
+    m_scroll->setWidget(column);
+    outer->addWidget(m_scroll);
+    m_column = new QVBoxLayout(column);
     m_column->setSpacing(0);
     m_header = new Header;
     m_column->addWidget(m_header);

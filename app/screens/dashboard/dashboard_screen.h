@@ -8,6 +8,7 @@
 class Dashboard;
 class Header;
 class Services;
+class QScrollArea;
 class QVBoxLayout;
 
 class DashboardScreen : public QWidget {
@@ -18,6 +19,8 @@ public:
     Header *header() const { return m_header; }
     Dashboard *overview() const { return m_overview; }
     Services *services() const { return m_services; }
+    // The page scrolls when the window is too small for everything.
+    QScrollArea *scrollArea() const { return m_scroll; }
 
     // Profile, then products; failures leave the previous values.
     QCoro::Task<void> _refresh();
@@ -25,6 +28,7 @@ public:
 private:
     void updateMargins();
 
+    QScrollArea *m_scroll;
     QVBoxLayout *m_column;
     Header *m_header;
     Dashboard *m_overview;
