@@ -81,6 +81,12 @@ protected:
         qint64 done = 0;
         while (done < maxSize && m_index < m_pieces.size()) {
             Piece &piece = m_pieces[m_index];
+            if (m_offset == piece.size) {
+                // An empty file has nothing to read: not the end of the body.
+                ++m_index;
+                m_offset = 0;
+                continue;
+            }
             const qint64 want = qMin(maxSize - done, piece.size - m_offset);
             qint64 got = want;
             if (piece.file)
@@ -92,10 +98,6 @@ protected:
             done += got;
             m_offset += got;
             m_read += got;
-            if (m_offset == piece.size) {
-                ++m_index;
-                m_offset = 0;
-            }
         }
         return done > 0 || maxSize == 0 ? done : -1;
     }
