@@ -85,8 +85,14 @@ struct TerminalEmulator::Callbacks {
     static int damage(VTermRect, void *) { return 1; }
     static int moverect(VTermRect, VTermRect, void *) { return 0; }
     static int movecursor(VTermPos, VTermPos, int, void *) { return 1; }
-    // Titles, icon names and the like come from the server: ignored.
-    static int settermprop(VTermProp, VTermValue *, void *) { return 1; }
+    // Titles, icon names and the like come from the server: ignored. The
+    // screen libvterm has just changed to is followed.
+    static int settermprop(VTermProp prop, VTermValue *value, void *user)
+    {
+        if (prop == VTERM_PROP_ALTSCREEN)
+            self(user)->switchScreen(value->boolean);
+        return 1;
+    }
     static int bell(void *) { return 1; }
     static int resize(int, int, void *) { return 1; }
     static int pushline(int cols, const VTermScreenCell *cells, void *user);
@@ -308,6 +314,9 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
         &Callbacks::bell,     &Callbacks::resize,   &Callbacks::pushline,   &Callbacks::popline,
     };
     vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    // Full-screen programs draw on a screen of their own and give the main
+    // one back as it was.
+    vterm_screen_enable_altscreen(m_screen, 1);
     vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
     VTermState *state = vterm_obtain_state(m_vt);
     VTermColor fg, bg;
@@ -317,6 +326,7 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
     vterm_state_set_bold_highbright(state, 1);
     vterm_screen_reset(m_screen, 1);
     m_wrapped.assign(size_t(m_rows), 0);
+    m_otherWrapped.assign(size_t(m_rows), 0);
     for (int i = 0; i < 16; ++i) {
         VTermColor colour;
         const QRgb rgb = kPalette[i];
@@ -690,6 +700,9 @@ void TerminalEmulator::resize(int rows, int columns)
     m_wrapped.resize(size_t(rows), 0);
     if (!m_saved.empty())
         m_saved.resize(size_t(rows));
+    m_otherWrapped.resize(size_t(rows), 0);
+    if (!m_otherSaved.empty())
+        m_otherSaved.resize(size_t(rows));
     // Lines it moves to the scroll-back can leave libvterm's cursor above the
     // screen, where the next erase writes outside it: back onto the screen.
     VTermPos pos;
@@ -701,6 +714,24 @@ void TerminalEmulator::resize(int rows, int columns)
     }
     vterm_screen_flush_damage(m_screen);
     emit contentChanged();
+}
+
+void TerminalEmulator::switchScreen(bool alternate)
+{
+    if (alternate == m_alternate)
+        return;
+    // What is known of the main screen's rows waits with it.
+    std::swap(m_wrapped, m_otherWrapped);
+    std::swap(m_saved, m_otherSaved);
+    if (alternate) {
+        m_wrapped.assign(size_t(m_rows), 0);
+        m_saved.clear();
+    }
+    m_wrapped.resize(size_t(m_rows), 0);
+    if (!m_saved.empty())
+        m_saved.resize(size_t(m_rows));
+    m_alternate = alternate;
+    ++m_screenSwitches;
 }
 
 TerminalAttr TerminalEmulator::blankAttr() const

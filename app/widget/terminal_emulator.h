@@ -103,6 +103,11 @@ public:
     static constexpr int kMaxLineCells = 16000;
     // Cursor of the screen (column, screen row).
     QPoint cursor() const;
+    // A program has the alternate screen: the main one waits aside, and
+    // nothing scrolls into the scroll-back until it is back.
+    bool onAlternateScreen() const { return m_alternate; }
+    // Counts the changes between the two screens.
+    int screenSwitches() const { return m_screenSwitches; }
     // Bytes of generated answers thrown away (for diagnostics and tests).
     qint64 discardedReplyBytes() const { return m_discarded; }
 
@@ -139,6 +144,7 @@ private:
     void rewrap();
     void dropExcess();
     int logicalAt(int index, int *rowInLine) const;
+    void switchScreen(bool alternate);
     void feed(const char *bytes, qsizetype length);
     void feedPending();
     // Filters and feeds; false when nothing was left to feed.
@@ -162,6 +168,11 @@ private:
     // Per screen row: it wraps into the next, and how it was before narrowing.
     std::vector<char> m_wrapped;
     std::vector<std::optional<Saved>> m_saved;
+    // The same of the screen that is not shown.
+    std::vector<char> m_otherWrapped;
+    std::vector<std::optional<Saved>> m_otherSaved;
+    bool m_alternate = false;
+    int m_screenSwitches = 0;
     // While a run of text is fed: its first row and the rows pushed since.
     bool m_inText = false;
     int m_runRow = 0;

@@ -92,6 +92,12 @@ void TerminalView::syncScrollBar()
 
 void TerminalView::onContentChanged()
 {
+    // The other screen shows other text: what was selected is not there.
+    if (m_emulator->screenSwitches() != m_screenSwitches) {
+        m_screenSwitches = m_emulator->screenSwitches();
+        m_hasSelection = false;
+        m_selecting = false;
+    }
     syncScrollBar();
     viewport()->update();
 }
@@ -257,6 +263,7 @@ void TerminalView::selectAll()
     m_anchor = Pos{m_emulator->droppedLines(), 0};
     m_extent = Pos{m_emulator->droppedLines() + m_emulator->lineCount() - 1, m_emulator->columns()};
     m_hasSelection = true;
+    m_screenSwitches = m_emulator->screenSwitches();
     viewport()->update();
 }
 
@@ -315,6 +322,7 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     m_anchor = m_extent = posAt(event->position().toPoint());
     m_selecting = true;
     m_hasSelection = true;
+    m_screenSwitches = m_emulator->screenSwitches();
     viewport()->update();
 }
 
@@ -361,6 +369,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
     m_anchor = Pos{at.line, from};
     m_extent = Pos{at.line, to};
     m_hasSelection = to > from;
+    m_screenSwitches = m_emulator->screenSwitches();
     m_selecting = false;
     viewport()->update();
 }

@@ -66,4 +66,5 @@ private:
     Pos m_anchor;
     Pos m_extent;
     bool m_hasSelection = false;
+    int m_screenSwitches = 0; // the emulator's count the selection was made at
 };

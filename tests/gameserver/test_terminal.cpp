@@ -511,6 +511,51 @@ private slots:
         QCOMPARE(view.selectedText(), QStringLiteral("world\nsecond"));
     }
 
+    // A program that takes the alternate screen gives the main one back as
+    // it was: its text, its wrapped lines, the cursor; nothing it drew stays
+    // or reaches the scroll-back.
+    void alternateScreenKeepsTheMainScreen_data()
+    {
+        QTest::addColumn<QByteArray>("program"); // what it writes on its screen
+        QTest::addColumn<bool>("resized");       // the window grows and shrinks back meanwhile
+        QTest::newRow("draws and leaves") << QByteArray("\x1b[H\x1b[2Jtop - 12:00\r\n  PID  java\x1b[5;1Hstatus")
+                                          << false;
+        QByteArray many;
+        for (int i = 0; i < 100; ++i)
+            many += "program line " + QByteArray::number(i) + "\r\n";
+        QTest::newRow("scrolls its own screen") << many << false;
+        QTest::newRow("wraps its own lines") << longLine('q', 150) + "\r\n" + longLine('r', 70) << false;
+        QTest::newRow("window larger and back meanwhile") << QByteArray("\x1b[2Jfull screen") << true;
+    }
+    void alternateScreenKeepsTheMainScreen()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(bool, resized);
+        testing::installLookOnce();
+        TerminalEmulator t(8, 40);
+        QByteArray main = "main 0\r\n" + longLine('w', 60) + "\r\nmain 2\r\n";
+        for (int i = 3; i < 12; ++i)
+            main += "main " + QByteArray::number(i) + "\r\n";
+        t.write(main + "prompt> ");
+        const QStringList mainLines = wholeLines(t);
+        const int scrollback = t.scrollbackCount();
+        const QPoint cursor = t.cursor();
+
+        t.write("\x1b[?1049h");
+        QVERIFY(t.onAlternateScreen());
+        t.write(program);
+        if (resized) {
+            t.resize(11, 52);
+            t.resize(8, 40);
+        }
+        t.write("\x1b[?1049l");
+        QVERIFY(!t.onAlternateScreen());
+
+        QCOMPARE(t.scrollbackCount(), scrollback);
+        QCOMPARE(wholeLines(t), mainLines);
+        QCOMPARE(t.cursor(), cursor);
+    }
+
     void typedKeysAreNotTaken()
     {
         testing::installLookOnce();
