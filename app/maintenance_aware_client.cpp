@@ -81,6 +81,12 @@ protected:
         qint64 done = 0;
         while (done < maxSize && m_index < m_pieces.size()) {
             Piece &piece = m_pieces[m_index];
+            if (m_offset == piece.size) {
+                // An empty file has nothing to read: not the end of the body.
+                ++m_index;
+                m_offset = 0;
+                continue;
+            }
             const qint64 want = qMin(maxSize - done, piece.size - m_offset);
             qint64 got = want;
             if (piece.file)
@@ -92,10 +98,6 @@ protected:
             done += got;
             m_offset += got;
             m_read += got;
-            if (m_offset == piece.size) {
-                ++m_index;
-                m_offset = 0;
-            }
         }
         return done > 0 || maxSize == 0 ? done : -1;
     }
@@ -267,11 +269,26 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
     QPointer<QNetworkAccessManager> client(nam);
     for (int hop = 0;; ++hop) {
         // The token and the account's data never travel in clear.
-        if (!client || !api::isPrivateTransport(request.url))
+        if (!client || !api::isPrivateTransport(request.url) || request.ownerGone())
             co_return api::HttpResponse{};
         QPointer<QNetworkReply> reply = dispatch(client, request);
         if (!reply)
             co_return api::HttpResponse{};
+        // Cut off in the next turn: an owner that is going away is still
+        // being taken apart when it tells.
+        if (request.owned)
+            QObject::connect(request.owner.data(), &QObject::destroyed, reply.data(), &QNetworkReply::abort,
+                             Qt::QueuedConnection);
+        // Taken as it arrives: a long body is no one long copy at the end.
+        auto body = std::make_shared<QByteArray>();
+        QObject::connect(reply.data(), &QNetworkReply::readyRead, reply.data(), [reply, body] {
+            if (body->isEmpty()) {
+                const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (length > 0 && length <= (qint64(256) << 20))
+                    body->reserve(qsizetype(length));
+            }
+            body->append(reply->readAll());
+        });
         co_await ReplyDone(reply);
         if (!reply)
             co_return api::HttpResponse{}; // destroyed unfinished
@@ -281,7 +298,8 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
         QUrl target;
         if (status.isValid()) {
             response.status = status.toInt();
-            response.body = reply->readAll();
+            body->append(reply->readAll());
+            response.body = std::move(*body);
             response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
             if (response.contentType.isEmpty())
                 response.contentType = reply->rawHeader("Content-Type");

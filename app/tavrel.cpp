@@ -46,6 +46,7 @@ Tavrel::~Tavrel()
     // end with the queue, unwritten.
     if (client)
         client->shutDown();
+    m_replySteps.cancel();
 }
 
 // ---------------------------------------------------------------------------
@@ -559,14 +560,41 @@ QUrl Tavrel::endpoint(const QString &path, const api::Form &query) const
     return QUrl::fromEncoded(address);
 }
 
+namespace {
+// A step of a long reply's decoding: a few milliseconds, well within a frame.
+constexpr qint64 kReplyStepNs = 8'000'000;
+} // namespace
+
 QCoro::Task<api::ApiReply> Tavrel::_send(api::HttpRequest request)
 {
     // Every write on the wire counts until its reply, whoever sends it.
     std::optional<WriteScope> writing;
     if (request.verb != api::Verb::Get && request.verb != api::Verb::Head)
         writing.emplace(this);
-    const api::HttpResponse response = co_await client->send(std::move(request));
-    co_return api::decodeReply(response);
+    const QPointer<QObject> owner = request.owner;
+    const bool owned = request.owned;
+    api::HttpResponse response = co_await client->send(std::move(request));
+    writing.reset();
+    if (owned && !owner)
+        co_return api::ApiReply{};
+    if (response.body.size() < api::kSteppedReplyBytes)
+        co_return api::decodeReply(response);
+    // A long reply (a file's content) is decoded a step per turn, so the
+    // window answers meanwhile; dropped when its owner goes away.
+    api::ReplyDecoder decoder(std::move(response));
+    while (!decoder.step(kReplyStepNs)) {
+        const bool goOn = co_await _nextTurn();
+        if (!goOn || (owned && !owner))
+            co_return api::ApiReply{};
+    }
+    co_return decoder.take();
+}
+
+QCoro::Task<bool> Tavrel::_nextTurn()
+{
+    QMetaObject::invokeMethod(this, [this] { m_replySteps.wakeAll(); }, Qt::QueuedConnection);
+    const bool goOn = co_await m_replySteps.wait();
+    co_return goOn;
 }
 
 namespace {
@@ -588,12 +616,17 @@ api::HttpRequest makeRequest(api::Verb verb, QUrl url, const std::optional<QStri
 } // namespace
 
 QCoro::Task<api::ApiReply> Tavrel::request(api::Verb verb, QString path, api::Form form, api::Form query,
-                                           bool withAuth)
+                                           bool withAuth, std::optional<QPointer<QObject>> owner)
 {
     std::optional<QString> token;
     if (withAuth)
         token = accessToken.value();
-    co_return co_await _send(makeRequest(verb, endpoint(path, query), token, form));
+    api::HttpRequest req = makeRequest(verb, endpoint(path, query), token, form);
+    if (owner) {
+        req.owner = *owner;
+        req.owned = true;
+    }
+    co_return co_await _send(std::move(req));
 }
 
 QCoro::Task<api::ApiReply> Tavrel::requestWithToken(api::Verb verb, QString path, QString token, api::Form form,
@@ -614,7 +647,8 @@ QCoro::Task<api::ApiReply> Tavrel::requestMultipart(api::Verb verb, QString path
 // Guarded requests
 
 QCoro::Task<std::optional<api::ApiReply>> Tavrel::_guardedRequest(api::Verb verb, QString path, api::Form form,
-                                                                  api::Form query, LastError rule)
+                                                                  api::Form query, LastError rule,
+                                                                  std::optional<QPointer<QObject>> owner)
 {
     const bool write = verb != api::Verb::Get && verb != api::Verb::Head;
     std::optional<WriteScope> writing;
@@ -625,15 +659,15 @@ QCoro::Task<std::optional<api::ApiReply>> Tavrel::_guardedRequest(api::Verb verb
         co_return std::nullopt;
     if (rule != LastError::untouched)
         lastError.reset();
-    if (session == Session::failed)
+    if (session == Session::failed || (owner && owner->isNull()))
         co_return std::nullopt;
-    co_return co_await request(verb, path, form, query);
+    co_return co_await request(verb, path, form, query, true, owner);
 }
 
 QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(api::Verb verb, QString path, api::Form form, api::Form query,
-                                                      LastError rule)
+                                                      LastError rule, std::optional<QPointer<QObject>> owner)
 {
-    std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule);
+    std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule, owner);
     if (!reply)
         co_return std::nullopt;
     // A call that reports the reply's text can't take one whose message is

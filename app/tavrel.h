@@ -37,6 +37,7 @@
 #include "models/product.h"
 #include "models/product_status.h"
 #include "models/product_type.h"
+#include "wait_list.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -142,8 +143,9 @@ public:
     // ---- The request template ----
     // base URL + path; form: the body (none when empty); query: added as the
     // URL's query (a blank as "+"); withAuth: the bearer header with accessToken.
+    // owner (when given): the request is dropped once it goes away.
     QCoro::Task<api::ApiReply> request(api::Verb verb, QString path, api::Form form = {}, api::Form query = {},
-                                       bool withAuth = true);
+                                       bool withAuth = true, std::optional<QPointer<QObject>> owner = std::nullopt);
     // The same with the bearer header of the given token.
     QCoro::Task<api::ApiReply> requestWithToken(api::Verb verb, QString path, QString token, api::Form form = {},
                                                 api::Form query = {});
@@ -162,14 +164,18 @@ public:
     enum class LastError { untouched, message, errorText };
     // The reply; none when the check didn't pass (no request then). A failed
     // reply is handed back as it is: lastError is the caller's.
+    // owner (when given): nothing is sent once it went away, and a request
+    // under way is dropped then (a failure without a reply).
     QCoro::Task<std::optional<api::ApiReply>> _guardedRequest(api::Verb verb, QString path, api::Form form = {},
                                                               api::Form query = {},
-                                                              LastError rule = LastError::untouched);
+                                                              LastError rule = LastError::untouched,
+                                                              std::optional<QPointer<QObject>> owner = std::nullopt);
     // The data of a success (null when the reply has none); none otherwise,
     // with lastError set by rule on a failed reply.
     QCoro::Task<std::optional<nlohmann::ordered_json>> _guardedRead(api::Verb verb, QString path,
                                                                     api::Form form = {}, api::Form query = {},
-                                                                    LastError rule = LastError::untouched);
+                                                                    LastError rule = LastError::untouched,
+                                                                    std::optional<QPointer<QObject>> owner = std::nullopt);
     // True on success; lastError by rule.
     QCoro::Task<bool> _guardedWrite(api::Verb verb, QString path, api::Form form = {},
                                     LastError rule = LastError::message);
@@ -285,8 +291,10 @@ public:
     QCoro::Task<bool> deleteGameServerBackup(QString serverId, QString backupId);
 
     QCoro::Task<std::optional<nlohmann::ordered_json>> getGameServerFiles(QString serverId, QString directory); // list
-    // The one read that reports a refusal in lastError.
-    QCoro::Task<std::optional<QString>> getGameServerFileContent(QString serverId, QString filePath);
+    // The one read that reports a refusal in lastError. owner (when given):
+    // the read is dropped once it goes away (a screen that was left).
+    QCoro::Task<std::optional<QString>> getGameServerFileContent(QString serverId, QString filePath,
+                                                                 std::optional<QPointer<QObject>> owner = std::nullopt);
     QCoro::Task<bool> writeGameServerFile(QString serverId, QString filePath, QString contents);
     QCoro::Task<bool> createGameServerDirectory(QString serverId, QString directory, QString name);
     QCoro::Task<bool> renameGameServerFile(QString serverId, QString filePath, QString newName);
@@ -548,6 +556,12 @@ private:
     QCoro::Task<api::ApiReply> _send(api::HttpRequest request);
     // The session check itself, whoever asks.
     QCoro::Task<std::optional<bool>> _checkSession();
+    // Resumes in a later turn of the loop: true, or false when the
+    // controller is going away.
+    QCoro::Task<bool> _nextTurn();
+    // Long replies are decoded a step per turn of the loop; the steps wait
+    // here, and go on with a failure when the controller goes away.
+    WaitList m_replySteps;
 
     QString m_baseUrl;
     platform::SerialQueue *m_storeQueue = nullptr;

@@ -2,6 +2,8 @@
 
 #include "tavrel.h"
 
+#include <QStringDecoder>
+
 using api::Form;
 using api::Json;
 using api::Verb;
@@ -98,12 +100,13 @@ QCoro::Task<std::optional<Json>> Tavrel::getGameServerFiles(QString serverId, QS
     co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/files"_s), {}, query), "files");
 }
 
-QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString serverId, QString filePath)
+QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString serverId, QString filePath,
+                                                                     std::optional<QPointer<QObject>> owner)
 {
     // A refusal leaves its message in lastError: why the file can't be opened.
     const Form query{{u"path"_s, filePath}};
     const std::optional<Json> data =
-        co_await _guardedRead(Verb::Get, gs(serverId, u"/files/content"_s), {}, query, LastError::message);
+        co_await _guardedRead(Verb::Get, gs(serverId, u"/files/content"_s), {}, query, LastError::message, owner);
     if (!data)
         co_return std::nullopt;
     const Json *text = &*data;
@@ -115,7 +118,26 @@ QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString ser
     }
     if (!text->is_string())
         co_return std::nullopt;
-    co_return api::toQString(text->get<std::string>());
+    // A long text is turned into UTF-16 a piece per turn of the loop.
+    const std::string &utf8 = text->get_ref<const std::string &>();
+    constexpr qsizetype kPiece = 4 * 1024 * 1024;
+    if (qsizetype(utf8.size()) <= kPiece)
+        co_return api::toQString(utf8);
+    QPointer<Tavrel> self(this);
+    QStringDecoder decoder(QStringConverter::Utf8); // as fromUtf8: a leading byte order mark goes
+    QString out(qsizetype(utf8.size()), Qt::Uninitialized);
+    QChar *end = out.data();
+    for (qsizetype at = 0; at < qsizetype(utf8.size()); at += kPiece) {
+        if (at > 0) {
+            const bool goOn = co_await _nextTurn();
+            if (!goOn || !self || (owner && owner->isNull()))
+                co_return std::nullopt;
+        }
+        const qsizetype n = std::min(kPiece, qsizetype(utf8.size()) - at);
+        end = decoder.appendToBuffer(end, QByteArrayView(utf8.data() + at, n));
+    }
+    out.truncate(end - out.constData());
+    co_return out;
 }
 
 QCoro::Task<bool> Tavrel::writeGameServerFile(QString serverId, QString filePath, QString contents)

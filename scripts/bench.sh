@@ -25,7 +25,7 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=
   || { cat build-release-configure.log >&2; fail configure "cmake failed (log: build-release-configure.log)"; }
 step "Compiling the client and the benchmarks (the first build takes a while)"
 cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_demo_backend tavrel_bare_window tavrel_paint_probe \
-  tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench \
+  tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench tavrel_editor_bench \
   || fail compile "the build failed (the compiler's messages are above)"
 
 probe="$(find "$root/build-release" -name '*tavrel_paint_probe.so' | head -n 1)"
@@ -121,6 +121,8 @@ for run in $(seq "$RUNS"); do
   in_home net "$bin/tavrel_overhead_bench"
   in_home term "$bin/tavrel_terminal_bench"
   in_home chart "$bin/tavrel_chart_bench"
+  in_home editor10 "$bin/tavrel_editor_bench" --mb 10
+  in_home editor50 "$bin/tavrel_editor_bench" --mb 50
 done
 
 echo
@@ -186,6 +188,13 @@ END {
   diffrow("client: own time of an operation", "net_op_us", "net_bare_us", "us", "< 1000 us")
   row("chart: one repaint, full history", "chart_repaint_us", "us", "", "< 2000 us")
   row("chart: new value and repaint", "chart_frame_us", "us", "", "")
+  for (i = 1; i <= 2; i++) {
+    mb = i == 1 ? 10 : 50
+    row("editor: " mb " MB file, longest UI block", "editor" mb "_block_ms", "ms", "", "< 50 ms")
+    row("editor: " mb " MB file, open to text shown", "editor" mb "_load_ms", "ms", "", "")
+    row("editor: " mb " MB file, memory after (x file)", "editor" mb "_mem_x", "x", "", "< 4x")
+    row("editor: " mb " MB file, memory at peak (x file)", "editor" mb "_peak_x", "x", "", "")
+  }
 }' "$results"
 echo
 echo "Ratios are medians of per-run ratios against the baseline column's figure of the same run."

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -31,6 +32,11 @@ struct HttpRequest {
     QByteArray body;
     QByteArray contentType;
     std::vector<MultipartPart> multipart; // used instead of body when not empty
+    // When owned, the request is dropped once its owner goes away: cut off
+    // on the wire, its reply not read further.
+    QPointer<QObject> owner;
+    bool owned = false;
+    bool ownerGone() const { return owned && !owner; }
 };
 
 struct HttpResponse {

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace api {
 
@@ -17,7 +19,7 @@ using Json = nlohmann::ordered_json;
 struct ApiReply {
     int status = 0;        // HTTP status; 0 = transport failure
     bool decoded = false;  // the body was a JSON object
-    Json json;             // the whole object (null when not decoded)
+    Json json;             // the whole object (null when not decoded); a success keeps its data in data only
     QString state;         // "" when absent or not a text
     Json data;             // null when absent
     std::optional<QString> message; // none when absent or not a text
@@ -38,6 +40,50 @@ QString bodyText(const QByteArray &body, const QByteArray &contentType);
 
 // Decodes a response into a reply (never throws).
 ApiReply decodeReply(const HttpResponse &response);
+
+// A reply this large is decoded in steps (ReplyDecoder) by the request
+// template, so the event loop runs between them.
+inline constexpr qsizetype kSteppedReplyBytes = 1024 * 1024;
+
+// Decodes a reply in steps that each take about the time they are given,
+// to the same result as decodeReply. Long texts in the reply (a file's
+// content) are decoded piece by piece, the rest of the reply at once. A body
+// that is not valid UTF-8 is decoded at once, as decodeReply does.
+class ReplyDecoder {
+public:
+    explicit ReplyDecoder(HttpResponse response);
+    ReplyDecoder(const ReplyDecoder &) = delete;
+    ReplyDecoder &operator=(const ReplyDecoder &) = delete;
+    // Works for about budgetNs (at least one piece); true when done.
+    bool step(qint64 budgetNs);
+    // The reply, once step() answered true.
+    ApiReply take();
+
+private:
+    struct LongText {
+        std::size_t ordinal; // among all texts of the reply, keys included
+        qsizetype from;      // its first byte after the opening quote
+        qsizetype to;        // its closing quote
+    };
+    enum class Phase { check, scan, texts, parse, done };
+    bool checkSlice();
+    bool scanSlice();
+    bool textSlice();
+    void finish(Json parsed);
+
+    HttpResponse m_response;
+    Phase m_phase = Phase::check;
+    qsizetype m_at = 0;
+    qsizetype m_stepBytes = 0; // taken on in this step
+    bool m_inText = false;
+    qsizetype m_textFrom = 0;
+    std::size_t m_ordinal = 0;
+    std::vector<LongText> m_long;
+    std::vector<std::string> m_decoded; // one per long text, in order
+    std::size_t m_current = 0;          // the long text being decoded
+    std::string m_piece;
+    ApiReply m_reply;
+};
 
 // Deeper nesting than this is refused as a decoding failure.
 inline constexpr std::size_t kMaxJsonDepth = 256;

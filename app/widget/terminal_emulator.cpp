@@ -85,8 +85,14 @@ struct TerminalEmulator::Callbacks {
     static int damage(VTermRect, void *) { return 1; }
     static int moverect(VTermRect, VTermRect, void *) { return 0; }
     static int movecursor(VTermPos, VTermPos, int, void *) { return 1; }
-    // Titles, icon names and the like come from the server: ignored.
-    static int settermprop(VTermProp, VTermValue *, void *) { return 1; }
+    // Titles, icon names and the like come from the server: ignored. The
+    // screen libvterm has just changed to is followed.
+    static int settermprop(VTermProp prop, VTermValue *value, void *user)
+    {
+        if (prop == VTERM_PROP_ALTSCREEN)
+            self(user)->switchScreen(value->boolean);
+        return 1;
+    }
     static int bell(void *) { return 1; }
     static int resize(int, int, void *) { return 1; }
     static int pushline(int cols, const VTermScreenCell *cells, void *user);
@@ -308,6 +314,9 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
         &Callbacks::bell,     &Callbacks::resize,   &Callbacks::pushline,   &Callbacks::popline,
     };
     vterm_screen_set_callbacks(m_screen, &callbacks, this);
+    // Full-screen programs draw on a screen of their own and give the main
+    // one back as it was.
+    vterm_screen_enable_altscreen(m_screen, 1);
     vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
     VTermState *state = vterm_obtain_state(m_vt);
     VTermColor fg, bg;
@@ -317,6 +326,7 @@ TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent)
     vterm_state_set_bold_highbright(state, 1);
     vterm_screen_reset(m_screen, 1);
     m_wrapped.assign(size_t(m_rows), 0);
+    m_otherWrapped.assign(size_t(m_rows), 0);
     for (int i = 0; i < 16; ++i) {
         VTermColor colour;
         const QRgb rgb = kPalette[i];
@@ -626,6 +636,7 @@ void TerminalEmulator::feed(const char *bytes, qsizetype length)
         vterm_input_write(m_vt, bytes + start, size_t(at - start));
     }
     vterm_screen_flush_damage(m_screen);
+    m_screenPlaces.clear();
 }
 
 void TerminalEmulator::feedPending()
@@ -690,6 +701,9 @@ void TerminalEmulator::resize(int rows, int columns)
     m_wrapped.resize(size_t(rows), 0);
     if (!m_saved.empty())
         m_saved.resize(size_t(rows));
+    m_otherWrapped.resize(size_t(rows), 0);
+    if (!m_otherSaved.empty())
+        m_otherSaved.resize(size_t(rows));
     // Lines it moves to the scroll-back can leave libvterm's cursor above the
     // screen, where the next erase writes outside it: back onto the screen.
     VTermPos pos;
@@ -700,7 +714,27 @@ void TerminalEmulator::resize(int rows, int columns)
         feed(home.constData(), home.size());
     }
     vterm_screen_flush_damage(m_screen);
+    m_screenPlaces.clear();
     emit contentChanged();
+}
+
+void TerminalEmulator::switchScreen(bool alternate)
+{
+    if (alternate == m_alternate)
+        return;
+    // What is known of the main screen's rows waits with it.
+    std::swap(m_wrapped, m_otherWrapped);
+    std::swap(m_saved, m_otherSaved);
+    if (alternate) {
+        m_wrapped.assign(size_t(m_rows), 0);
+        m_saved.clear();
+    }
+    m_wrapped.resize(size_t(m_rows), 0);
+    if (!m_saved.empty())
+        m_saved.resize(size_t(m_rows));
+    m_alternate = alternate;
+    ++m_screenSwitches;
+    m_screenPlaces.clear();
 }
 
 TerminalAttr TerminalEmulator::blankAttr() const
@@ -830,6 +864,7 @@ void TerminalEmulator::dropExcess()
     while (scrollbackCount() > kScrollbackLimit && !m_scrollback.empty()) {
         m_scrollback.pop_front();
         m_starts.pop_front();
+        ++m_firstSerial;
     }
     if (m_scrollback.empty())
         m_lastOpen = false;
@@ -956,8 +991,104 @@ bool TerminalEmulator::continues(int index) const
     return rowWraps(row, shown, m_columns);
 }
 
+// Where each screen row starts in the output's lines: the rows that wrap
+// into the next go on one line, as they will when they scroll away, and the
+// first row goes on the last line of the scroll-back while that is open.
+const std::vector<TerminalPos> &TerminalEmulator::screenPlaces() const
+{
+    if (m_screenPlaces.size() == size_t(m_rows))
+        return m_screenPlaces;
+    m_screenPlaces.assign(size_t(m_rows), TerminalPos{});
+    TerminalPos at{m_firstSerial + qint64(m_scrollback.size()), 0};
+    qsizetype text = 0;
+    bool joins = false;
+    if (!m_alternate && m_lastOpen && !m_scrollback.empty()) {
+        joins = true;
+        at = TerminalPos{at.line - 1, m_scrollback.back().next};
+        text = m_scrollback.back().line.text.size();
+    }
+    for (int row = 0; row < m_rows; ++row) {
+        const TerminalLine shown = shownRow(row);
+        const Saved *saved = savedRow(row, shown);
+        const TerminalLine &content = saved ? saved->line : shown;
+        const int width = saved ? saved->width : m_columns;
+        // As pushLine joins: a line that would grow too long starts anew.
+        if (joins && !(at.cell + width <= kMaxLineCells && text + content.text.size() + width < 0xFFFF)) {
+            at = TerminalPos{at.line + 1, 0};
+            text = 0;
+        }
+        m_screenPlaces[size_t(row)] = at;
+        joins = row < int(m_wrapped.size()) && m_wrapped[size_t(row)] && rowWraps(row, content, width);
+        if (joins) {
+            at.cell += width;
+            text += content.text.size() + 1;
+        } else {
+            at = TerminalPos{at.line + 1, 0};
+            text = 0;
+        }
+    }
+    return m_screenPlaces;
+}
+
+TerminalPos TerminalEmulator::positionAt(int index, int column) const
+{
+    index = std::clamp(index, 0, lineCount() - 1);
+    if (index < scrollbackCount()) {
+        int row = 0;
+        const int i = logicalAt(index, &row);
+        const std::vector<int> starts = rowStarts(m_scrollback[size_t(i)].line, m_columns);
+        return TerminalPos{m_firstSerial + i, starts[size_t(std::min(row, int(starts.size()) - 1))] + column};
+    }
+    const TerminalPos start = screenPlaces()[size_t(index - scrollbackCount())];
+    return TerminalPos{start.line, start.cell + column};
+}
+
+bool TerminalEmulator::locate(const TerminalPos &pos, int *index, int *column) const
+{
+    if (pos.line < m_firstSerial)
+        return false;
+    const qint64 i = pos.line - m_firstSerial;
+    if (i < qint64(m_scrollback.size())) {
+        const Logical &logical = m_scrollback[size_t(i)];
+        // The last line, while open, goes on in the screen's first row.
+        const bool onScreen = i + 1 == qint64(m_scrollback.size()) && m_lastOpen && !m_alternate
+            && pos.cell >= logical.next;
+        if (!onScreen) {
+            const std::vector<int> starts = rowStarts(logical.line, m_columns);
+            const int k = int(std::upper_bound(starts.begin(), starts.end(), pos.cell) - starts.begin()) - 1;
+            *index = int(m_starts[size_t(i)] - droppedLines()) + std::max(0, k);
+            *column = std::max(0, pos.cell - starts[size_t(std::max(0, k))]);
+            return true;
+        }
+    }
+    const std::vector<TerminalPos> &places = screenPlaces();
+    int row = 0;
+    while (row + 1 < int(places.size()) && !(pos < places[size_t(row) + 1]))
+        ++row;
+    const TerminalPos &start = places[size_t(row)];
+    *index = scrollbackCount() + row;
+    if (pos < start)
+        *column = 0;
+    else if (pos.line > start.line)
+        *column = rowWidth(*index);
+    else
+        *column = pos.cell - start.cell;
+    return true;
+}
+
 int TerminalEmulator::rowWidth(int index) const
 {
+    if (index >= 0 && index < scrollbackCount()) {
+        // The cells the row takes of its line: a wide character moved to
+        // the next row leaves one out, and the last row of a line that goes
+        // on in the screen ends where the screen's first row joins it.
+        int row = 0;
+        const Logical &logical = m_scrollback[size_t(logicalAt(index, &row))];
+        const std::vector<int> starts = rowStarts(logical.line, m_columns);
+        if (row + 1 < int(starts.size()))
+            return starts[size_t(row) + 1] - starts[size_t(row)];
+        return std::max(0, logical.next - starts.back());
+    }
     const int row = index - scrollbackCount();
     if (row < 0 || row >= m_rows)
         return m_columns;

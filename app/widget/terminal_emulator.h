@@ -61,6 +61,16 @@ struct TerminalCell {
     TerminalAttr attr;
 };
 
+// A place in the output that stays on its characters while they scroll into
+// the scroll-back and rows are wrapped anew: a line as the output wrote it
+// (the rows it wrapped count as one) and a cell of that line.
+struct TerminalPos {
+    qint64 line = 0;
+    int cell = 0;
+    bool operator<(const TerminalPos &o) const { return line < o.line || (line == o.line && cell < o.cell); }
+    bool operator==(const TerminalPos &o) const = default;
+};
+
 class TerminalEmulator : public QObject {
     Q_OBJECT
 public:
@@ -97,12 +107,23 @@ public:
     // The line goes on in the next one: the output wrapped it, it did not end.
     bool continues(int index) const;
     // The cells a line had to its right edge (a screen row kept from before
-    // the window got narrower had more).
+    // the window got narrower had more; a row of the scroll-back has those
+    // of its line it shows).
     int rowWidth(int index) const;
     // A line longer than this (in cells) goes on as a new line.
     static constexpr int kMaxLineCells = 16000;
+    // The place of a cell of a line (an index as for line()).
+    TerminalPos positionAt(int index, int column) const;
+    // Where a place is shown now: its line index and column; false when its
+    // line has left the scroll-back.
+    bool locate(const TerminalPos &pos, int *index, int *column) const;
     // Cursor of the screen (column, screen row).
     QPoint cursor() const;
+    // A program has the alternate screen: the main one waits aside, and
+    // nothing scrolls into the scroll-back until it is back.
+    bool onAlternateScreen() const { return m_alternate; }
+    // Counts the changes between the two screens.
+    int screenSwitches() const { return m_screenSwitches; }
     // Bytes of generated answers thrown away (for diagnostics and tests).
     qint64 discardedReplyBytes() const { return m_discarded; }
 
@@ -139,6 +160,9 @@ private:
     void rewrap();
     void dropExcess();
     int logicalAt(int index, int *rowInLine) const;
+    // The place of each screen row's first cell.
+    const std::vector<TerminalPos> &screenPlaces() const;
+    void switchScreen(bool alternate);
     void feed(const char *bytes, qsizetype length);
     void feedPending();
     // Filters and feeds; false when nothing was left to feed.
@@ -156,12 +180,19 @@ private:
     int m_rows;
     int m_columns;
     std::deque<Logical> m_scrollback;
+    qint64 m_firstSerial = 0;    // the place line of the first line kept
     std::deque<qint64> m_starts; // the stable number of each line's first row
     qint64 m_rowsEnd = 0;        // the stable number after the last row
     bool m_lastOpen = false;     // the last line goes on in the first screen row
     // Per screen row: it wraps into the next, and how it was before narrowing.
     std::vector<char> m_wrapped;
     std::vector<std::optional<Saved>> m_saved;
+    // The same of the screen that is not shown.
+    std::vector<char> m_otherWrapped;
+    std::vector<std::optional<Saved>> m_otherSaved;
+    bool m_alternate = false;
+    int m_screenSwitches = 0;
+    mutable std::vector<TerminalPos> m_screenPlaces; // empty: to be worked out
     // While a run of text is fed: its first row and the rows pushed since.
     bool m_inText = false;
     int m_runRow = 0;

@@ -92,6 +92,12 @@ void TerminalView::syncScrollBar()
 
 void TerminalView::onContentChanged()
 {
+    // The other screen shows other text: what was selected is not there.
+    if (m_emulator->screenSwitches() != m_screenSwitches) {
+        m_screenSwitches = m_emulator->screenSwitches();
+        m_hasSelection = false;
+        m_selecting = false;
+    }
     syncScrollBar();
     viewport()->update();
 }
@@ -131,9 +137,9 @@ void TerminalView::paintEvent(QPaintEvent *)
     const qreal ascent = metrics.ascent();
     const int top = topLine();
     const int visible = std::min(m_emulator->rows(), int(std::ceil(viewport()->height() / ch)));
-    const qint64 dropped = m_emulator->droppedLines();
-    Pos selFrom = std::min(m_anchor, m_extent);
-    Pos selTo = std::max(m_anchor, m_extent);
+    const Pos selFrom = std::min(m_anchor, m_extent);
+    const Pos selTo = std::max(m_anchor, m_extent);
+    const bool selection = hasSelection();
 
     for (int r = 0; r < visible; ++r) {
         const int index = top + r;
@@ -191,14 +197,21 @@ void TerminalView::paintEvent(QPaintEvent *)
             if (run.attr.has(TerminalAttr::Strike))
                 p.fillRect(QRectF(rect.left(), y + ch / 2, rect.width(), 1), fg);
         }
-        if (m_hasSelection) {
-            const qint64 stable = dropped + index;
-            if (stable >= selFrom.line && stable <= selTo.line) {
-                const int from = stable == selFrom.line ? selFrom.column : 0;
-                const int to = stable == selTo.line ? selTo.column : m_emulator->columns();
-                if (to > from)
-                    p.fillRect(QRectF(from * cw, y, (to - from) * cw, ch), QColor(59, 111, 234, 110));
-            }
+        if (selection) {
+            // The columns of this row between the selection's ends.
+            const Pos rowStart = m_emulator->positionAt(index, 0);
+            const int width = m_emulator->columns();
+            auto columnOf = [&](const Pos &pos) {
+                if (pos < rowStart)
+                    return 0;
+                if (pos.line > rowStart.line)
+                    return width;
+                return std::min(pos.cell - rowStart.cell, width);
+            };
+            const int from = columnOf(selFrom);
+            const int to = columnOf(selTo);
+            if (to > from)
+                p.fillRect(QRectF(from * cw, y, (to - from) * cw, ch), QColor(59, 111, 234, 110));
         }
     }
     // The cursor, while the screen's last rows are in view.
@@ -213,29 +226,37 @@ TerminalView::Pos TerminalView::posAt(const QPoint &point) const
     const int row = std::clamp(int(point.y() / m_cell.height()), 0, std::max(0, m_emulator->rows() - 1));
     const int column = std::clamp(int(std::lround(point.x() / m_cell.width())), 0, m_emulator->columns());
     const int index = std::min(topLine() + row, std::max(0, m_emulator->lineCount() - 1));
-    return Pos{m_emulator->droppedLines() + index, column};
+    return m_emulator->positionAt(index, column);
 }
 
 bool TerminalView::hasSelection() const
 {
-    return m_hasSelection && !(m_anchor == m_extent);
+    int index = 0;
+    int column = 0;
+    // Nothing is left of a selection whose text has left the scroll-back.
+    return m_hasSelection && !(m_anchor == m_extent)
+        && m_emulator->locate(std::max(m_anchor, m_extent), &index, &column);
 }
 
 QString TerminalView::selectedText() const
 {
     if (!hasSelection())
         return {};
-    const Pos from = std::min(m_anchor, m_extent);
-    const Pos to = std::max(m_anchor, m_extent);
-    const qint64 dropped = m_emulator->droppedLines();
+    int fromIndex = 0;
+    int fromColumn = 0;
+    int toIndex = 0;
+    int toColumn = 0;
+    if (!m_emulator->locate(std::min(m_anchor, m_extent), &fromIndex, &fromColumn)) {
+        fromIndex = 0; // its start has left the scroll-back: from what is kept
+        fromColumn = 0;
+    }
+    if (!m_emulator->locate(std::max(m_anchor, m_extent), &toIndex, &toColumn))
+        return {};
     QString out;
-    for (qint64 stable = std::max(from.line, dropped); stable <= to.line; ++stable) {
-        const int index = int(stable - dropped);
-        if (index >= m_emulator->lineCount())
-            break;
-        const int a = stable == from.line ? from.column : 0;
-        const int b = stable == to.line ? to.column : -1;
-        if (stable < to.line && m_emulator->continues(index)) {
+    for (int index = fromIndex; index <= toIndex && index < m_emulator->lineCount(); ++index) {
+        const int a = index == fromIndex ? fromColumn : 0;
+        const int b = index == toIndex ? toColumn : -1;
+        if (index < toIndex && m_emulator->continues(index)) {
             // A wrapped line is one line: its rows join without a break,
             // blanks at the wrap included.
             QString part = m_emulator->text(index, a, -1, false);
@@ -246,7 +267,7 @@ QString TerminalView::selectedText() const
             continue;
         }
         out += m_emulator->text(index, a, b);
-        if (stable < to.line)
+        if (index < toIndex)
             out += QLatin1Char('\n');
     }
     return out;
@@ -254,16 +275,19 @@ QString TerminalView::selectedText() const
 
 void TerminalView::selectAll()
 {
-    m_anchor = Pos{m_emulator->droppedLines(), 0};
-    m_extent = Pos{m_emulator->droppedLines() + m_emulator->lineCount() - 1, m_emulator->columns()};
+    m_anchor = m_emulator->positionAt(0, 0);
+    m_extent = m_emulator->positionAt(m_emulator->lineCount() - 1, m_emulator->columns());
     m_hasSelection = true;
+    m_screenSwitches = m_emulator->screenSwitches();
     viewport()->update();
 }
 
 void TerminalView::copy() const
 {
-    if (hasSelection())
-        QApplication::clipboard()->setText(selectedText());
+    // Nothing to copy leaves what the clipboard holds.
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
 }
 
 void TerminalView::keyPressEvent(QKeyEvent *event)
@@ -315,6 +339,7 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     m_anchor = m_extent = posAt(event->position().toPoint());
     m_selecting = true;
     m_hasSelection = true;
+    m_screenSwitches = m_emulator->screenSwitches();
     viewport()->update();
 }
 
@@ -337,10 +362,11 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && m_selecting) {
         m_selecting = false;
         m_extent = posAt(event->position().toPoint());
+        const QString text = selectedText();
         if (m_anchor == m_extent)
             m_hasSelection = false;
-        else if (QClipboard *cb = QApplication::clipboard(); cb->supportsSelection())
-            cb->setText(selectedText(), QClipboard::Selection);
+        else if (QClipboard *cb = QApplication::clipboard(); cb->supportsSelection() && !text.isEmpty())
+            cb->setText(text, QClipboard::Selection);
         viewport()->update();
     }
 }
@@ -348,19 +374,22 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A double click selects the word under the pointer.
-    const Pos at = posAt(event->position().toPoint());
-    const int index = int(at.line - m_emulator->droppedLines());
+    const QPoint point = event->position().toPoint();
+    const int row = std::clamp(int(point.y() / m_cell.height()), 0, std::max(0, m_emulator->rows() - 1));
+    const int index = std::min(topLine() + row, std::max(0, m_emulator->lineCount() - 1));
+    const int column = std::clamp(int(std::lround(point.x() / m_cell.width())), 0, m_emulator->columns());
     const QString text = m_emulator->text(index, 0, -1);
-    int from = std::min(int(at.column), int(text.size()));
+    int from = std::min(column, int(text.size()));
     int to = from;
     auto isWord = [](QChar c) { return !c.isSpace(); };
     while (from > 0 && from - 1 < text.size() && isWord(text.at(from - 1)))
         --from;
     while (to < text.size() && isWord(text.at(to)))
         ++to;
-    m_anchor = Pos{at.line, from};
-    m_extent = Pos{at.line, to};
+    m_anchor = m_emulator->positionAt(index, from);
+    m_extent = m_emulator->positionAt(index, to);
     m_hasSelection = to > from;
+    m_screenSwitches = m_emulator->screenSwitches();
     m_selecting = false;
     viewport()->update();
 }

@@ -4,11 +4,11 @@
 // copy, and rows and columns taken from the cell size on every resize. Keys
 // typed into it go nowhere (only copy and scrolling keys act).
 
+#include "widget/terminal_emulator.h"
+
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QPoint>
-
-class TerminalEmulator;
 
 class TerminalView : public QAbstractScrollArea {
     Q_OBJECT
@@ -43,13 +43,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // Positions use stable line numbers (dropped lines + index).
-    struct Pos {
-        qint64 line = 0;
-        int column = 0;
-        bool operator<(const Pos &o) const { return line < o.line || (line == o.line && column < o.column); }
-        bool operator==(const Pos &o) const = default;
-    };
+    // The selection's ends are places in the text, so it stays on its
+    // characters while they scroll away.
+    using Pos = TerminalPos;
     Pos posAt(const QPoint &point) const;
     void updateGeometryFromCells();
     void onContentChanged();
@@ -66,4 +62,5 @@ private:
     Pos m_anchor;
     Pos m_extent;
     bool m_hasSelection = false;
+    int m_screenSwitches = 0; // the emulator's count the selection was made at
 };

@@ -272,6 +272,35 @@ private slots:
         QVERIFY(server.requestLines.last().contains(QLatin1String(" /api/register ")));
     }
 
+    // The body stops short of the length it announced when the file
+    // shrinks while it is sent: the upload fails, and the server never gets
+    // the whole file.
+    void uploadOfAFileThatShrinksFails()
+    {
+        testing::FakeBackend backend;
+        backend.on("POST", "upload", FakeReply::success());
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QVERIFY(file.write(QByteArray(256 * 1024, 'x')) == 256 * 1024);
+        file.flush();
+        MaintenanceAwareClient client;
+        api::HttpRequest request;
+        request.verb = Verb::Post;
+        request.url = QUrl(backend.baseUrl() + "upload");
+        request.multipart.push_back({"directory", "/", {}, {}});
+        request.multipart.push_back({"file", {}, file.fileName(), "big.bin"});
+        // The task has opened the file and announced its size; it shrinks
+        // before the loop sends a byte of it.
+        QCoro::Task<api::HttpResponse> sending = client.send(request);
+        QVERIFY(file.resize(10));
+        auto response = testing::runTask(std::move(sending));
+        QVERIFY(response);
+        QVERIFY(response->transportFailure());
+        // What reached the server, if anything, is cut short.
+        const auto received = backend.last("POST", "upload");
+        QVERIFY(received.parts.size() < 2 || received.parts[1].content.size() < 256 * 1024);
+    }
+
     // Requests carry nothing that the cache setting would add.
     void noCacheHeaders_data()
     {

@@ -200,6 +200,73 @@ private slots:
             QVERIFY(!_errorMessage(*reply)); // an HTML page gives no error text
     }
 
+    // A long reply decoded in steps gives what decoding it at once gives,
+    // with long texts cut into pieces at every kind of escape, pair and
+    // multi-byte character, and with what is no valid JSON refused alike.
+    void steppedDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("inSteps"); // else decoded at once, as text
+        auto longText = [](const QByteArray &unit, qsizetype size) {
+            QByteArray out;
+            out.reserve(size + unit.size());
+            while (out.size() < size)
+                out += unit;
+            return out;
+        };
+        const QByteArray json = "application/json";
+        const QByteArray log = longText(R"([12:00] Spieler \"Jörg\" betritt C:\\welt \u00e4\ud83d\ude00 😀\t\n)", 1 << 20);
+        auto reply = [](const QByteArray &contents) {
+            return "{\"state\":\"success\",\"data\":{\"contents\":\"" + contents + "\"},\"message\":null}";
+        };
+        QTest::newRow("file with every escape") << json << reply(log) << true;
+        QTest::newRow("escapes only") << json << reply(longText("\\\"\\/\\\\\\b\\f\\r\\u0001\\uD834\\uDD1E", 1 << 20)) << true;
+        QTest::newRow("one line, no escape") << json << reply(longText("abcdefghij", 1 << 20)) << true;
+        QTest::newRow("three-byte characters") << json << reply(longText("€", 1 << 20)) << true;
+        QTest::newRow("two long texts, a long key")
+            << QByteArray("application/json; charset=utf-8")
+            << "{\"" + longText("k", 100000) + "\":\"" + longText("v\\n", 300000) + "\",\"state\":\"success\",\"x\":[\""
+                   + longText("é", 600000) + "\",1]}" << true;
+        QTest::newRow("text as data") << json << "{\"state\":\"success\",\"data\":\"" + longText("a\\nb", 1 << 20) + "\"}" << true;
+        QTest::newRow("no long text") << json << "{\"state\":\"success\",\"data\":[" + longText("\"ab\",", 1 << 20) + "1]}" << true;
+        QTest::newRow("raw line break in a long text") << json << reply(longText("abc", 1 << 20) + "\n" + longText("d", 99)) << true;
+        QTest::newRow("lone surrogate in a long text") << json << reply(longText("abc", 1 << 20) + "\\ud83d" + longText("d", 99)) << true;
+        QTest::newRow("bad escape in a long text") << json << reply(longText("abc", 1 << 20) + "\\x" + longText("d", 99)) << true;
+        QTest::newRow("long text never ends") << json << "{\"state\":\"success\",\"data\":\"" + longText("abc", 1 << 20) << true;
+        QTest::newRow("broken after a long text") << json << reply(longText("abc", 1 << 20)) + "," << true;
+        QTest::newRow("invalid utf-8") << json << reply(longText("ab\xff", 1 << 20)) << false;
+        QTest::newRow("latin-1") << QByteArray("text/plain") << reply(longText("Gr\xfc\xdf" "e", 1 << 20)) << false;
+        QTest::newRow("byte order mark") << json << "\xEF\xBB\xBF" + reply(longText("abc", 1 << 20)) << false;
+        QTest::newRow("a list") << json << "[\"" + longText("abc", 1 << 20) + "\"]" << true;
+    }
+    void steppedDecoding()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, inSteps);
+        api::HttpResponse response;
+        response.status = 200;
+        response.contentType = contentType;
+        response.body = body;
+        const api::ApiReply whole = api::decodeReply(response);
+        api::ReplyDecoder decoder(response);
+        int steps = 1;
+        while (!decoder.step(0))
+            ++steps;
+        const api::ApiReply stepped = decoder.take();
+        QCOMPARE(stepped.decoded, whole.decoded);
+        QCOMPARE(stepped.state, whole.state);
+        QCOMPARE(stepped.message, whole.message);
+        QCOMPARE(stepped.messageIsText, whole.messageIsText);
+        QVERIFY(stepped.data == whole.data);
+        QVERIFY(stepped.json == whole.json);
+        if (inSteps)
+            QVERIFY2(steps > 2, qPrintable(QString::number(steps)));
+        else
+            QCOMPARE(steps, 1);
+    }
+
     // The document built from the parser's events is the type's own, in
     // linear time; nesting has a bound.
     void jsonDecoding_data()

@@ -511,6 +511,133 @@ private slots:
         QCOMPARE(view.selectedText(), QStringLiteral("world\nsecond"));
     }
 
+    // A selection stays on its text while output moves it into the
+    // scroll-back, also after the window got narrower (its rows then take
+    // more rows there); a copy with nothing to copy keeps the clipboard.
+    void copyKeepsToItsText_data()
+    {
+        QTest::addColumn<QByteArray>("picked");
+        QTest::addColumn<bool>("narrower"); // the window narrower before selecting
+        QTest::addColumn<QString>("how");    // "line", "blanks" (past its end) or "click"
+        QTest::addColumn<int>("after");      // lines written once it is selected
+        QTest::addColumn<QString>("copied"); // empty: the clipboard keeps what it had
+        const QByteArray shortLine = "picked line";
+        const QByteArray wrapped = longLine('p', 100);
+        QTest::newRow("on the screen") << shortLine << false << "line" << 1 << QString::fromLatin1(shortLine);
+        QTest::newRow("moved into the scroll-back") << shortLine << false << "line" << 60 << QString::fromLatin1(shortLine);
+        QTest::newRow("wrapped, moved into the scroll-back") << wrapped << false << "line" << 60 << QString::fromLatin1(wrapped);
+        QTest::newRow("narrower window, moved into the scroll-back") << shortLine << true << "line" << 60
+                                                                     << QString::fromLatin1(shortLine);
+        QTest::newRow("narrower window, wrapped, moved into the scroll-back") << wrapped << true << "line" << 60
+                                                                              << QString::fromLatin1(wrapped);
+        QTest::newRow("nothing selected") << shortLine << false << "click" << 60 << QString();
+        QTest::newRow("only blanks selected") << shortLine << false << "blanks" << 60 << QString();
+        QTest::newRow("its text left the scroll-back") << shortLine << false << "line"
+                                                      << TerminalEmulator::kScrollbackLimit + 50 << QString();
+    }
+    void copyKeepsToItsText()
+    {
+        QFETCH(QByteArray, picked);
+        QFETCH(bool, narrower);
+        QFETCH(QString, how);
+        QFETCH(int, after);
+        QFETCH(QString, copied);
+        testing::installLookOnce();
+        TerminalEmulator t(24, 80);
+        TerminalView view(&t);
+        view.resize(620, 300);
+        view.show();
+        QTRY_VERIFY(view.isVisible());
+        const int wide = t.columns();
+        QVERIFY(wide > 60);
+        // Lines the narrower window cuts: kept whole, they take two rows
+        // each when they scroll away.
+        QByteArray before;
+        for (int i = 0; i < 3; ++i)
+            before += "before " + QByteArray::number(i) + " " + longLine('b', 50) + "\r\n";
+        t.write(before + picked + "\r\n");
+        if (narrower) {
+            view.resize(320, 300);
+            QTRY_VERIFY(t.columns() < 50);
+        }
+        // The picked line starts in the screen's fourth row, as written.
+        const QSizeF cell = view.cellSize();
+        const int rows = (int(picked.size()) + wide - 1) / wide;
+        const int row = t.scrollbackCount() + 3 - view.topLine();
+        auto at = [&](int column, int r) {
+            return QPoint(int(column * cell.width()), int((r + 0.5) * cell.height()));
+        };
+        QPoint from = at(0, row);
+        QPoint to = at(int(picked.size()) - (rows - 1) * wide, row + rows - 1);
+        if (how == QLatin1String("blanks")) {
+            from = at(int(picked.size()) + 5, row);
+            to = at(int(picked.size()) + 15, row);
+        } else if (how == QLatin1String("click")) {
+            to = from;
+        }
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view.viewport(), to);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, to);
+        if (how == QLatin1String("line"))
+            QCOMPARE(view.selectedText(), QString::fromLatin1(picked));
+
+        QByteArray more;
+        for (int i = 0; i < after; ++i)
+            more += "after " + QByteArray::number(i) + "\r\n";
+        t.write(more);
+        QTRY_COMPARE(t.pendingBytes(), 0);
+        QCOMPARE(view.selectedText(), copied);
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("kept") : copied);
+    }
+
+    // A program that takes the alternate screen gives the main one back as
+    // it was: its text, its wrapped lines, the cursor; nothing it drew stays
+    // or reaches the scroll-back.
+    void alternateScreenKeepsTheMainScreen_data()
+    {
+        QTest::addColumn<QByteArray>("program"); // what it writes on its screen
+        QTest::addColumn<bool>("resized");       // the window grows and shrinks back meanwhile
+        QTest::newRow("draws and leaves") << QByteArray("\x1b[H\x1b[2Jtop - 12:00\r\n  PID  java\x1b[5;1Hstatus")
+                                          << false;
+        QByteArray many;
+        for (int i = 0; i < 100; ++i)
+            many += "program line " + QByteArray::number(i) + "\r\n";
+        QTest::newRow("scrolls its own screen") << many << false;
+        QTest::newRow("wraps its own lines") << longLine('q', 150) + "\r\n" + longLine('r', 70) << false;
+        QTest::newRow("window larger and back meanwhile") << QByteArray("\x1b[2Jfull screen") << true;
+    }
+    void alternateScreenKeepsTheMainScreen()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(bool, resized);
+        testing::installLookOnce();
+        TerminalEmulator t(8, 40);
+        QByteArray main = "main 0\r\n" + longLine('w', 60) + "\r\nmain 2\r\n";
+        for (int i = 3; i < 12; ++i)
+            main += "main " + QByteArray::number(i) + "\r\n";
+        t.write(main + "prompt> ");
+        const QStringList mainLines = wholeLines(t);
+        const int scrollback = t.scrollbackCount();
+        const QPoint cursor = t.cursor();
+
+        t.write("\x1b[?1049h");
+        QVERIFY(t.onAlternateScreen());
+        t.write(program);
+        if (resized) {
+            t.resize(11, 52);
+            t.resize(8, 40);
+        }
+        t.write("\x1b[?1049l");
+        QVERIFY(!t.onAlternateScreen());
+
+        QCOMPARE(t.scrollbackCount(), scrollback);
+        QCOMPARE(wholeLines(t), mainLines);
+        QCOMPARE(t.cursor(), cursor);
+    }
+
     void typedKeysAreNotTaken()
     {
         testing::installLookOnce();

@@ -21,9 +21,13 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 // Waits as long as a busy machine or a sanitizer build may need.
@@ -204,6 +208,14 @@ json scheduleList()
     broken["tasks"] = json::array({json{{"id", 31}, {"action", "backup"}}});
     list.push_back(broken);
     return list;
+}
+
+// The fake backend compresses plain JSON replies; a long file goes faster
+// as it is.
+FakeReply unpacked(FakeReply reply)
+{
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
 }
 
 } // namespace
@@ -625,6 +637,122 @@ private slots:
         QCOMPARE(lastTo(f, "PUT", "files").formValue("contents"), expected);
         QTRY_VERIFY_WITH_TIMEOUT(toastShown(f, QStringLiteral("Gespeichert")), testing::kWaitMs);
         QCOMPARE(shell::current(), editor); // stays open
+    }
+
+    // A large file keeps the window answering while it is read and put into
+    // the editor (the loop turns between the reply's arrival and the text
+    // showing), arrives whole and unchanged, and a save sends exactly the
+    // editor's text: untouched, the file as read; edited, with the edit.
+    void editorLargeFile_data()
+    {
+        QTest::addColumn<QString>("original");
+        QString log;
+        for (int i = 0; log.size() < 2'500'000; ++i)
+            log += QStringLiteral("[12:%1] Spieler \"Jörg\" \\ betritt die Welt 😀\tmit\u00a0Abstand\n")
+                       .arg(i % 60, 2, 10, QLatin1Char('0'));
+        QTest::newRow("log") << log;
+        QTest::newRow("log with crlf") << QString(log).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+        QTest::newRow("one long line") << QString(2'000'000, QLatin1Char('x')) + QStringLiteral("é😀");
+    }
+    void editorLargeFile()
+    {
+        QFETCH(QString, original);
+        Fixture f;
+        prepare(f);
+        f.backend().on("GET", kBase + "files/content", unpacked(FakeReply::success({{"contents", original.toStdString()}})));
+        f.backend().on("PUT", kBase + "files", FakeReply::success());
+        QNetworkAccessManager *nam = f.tavrel()->client->inner();
+        bool arrived = false;
+        connect(nam, &QNetworkAccessManager::finished, this, [&arrived](QNetworkReply *r) {
+            arrived = arrived || r->url().path().endsWith(QLatin1String("/files/content"));
+        });
+        QPointer<GameServerFileEditorScreen> editor;
+        int turns = 0; // of the loop, while the file is all there and not yet shown
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (arrived && editor && editor->saveButton()->isHidden())
+                ++turns;
+        });
+        ticker.start();
+        editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(QStringLiteral("/logs/latest.log")));
+        WAIT_VERIFY(editor->saveButton()->isVisible());
+        ticker.stop();
+        QVERIFY(arrived);
+        QVERIFY2(turns > 2, qPrintable(QString::number(turns)));
+        QString shown = editor->editor()->document()->toRawText();
+        shown.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+        QVERIFY(shown == GameServerFileEditorScreen::shownText(original));
+        QVERIFY(!editor->hasUnsavedInput());
+
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        WAIT_COMPARE(requestsTo(f, "PUT", "files"), 1);
+        QVERIFY(lastTo(f, "PUT", "files").formValue("contents") == original);
+        WAIT_VERIFY(editor->saveButton()->isVisible());
+
+        editor->editor()->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(editor->editor(), QStringLiteral("X"));
+        QVERIFY(editor->hasUnsavedInput());
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        WAIT_COMPARE(requestsTo(f, "PUT", "files"), 2);
+        QVERIFY(lastTo(f, "PUT", "files").formValue("contents") == QLatin1Char('X') + original);
+        WAIT_VERIFY(!editor->hasUnsavedInput());
+    }
+
+    // Back while a large file loads leaves at once, and the load is dropped:
+    // a download under way is cut off, a reply being read is read no further.
+    void editorLeftWhileLoading_data()
+    {
+        QTest::addColumn<bool>("downloading");
+        QTest::newRow("while it downloads") << true;
+        QTest::newRow("while it is read") << false;
+    }
+    void editorLeftWhileLoading()
+    {
+        QFETCH(bool, downloading);
+        Fixture f;
+        prepare(f);
+        FakeReply reply = unpacked(FakeReply::success({{"contents", std::string(3'000'000, 'x')}}));
+        if (downloading)
+            reply.withHostile(testing::Hostile::stall);
+        f.backend().on("GET", kBase + "files/content", reply);
+        QNetworkAccessManager *nam = f.tavrel()->client->inner();
+        auto running = [nam] {
+            for (QNetworkReply *r : nam->findChildren<QNetworkReply *>())
+                if (r->isRunning())
+                    return true;
+            return false;
+        };
+        bool arrived = false;
+        connect(nam, &QNetworkAccessManager::finished, this, [&arrived](QNetworkReply *r) {
+            arrived = arrived || r->url().path().endsWith(QLatin1String("/files/content"));
+        });
+        QPointer<GameServerFileEditorScreen> editor;
+        bool pressed = false;
+        auto pressBack = [&] {
+            pressed = true;
+            QTest::mouseClick(editor->titleBar()->backButton(), Qt::LeftButton);
+            QCOMPARE(shell::currentName(), QStringLiteral("base")); // at once
+        };
+        // Pressed in a turn of the loop after the reply came, while it is read.
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (!downloading && arrived && !pressed && editor && editor->saveButton()->isHidden())
+                pressBack();
+        });
+        ticker.start();
+        editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(QStringLiteral("/logs/latest.log")));
+        if (downloading) {
+            WAIT_VERIFY(requestsTo(f, "GET", "files/content") == 1 && running());
+            pressBack();
+        } else {
+            WAIT_VERIFY(pressed || (editor && editor->saveButton()->isVisible()));
+            QVERIFY(pressed);
+        }
+        QCOMPARE(shell::currentName(), QStringLiteral("base"));
+        WAIT_VERIFY(!editor);
+        WAIT_VERIFY(!running());
     }
 
     void editorBinaryAsksBeforeSaving()

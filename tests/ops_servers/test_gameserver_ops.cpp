@@ -414,10 +414,20 @@ private slots:
         QCOMPARE(shown(f.tavrel->lastError), QStringLiteral("EULA fehlt"));
     }
 
-    // The upload as the server receives it: a file of a few MB, streamed.
+    // The upload as the server receives it, streamed: an empty file (a
+    // marker or an empty list) goes out as a whole request too.
+    void uploadSendsTheFileAsItIs_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one byte") << 1;
+        QTest::newRow("one read buffer") << 16 * 1024;
+        QTest::newRow("a few MB") << 3 * 1024 * 1024 + 123;
+    }
     void uploadSendsTheFileAsItIs()
     {
-        const QByteArray bytes = randomBytes(3 * 1024 * 1024 + 123);
+        QFETCH(int, size);
+        const QByteArray bytes = randomBytes(size);
         const QString path = m_dir.filePath("world backup.zip");
         QVERIFY(writeFile(path, bytes));
         testing::CoreFixture f;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 using nlohmann::ordered_json;
@@ -222,7 +223,11 @@ private:
             const QString command = QString::fromStdString(args[0].get<std::string>()).trimmed();
             const QString t = time();
             if (command == QLatin1String("help")) {
-                send(socket, QStringLiteral("\x1b[36m[%1] Befehle: help, list, say <Text>, time\x1b[0m").arg(t));
+                send(socket, QStringLiteral("\x1b[36m[%1] Befehle: help, list, say <Text>, time, log, top\x1b[0m").arg(t));
+            } else if (command == QLatin1String("log")) {
+                streamLog(socket);
+            } else if (command == QLatin1String("top")) {
+                fullScreenView(socket);
             } else if (command == QLatin1String("list")) {
                 send(socket, QStringLiteral("[%1] [Server thread/INFO]: Es sind \x1b[1m1\x1b[0m von maximal 20 Spielern online: Alex").arg(t));
             } else if (command.startsWith(QLatin1String("say "))) {
@@ -233,6 +238,45 @@ private:
                 send(socket, QStringLiteral("\x1b[31m[%1] Unbekannter Befehl: %2. Für Hilfe \"help\" eingeben.\x1b[0m").arg(t, command));
             }
         }
+    }
+
+    // 30 seconds of busy output, 20 lines a second.
+    void streamLog(QWebSocket *socket)
+    {
+        auto *timer = new QTimer(socket);
+        auto count = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, count] {
+            const int n = ++*count;
+            send(socket, QStringLiteral("[%1] [Server thread/INFO]: Chunk %2 gespeichert (%3 Einträge, %4 ms)")
+                             .arg(time()).arg(n).arg(n * 37 % 500).arg(n % 23));
+            if (n >= 600)
+                timer->deleteLater();
+        });
+        timer->start(50);
+    }
+
+    // A full-screen program: it takes the alternate screen, updates its
+    // view a few times and gives the screen back.
+    void fullScreenView(QWebSocket *socket)
+    {
+        auto *timer = new QTimer(socket);
+        auto step = std::make_shared<int>(0);
+        send(socket, QStringLiteral("\x1b[?1049h\x1b[H\x1b[2J"));
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, step] {
+            const int n = ++*step;
+            if (n > 5) {
+                send(socket, QStringLiteral("\x1b[?1049l"));
+                timer->deleteLater();
+                return;
+            }
+            send(socket, QStringLiteral("\x1b[H\x1b[7m top - %1  Demo-Server, Last %2 \x1b[0m\x1b[K\r\n\x1b[K\r\n"
+                                        "  PID  BEFEHL          CPU%\x1b[K\r\n"
+                                        "  101  java            %3.0\x1b[K\r\n"
+                                        "  102  backup          %4.5\x1b[K\r\n\x1b[J"
+                                        "\x1b[33m  (noch %5 s)\x1b[0m")
+                             .arg(time()).arg(0.2 * n).arg(20 + n).arg(n).arg(6 - n));
+        });
+        timer->start(1000);
     }
 
     QWebSocketServer *m_server;

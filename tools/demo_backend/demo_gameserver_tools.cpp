@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -20,8 +21,25 @@ struct Node {
     bool directory = false;
     QByteArray content;
     qint64 extraSize = 0; // stands for data not kept in the demo
+    bool log = false;     // a long log, written out when it is read
     qint64 size() const { return content.size() + extraSize; }
 };
+
+// A server log of that many bytes, the same each time.
+std::string longLog(qint64 bytes)
+{
+    std::string out;
+    out.reserve(size_t(bytes) + 160);
+    for (int i = 0; qint64(out.size()) < bytes; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "[%02d:%02d:%02d] [Server thread/INFO]: Chunk %d gespeichert (%d Einträge)\n",
+                      i / 3600 % 24, i / 60 % 60, i % 60, i, i * 37 % 500);
+        out += line;
+    }
+    out.resize(size_t(bytes));
+    out.back() = '\n';
+    return out;
+}
 
 struct Server {
     std::map<QString, Node> files; // full path -> node
@@ -135,6 +153,8 @@ void seed(Server &server, int allocationBase)
     dir("/world/region");
     server.files[QStringLiteral("/world/region/r.0.0.mca")] = {false, QByteArray(8, '\0'), 5569000};
     dir("/logs");
+    // A log of 50 MB, to see a large file open.
+    server.files[QStringLiteral("/logs/debug.log")] = {false, {}, 50 * 1024 * 1024, true};
     text("/logs/latest.log", "[12:00:01] [Server thread/INFO]: Starting minecraft server\n"
                              "[12:00:04] [Server thread/INFO]: Done (3.2s)! For help, type \"help\"\n");
     server.files[QStringLiteral("/welt-backup.zip")] = {false, QByteArray("PK\x03\x04\x0a\x00\x00\x00", 8), 1262000};
@@ -213,6 +233,11 @@ FakeReply fileRoute(Server &srv, const QString &method, const QStringList &rest,
         const auto it = srv.files.find(path);
         if (it == srv.files.end() || it->second.directory)
             return refused(QStringLiteral("Datei nicht gefunden."), 404);
+        if (it->second.log) {
+            FakeReply reply = FakeReply::success({{"contents", longLog(it->second.size())}});
+            reply.contentType = "application/json; charset=utf-8"; // sent as it is, not compressed
+            return reply;
+        }
         return FakeReply::success({{"contents", s(QString::fromUtf8(it->second.content))}});
     }
     if (method == QLatin1String("PUT") && what.isEmpty()) {

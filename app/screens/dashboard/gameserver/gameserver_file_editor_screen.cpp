@@ -8,15 +8,22 @@
 #include "ui/flat_app_bar.h"
 #include "ui/overlays.h"
 #include "ui/spinner.h"
+#include "clock.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -97,6 +104,68 @@ bool matches(const Group &g, const QStringList &lines, qsizetype at)
 
 } // namespace
 
+namespace {
+
+// A file is put into the editor in pieces of about this many characters,
+// as many each turn of the loop as fit in the time, so a large one holds
+// the window no longer than a frame or two.
+constexpr qsizetype kPieceChars = 64 * 1024;
+constexpr qint64 kTurnNs = 12'000'000;
+constexpr qsizetype kTurnChars = 1024 * 1024; // however quick the machine
+
+// Where a piece starting at from ends: after a line break where one is near,
+// never between CR and LF or the two halves of a character.
+qsizetype pieceEnd(const QString &text, qsizetype from)
+{
+    qsizetype end = from + kPieceChars;
+    if (end >= text.size())
+        return text.size();
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'), end);
+    if (nl >= 0 && nl - end < kPieceChars)
+        return nl + 1;
+    if (text.at(end - 1) == QLatin1Char('\r') || text.at(end - 1).isHighSurrogate())
+        ++end;
+    return end;
+}
+
+bool breaksInEditorOtherwise(QStringView text)
+{
+    // What the editor reads as a line break beside LF.
+    for (QChar c : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator), QChar(0xFDD0),
+                    QChar(0xFDD1)})
+        if (text.contains(c))
+            return true;
+    return false;
+}
+
+bool looksBinaryText(QStringView text)
+{
+    return text.contains(QChar(0)) || text.contains(QChar(QChar::ReplacementCharacter));
+}
+
+// The text area. Without line wrapping a line's layout does not depend on
+// the width, yet the plain text edit gives every line of its document a
+// layout of its own on each new width: for a file of a million lines that
+// is a long stop and hundreds of megabytes. So a new width changes only what
+// depends on it.
+class FileTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        if (lineWrapMode() != NoWrap) {
+            QPlainTextEdit::resizeEvent(event);
+            return;
+        }
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&sameWidth);
+    }
+};
+
+} // namespace
+
 GameServerFileEditorScreen::GameServerFileEditorScreen(QString filePath, QWidget *parent)
     : ui::Page(Options{.title = titleFor(filePath), .maxWidth = 0, .scrolls = false, .margins = {0, 0, 0, 0}},
                parent),
@@ -130,7 +199,7 @@ GameServerFileEditorScreen::GameServerFileEditorScreen(QString filePath, QWidget
     m_pages->addWidget(failed);
     connect(retry, &QPushButton::clicked, this, [this] { _load(); });
 
-    m_editor = new QPlainTextEdit;
+    m_editor = new FileTextEdit;
     m_editor->setObjectName(QStringLiteral("fileEditor"));
     theme::useMonospace(m_editor, 13);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -165,7 +234,7 @@ QString GameServerFileEditorScreen::titleFor(const QString &path)
 
 bool GameServerFileEditorScreen::looksBinary(const QString &content)
 {
-    return content.contains(QChar(0)) || content.contains(QChar(QChar::ReplacementCharacter));
+    return looksBinaryText(content);
 }
 
 void GameServerFileEditorScreen::showState()
@@ -267,9 +336,20 @@ QString GameServerFileEditorScreen::splice(const QString &original, const QStrin
     return out;
 }
 
+QString GameServerFileEditorScreen::shownText(const QString &original)
+{
+    QString text = original;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar c : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator), QChar(0xFDD0),
+                    QChar(0xFDD1)})
+        text.replace(c, QLatin1Char('\n'));
+    return text;
+}
+
 bool GameServerFileEditorScreen::hasUnsavedInput() const
 {
-    return !m_loading && !m_failed && editorText() != m_shown;
+    // Undoing every edit counts as no edit.
+    return !m_loading && !m_failed && m_editor->document()->isModified();
 }
 
 QCoro::Task<void> GameServerFileEditorScreen::_load()
@@ -280,21 +360,69 @@ QCoro::Task<void> GameServerFileEditorScreen::_load()
     showState();
     QPointer<Tavrel> t(::tavrel);
     std::optional<QString> content;
+    // Leaving the screen drops the read.
     if (t)
-        content = co_await t->getGameServerFileContent(t->productId.value(), path);
+        content = co_await t->getGameServerFileContent(t->productId.value(), path, QPointer<QObject>(this));
     if (!self)
         co_return;
     if (!content) {
         m_failed = true;
     } else {
-        m_original = *content;
-        m_editor->setPlainText(*content);
-        m_shown = editorText();
+        // Into the editor piece by piece while the spinner shows, as
+        // setPlainText would put it there at once: no undo steps, the
+        // pieces end after line breaks.
+        QTextDocument *document = m_editor->document();
+        document->setUndoRedoEnabled(false);
+        m_editor->clear();
+        // The editor takes its width while it is still empty: a new width
+        // gives each of a document's lines a layout of its own.
+        m_pages->setCurrentWidget(m_editor);
+        showState();
+        QTextCursor cursor(document);
+        qsizetype at = 0;
+        bool binary = false;
+        bool otherBreaks = false;
+        while (at < content->size()) {
+            QElapsedTimer turn;
+            turn.start();
+            const qsizetype turnStart = at;
+            cursor.beginEditBlock();
+            do {
+                const qsizetype end = pieceEnd(*content, at);
+                const QStringView piece = QStringView(*content).sliced(at, end - at);
+                binary = binary || looksBinaryText(piece);
+                otherBreaks = otherBreaks || breaksInEditorOtherwise(piece);
+                cursor.insertText(piece.toString());
+                at = end;
+            } while (at < content->size() && turn.nsecsElapsed() < kTurnNs && at - turnStart < kTurnChars);
+            cursor.endEditBlock();
+            if (at < content->size()) {
+                co_await timing::sleep(0);
+                if (!self)
+                    co_return;
+            }
+        }
+        document->setUndoRedoEnabled(true);
+        document->setModified(false);
+        m_binary = binary;
+        if (otherBreaks)
+            m_original = std::move(*content);
+        else
+            m_original.reset();
         m_editor->moveCursor(QTextCursor::Start);
     }
+    const bool loaded = content.has_value();
+    const bool large = loaded && content->size() > kTurnChars;
+    content.reset();
+#ifdef __GLIBC__
+    // The reply's copies are gone; their memory goes back to the system
+    // instead of staying with the process.
+    if (large)
+        malloc_trim(0);
+#endif
     m_loading = false;
     showState();
-    if (content)
+    if (loaded)
         m_editor->setFocus(Qt::OtherFocusReason);
 }
 
@@ -303,7 +431,7 @@ QCoro::Task<void> GameServerFileEditorScreen::_save()
     QPointer<GameServerFileEditorScreen> self(this);
     if (m_busy || m_loading || m_failed)
         co_return;
-    if (looksBinary(m_original)) {
+    if (m_binary) {
         // Saving writes the decoded text over what may be a binary file.
         ui::AlertOptions options;
         options.type = ui::AlertType::Confirm;
@@ -321,13 +449,18 @@ QCoro::Task<void> GameServerFileEditorScreen::_save()
         if (!self || outcome != ui::DialogOutcome::Confirmed || m_busy)
             co_return;
     }
-    const QString basis = editorText();
-    const QString contents = splice(m_original, m_shown, basis);
+    // Untouched, the file goes back as it was read.
+    const bool edited = m_editor->document()->isModified();
+    const QString basis = m_original && !edited ? QString() : editorText();
+    const QString contents = !m_original ? basis
+                             : !edited   ? *m_original
+                                         : splice(*m_original, shownText(*m_original), basis);
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return;
     m_busy = true;
     showState();
+    const int revision = m_editor->document()->revision();
     const bool ok = co_await t->writeGameServerFile(t->productId.value(), path, contents);
     if (!self)
         co_return;
@@ -335,8 +468,14 @@ QCoro::Task<void> GameServerFileEditorScreen::_save()
     showState();
     if (ok) {
         // Later saves compare against what is on the server now.
-        m_original = contents;
-        m_shown = basis;
+        m_binary = looksBinary(contents);
+        if (breaksInEditorOtherwise(contents))
+            m_original = contents;
+        else
+            m_original.reset();
+        // Typed while it was saved: still to be saved.
+        if (m_editor->document()->revision() == revision)
+            m_editor->document()->setModified(false);
         ui::showToast(QStringLiteral("Gespeichert"));
     } else {
         showError(t ? t->lastError : std::nullopt, QStringLiteral("Datei konnte nicht gespeichert werden."));

@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 class QPlainTextEdit;
 class QToolButton;
 class QStackedWidget;
@@ -34,6 +36,9 @@ public:
     // Splices edited editor text into the original: shown is what the editor
     // showed for original, edited what it holds now (both with "\n" lines).
     static QString splice(const QString &original, const QString &shown, const QString &edited);
+    // What the editor shows for a file's text: every line break it knows
+    // as "\n" (the file's own breaks are LF and CRLF).
+    static QString shownText(const QString &original);
 
     QPlainTextEdit *editor() const { return m_editor; }
     QToolButton *saveButton() const { return m_save; }
@@ -45,8 +50,10 @@ private:
     bool m_loading = true;
     bool m_failed = false;
     bool m_busy = false;
-    QString m_original;
-    QString m_shown;
+    // The file as read, kept only when the editor shows it otherwise (line
+    // breaks it reads differently); else the editor's own text is the file.
+    std::optional<QString> m_original;
+    bool m_binary = false; // the file as read looks binary
     QStackedWidget *m_pages;
     QPlainTextEdit *m_editor;
     QToolButton *m_save;

@@ -1,0 +1,177 @@
+// Opening a large file in the game-server file editor: the longest time the
+// event loop is held from the screen's start until the text shows, the time
+// until it shows, and the memory it then costs, as a multiple of the file's
+// size (resident after it settled, and at its peak during the load). The
+// file comes from the fake backend in a child process, uncompressed.
+//
+//   tavrel_editor_bench --mb N    prints block_ms, load_ms, mem_x, peak_x
+
+#include "support/fake_backend.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_plugins.h"
+#include "support/test_window.h"
+
+#include "engine/local_messenger.h"
+#include "platform/platform.h"
+
+#include "main.h"
+#include "screens/dashboard/gameserver/gameserver_file_editor_screen.h"
+#include "tavrel.h"
+#include "ui/navigator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// A server log of about the size: timestamps, colours of nothing, a few
+// umlauts and an emoji, quotes and backslashes the reply escapes.
+std::string serverLog(qint64 bytes)
+{
+    std::string log;
+    log.reserve(size_t(bytes) + 200);
+    for (int i = 0; qint64(log.size()) < bytes; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "[%02d:%02d:%02d] [Server thread/INFO]: Spieler%d hat \"Welt %d\" betreten (C:\\welten\\%d) – Grüße 😀\n",
+                      i / 3600 % 24, i / 60 % 60, i % 60, i % 97, i % 13, i % 7);
+        log += line;
+    }
+    log.resize(size_t(bytes));
+    // No character cut in two at the end.
+    while (!log.empty() && (uchar(log.back()) & 0x80))
+        log.pop_back();
+    return log;
+}
+
+// Forks the backend before this process starts a thread; its base URL, or
+// "" when it did not start. It ends with this process.
+QString startBackendProcess(qint64 bytes)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        testing::FakeBackend backend;
+        testing::FakeReply check = testing::FakeReply::success();
+        check.contentType = "application/json; charset=utf-8";
+        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), check);
+        testing::FakeReply file = testing::FakeReply::success({{"contents", serverLog(bytes)}});
+        file.contentType = "application/json; charset=utf-8"; // sent as it is
+        backend.on(QStringLiteral("GET"), QStringLiteral("products/gameserver/77/files/content"), file);
+        const QByteArray url = backend.baseUrl().toUtf8() + '\n';
+        if (write(fds[1], url.constData(), size_t(url.size())) != url.size())
+            _exit(1);
+        close(fds[1]);
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    QByteArray url;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        url += c;
+    close(fds[0]);
+    return QString::fromUtf8(url);
+}
+
+// Resident memory now and at its peak since the last reset, in MB.
+double statusMb(const char *field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).simplified().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int mb = 10;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArrayView(argv[i]) == "--mb")
+            mb = QByteArray(argv[i + 1]).toInt();
+    const qint64 bytes = qint64(mb) * 1024 * 1024;
+    const QString baseUrl = startBackendProcess(bytes);
+    if (baseUrl.isEmpty()) {
+        std::fprintf(stderr, "tavrel_editor_bench: the backend process did not start\n");
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    engine::LocalMessenger messenger;
+    platform::setMessenger(&messenger);
+    const fakes::FakePlugins plugins = fakes::installAllFakes(&messenger);
+    const auto credentials = testing::installFakeCredentialStore();
+    auto controller = std::make_unique<Tavrel>(nullptr, baseUrl);
+    ::tavrel = controller.get();
+    controller->accessToken = QStringLiteral("test-token");
+    controller->twofactorEnabled = QStringLiteral("no");
+    controller->productId.setValue(QStringLiteral("77"));
+
+    testing::UiWindow ui(1280, 860);
+    auto *base = new QWidget;
+    ui::Navigator::instance().replaceAll(base);
+    QTest::qWait(300);
+    const double before = statusMb("VmRSS:");
+    resetPeak();
+
+    // The loop's turns: the longest gap between two is the longest block.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    probe.start();
+    auto *editor = new GameServerFileEditorScreen(QStringLiteral("/logs/latest.log"));
+    ui::Navigator::instance().pushScreen(editor);
+    const bool shown = QTest::qWaitFor([editor] { return editor->saveButton()->isVisible(); }, 300000);
+    const qint64 loaded = clock.nsecsElapsed();
+    probe.stop();
+    if (!shown) {
+        std::fprintf(stderr, "tavrel_editor_bench: the %d MB file never showed\n", mb);
+        return 1;
+    }
+    const double peak = statusMb("VmHWM:");
+    QTest::qWait(500);
+    ui.window->repaint();
+    QTest::qWait(300);
+    const double after = statusMb("VmRSS:");
+    const double file = double(bytes) / (1024.0 * 1024.0);
+    std::printf("block_ms %.2f\nload_ms %.1f\nmem_x %.2f\npeak_x %.2f\n", double(longest) / 1e6, double(loaded) / 1e6,
+                (after - before) / file, (peak - before) / file);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
