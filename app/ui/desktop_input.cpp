@@ -36,6 +36,8 @@ bool isEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+const char *const kWheelEditsNumbers = "ui_wheelEditsNumbers";
+
 // A control whose value the wheel would change.
 QWidget *wheelValueControl(QWidget *w)
 {
@@ -46,6 +48,22 @@ QWidget *wheelValueControl(QWidget *w)
             break;
     }
     return nullptr;
+}
+
+// Only a picker's number box, focused, takes the wheel; a closed drop-down
+// never does (a pick leaves it focused, and the next turn of the wheel over
+// it meant the page).
+bool wheelChangesValue(const QWidget *control)
+{
+    if (!qobject_cast<const QAbstractSpinBox *>(control) || !control->hasFocus())
+        return false;
+    for (const QWidget *p = control; p; p = p->parentWidget()) {
+        if (p->property(kWheelEditsNumbers).toBool())
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    return false;
 }
 
 // The part of a pressed widget that takes presses (a button, a row list, a
@@ -105,7 +123,7 @@ public:
                 w->setFocusPolicy(Qt::StrongFocus);
             break;
         case QEvent::Wheel:
-            if (auto *control = wheelValueControl(qobject_cast<QWidget *>(watched)); control && !control->hasFocus())
+            if (auto *control = wheelValueControl(qobject_cast<QWidget *>(watched)); control && !wheelChangesValue(control))
                 return scrollAround(control, static_cast<QWheelEvent *>(event));
             break;
         case QEvent::ShortcutOverride:
@@ -250,6 +268,12 @@ void installDesktopInput()
         return;
     g_input = new DesktopInput;
     qApp->installEventFilter(g_input);
+}
+
+void setWheelEditsNumbers(QWidget *container)
+{
+    if (container)
+        container->setProperty(kWheelEditsNumbers, true);
 }
 
 namespace detail {

@@ -147,20 +147,30 @@ private slots:
 
     // ---- the wheel ------------------------------------------------------
 
-    void wheelChangesOnlyFocusedValues_data()
+    // A closed drop-down and a number box outside a picker never change with
+    // the wheel, focused or not (a pick leaves the drop-down focused): the
+    // page scrolls. The arrow keys still change a focused one.
+    void wheelScrollsPastClosedControls_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("focus"); // how it got the focus: none, tab, pick, escape
+        QTest::addColumn<QString>("input"); // wheel or down
         QTest::addColumn<bool>("valueChanges");
-        QTest::newRow("drop-down without focus: the page scrolls") << "dropdown" << false << false;
-        QTest::newRow("drop-down with focus: the value changes") << "dropdown" << true << true;
-        QTest::newRow("number box without focus: the page scrolls") << "spinbox" << false << false;
-        QTest::newRow("number box with focus: the value changes") << "spinbox" << true << true;
+        QTest::newRow("drop-down without focus: the page scrolls") << "dropdown" << "none" << "wheel" << false;
+        QTest::newRow("drop-down with focus: the page scrolls") << "dropdown" << "tab" << "wheel" << false;
+        QTest::newRow("drop-down after a pick: the page scrolls") << "dropdown" << "pick" << "wheel" << false;
+        QTest::newRow("drop-down after Escape closed its list: the page scrolls")
+            << "dropdown" << "escape" << "wheel" << false;
+        QTest::newRow("drop-down with focus: Down changes it") << "dropdown" << "tab" << "down" << true;
+        QTest::newRow("number box without focus: the page scrolls") << "spinbox" << "none" << "wheel" << false;
+        QTest::newRow("number box with focus: the page scrolls") << "spinbox" << "tab" << "wheel" << false;
+        QTest::newRow("number box with focus: Down changes it") << "spinbox" << "tab" << "down" << true;
     }
-    void wheelChangesOnlyFocusedValues()
+    void wheelScrollsPastClosedControls()
     {
         QFETCH(QString, control);
-        QFETCH(bool, focused);
+        QFETCH(QString, focus);
+        QFETCH(QString, input);
         QFETCH(bool, valueChanges);
         testing::UiWindow w(800, 400);
         ui::Page *page = openPage();
@@ -168,11 +178,12 @@ private slots:
         top->setFixedHeight(300);
         page->content()->addWidget(top);
         QWidget *target = nullptr;
+        AppDropdown *dropdown = nullptr;
         std::function<QString()> value;
         if (control == QLatin1String("dropdown")) {
-            auto *d = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
-            target = d;
-            value = [d] { return d->value(); };
+            dropdown = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
+            target = dropdown;
+            value = [dropdown] { return dropdown->value(); };
         } else {
             auto *s = new QSpinBox;
             s->setRange(0, 10);
@@ -191,19 +202,101 @@ private slots:
         QVERIFY(target->isVisible());
         // Neither a click nor the wheel gave it focus through its policy.
         QVERIFY((target->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
-        if (focused) {
-            target->setFocus();
-            QTRY_VERIFY(target->hasFocus());
-        } else {
+        page->activateWindow();
+        if (focus == QLatin1String("none")) {
             page->setFocus();
+        } else {
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(target->hasFocus());
+        }
+        if (focus == QLatin1String("pick") || focus == QLatin1String("escape")) {
+            dropdown->showPopup();
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QAbstractItemView *list = dropdown->view();
+            if (focus == QLatin1String("pick")) {
+                const QRect entry = list->visualRect(list->model()->index(1, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+            } else {
+                QTest::keyClick(list, Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QTRY_VERIFY(dropdown->hasFocus());
+            QCOMPARE(dropdown->value(), focus == QLatin1String("pick") ? QStringLiteral("plain") : QStringLiteral("fra1"));
+            bar->setValue(200);
+            settle();
+            // The window is active again once the list's own window closed:
+            // the drop-down keeps the focus.
+            page->activateWindow();
+            QTRY_VERIFY(dropdown->hasFocus());
         }
         const QString before = value();
         const int scrolled = bar->value();
-        wheel(target, -120);
+        if (input == QLatin1String("wheel"))
+            wheel(target, -120);
+        else
+            QTest::keyClick(target, Qt::Key_Down);
         settle();
         QCOMPARE(value() != before, valueChanges);
-        if (!valueChanges)
+        if (input == QLatin1String("wheel"))
             QVERIFY(bar->value() > scrolled);
+    }
+
+    // Inside a picker the number boxes are the control: the focused one
+    // changes with the wheel. The calendar's wheel turns its pages only.
+    void wheelInPickers_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("expected"); // hour, or month shown and date chosen
+        QTest::newRow("focused hour box: the hour changes") << "hours" << -120 << "09";
+        QTest::newRow("minute box without focus: nothing changes") << "minutes" << -120 << "30";
+        QTest::newRow("calendar, wheel down: the next month shows, the day stays")
+            << "calendar" << -120 << "2027-01 2026-12-16";
+        QTest::newRow("calendar, wheel up twice: two months back, the day stays")
+            << "calendar" << 240 << "2026-10 2026-12-16";
+        QTest::newRow("calendar, half a notch: nothing yet") << "calendar" << -60 << "2026-12 2026-12-16";
+    }
+    void wheelInPickers()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, delta);
+        QFETCH(QString, expected);
+        testing::UiWindow w;
+        openPage();
+        std::optional<QCoro::Task<std::optional<QDate>>> date;
+        std::optional<QCoro::Task<std::optional<QTime>>> time;
+        if (target == QLatin1String("calendar")) {
+            ui::DatePickerOptions options;
+            options.initial = QDate(2026, 12, 16);
+            date.emplace(ui::pickDate(options));
+        } else {
+            time.emplace(ui::pickTime(QTime(10, 30)));
+        }
+        QTRY_VERIFY(!ui::openDialogs().isEmpty());
+        QWidget *box = ui::openDialogs().last()->widget();
+        if (target == QLatin1String("calendar")) {
+            auto *calendar = box->findChild<QCalendarWidget *>();
+            QVERIFY(calendar);
+            auto *view = calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(view);
+            wheel(view->viewport(), delta);
+            settle();
+            const QString shown = QStringLiteral("%1-%2").arg(calendar->yearShown()).arg(calendar->monthShown(), 2, 10,
+                                                                                            QLatin1Char('0'));
+            QCOMPARE(shown + QLatin1Char(' ') + calendar->selectedDate().toString(Qt::ISODate), expected);
+        } else {
+            auto *hours = box->findChild<QSpinBox *>(QStringLiteral("timePickerHours"));
+            auto *minutes = box->findChild<QSpinBox *>(QStringLiteral("timePickerMinutes"));
+            QTRY_VERIFY(hours->hasFocus());
+            QSpinBox *spin = target == QLatin1String("hours") ? hours : minutes;
+            const QString before = spin->text();
+            wheel(spin, delta);
+            settle();
+            QCOMPARE(spin->text(), expected);
+            QCOMPARE(spin == hours, spin->text() != before);
+        }
+        ui::closeOpenDialogs();
+        settle();
     }
 
     // ---- Enter and Space --------------------------------------------------
