@@ -11,6 +11,7 @@
 #include "ui/row_model.h"
 #include "ui/sheets.h"
 #include "ui/spinner.h"
+#include "ui/validated_field.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
 #include "widget/tap_area.h"
@@ -19,6 +20,7 @@
 #include "support/test_window.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoroSignal>
@@ -31,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -456,6 +459,62 @@ private slots:
         QTRY_VERIFY(dropdown->hasFocus());
         QTest::keyClick(dropdown, Qt::Key_Escape);
         QTRY_COMPARE(ui::Navigator::instance().current()->objectName(), QStringLiteral("below"));
+    }
+
+    // ---- focus you can see --------------------------------------------------
+
+    // The eye of a password field: a Tab stop after the field with its ring,
+    // toggled by Space and Enter; a click toggles it and leaves the focus in
+    // the field.
+    void eyeTogglesFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("Space") << "space";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("keypad Enter") << "keypad";
+        QTest::newRow("click") << "click";
+    }
+    void eyeTogglesFromTheKeyboard()
+    {
+        QFETCH(QString, press);
+        testing::UiWindow w(800, 500);
+        ui::Page *page = openPage();
+        auto *password = new ui::ValidatedField(QStringLiteral("Passwort"), QStringLiteral("vpn_key"));
+        password->setSecret();
+        page->content()->addWidget(password);
+        auto *after = new QPushButton(QStringLiteral("Anmelden"));
+        page->content()->addWidget(after);
+        // As the sign-in screens order their fields.
+        QWidget::setTabOrder(password->edit(), after);
+        settle();
+        QToolButton *eye = nullptr;
+        for (QToolButton *b : password->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("eyeToggle"))
+                eye = b;
+        QVERIFY(eye);
+        page->activateWindow();
+        password->edit()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(password->edit()->hasFocus());
+        QVERIFY(!password->isTextVisible());
+        if (press == QLatin1String("click")) {
+            QTest::mouseClick(eye, Qt::LeftButton, {}, eye->rect().center());
+            QVERIFY(password->isTextVisible());
+            QVERIFY(password->edit()->hasFocus());
+            return;
+        }
+        QTest::keyClick(password->edit(), Qt::Key_Tab);
+        QTRY_VERIFY(eye->hasFocus());
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Passwort anzeigen"));
+        const int key = press == QLatin1String("space") ? Qt::Key_Space : press == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = press == QLatin1String("keypad") ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(eye, Qt::Key(key), mods);
+        QVERIFY(password->isTextVisible());
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Passwort verbergen"));
+        QTest::keyClick(eye, Qt::Key(key), mods);
+        QVERIFY(!password->isTextVisible());
+        QVERIFY(eye->hasFocus());
+        QTest::keyClick(eye, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
     }
 
     // ---- double clicks ----------------------------------------------------
