@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
@@ -117,10 +118,15 @@ public:
     {
         switch (event->type()) {
         case QEvent::Polish:
-            // A click or Tab gives these the focus, never the wheel.
-            if (auto *w = qobject_cast<QWidget *>(watched); w && wheelValueControl(w) == w
-                && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
-                w->setFocusPolicy(Qt::StrongFocus);
+            if (auto *w = qobject_cast<QWidget *>(watched)) {
+                // A click or Tab gives these the focus, never the wheel.
+                if (wheelValueControl(w) == w && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+                    w->setFocusPolicy(Qt::StrongFocus);
+                // A scroll area would be a Tab stop that shows nothing; a
+                // click may still take the focus out of a field.
+                if (qobject_cast<QScrollArea *>(w) && (w->focusPolicy() & Qt::TabFocus))
+                    w->setFocusPolicy(Qt::ClickFocus);
+            }
             break;
         case QEvent::Wheel:
             if (auto *control = wheelValueControl(qobject_cast<QWidget *>(watched)); control && !wheelChangesValue(control))

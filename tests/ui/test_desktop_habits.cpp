@@ -16,6 +16,7 @@
 #include "widget/app_dropdown.h"
 #include "widget/tap_area.h"
 
+#include "support/tab_walk.h"
 #include "support/test_helpers.h"
 #include "support/test_window.h"
 
@@ -32,6 +33,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
@@ -136,6 +138,35 @@ public:
 signals:
     void finish();
 };
+
+// Paints the rows as the default does and notes which ones it rang.
+class RingNotingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable QSet<int> ringed;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state & QStyle::State_HasFocus)
+            ringed.insert(index.row());
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 40};
+    }
+};
+
+// The rows that show whole in the scroll area's viewport.
+QList<int> wholeRows(ui::RowsView *rows, QScrollArea *area)
+{
+    QList<int> out;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QRect r = rows->visualRect(rows->model()->index(row, 0));
+        if (area->viewport()->rect().contains(QRect(rows->mapTo(area->viewport(), r.topLeft()), r.size())))
+            out << row;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -462,6 +493,163 @@ private slots:
     }
 
     // ---- focus you can see --------------------------------------------------
+
+    // Every Tab stop shows its ring; the page's scroll area and a list's are
+    // no stops; the eye of a password field is one.
+    void everyTabStopShowsItsRing()
+    {
+        testing::UiWindow w(800, 700);
+        ui::Page *page = openPage();
+        auto *before = new QPushButton(QStringLiteral("Davor"));
+        before->setObjectName(QStringLiteral("before"));
+        page->content()->addWidget(before);
+        auto *password = new ui::ValidatedField(QStringLiteral("Passwort"), QStringLiteral("vpn_key"));
+        password->setSecret();
+        page->content()->addWidget(password);
+        page->content()->addWidget(new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {}));
+        auto *list = new ui::ListView;
+        list->setFixedHeight(240);
+        list->setModel(rowModel(list, 30));
+        list->showRows();
+        page->content()->addWidget(list);
+        auto *after = new QPushButton(QStringLiteral("Danach"));
+        after->setObjectName(QStringLiteral("after"));
+        page->content()->addWidget(after);
+        settle();
+        page->activateWindow();
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        const QList<testing::TabStop> stops = testing::walkTabStops(w.window.get());
+        QStringList names;
+        for (const testing::TabStop &stop : stops) {
+            names << testing::describe(stop.widget);
+            QVERIFY2(!qobject_cast<QScrollArea *>(stop.widget.data()), qPrintable(names.join(QStringLiteral(", "))));
+            QVERIFY2(stop.showsRing, qPrintable(QStringLiteral("no ring on ") + names.last()));
+        }
+        // Field, eye, drop-down, rows, in this order between the buttons.
+        const int at = names.indexOf(QStringLiteral("QPushButton#before"));
+        QVERIFY(at >= 0 && at + 5 < names.size());
+        QCOMPARE(names.mid(at, 6), (QStringList{"QPushButton#before", "ui::InputField#", "QLineEditIconButton#eyeButton",
+                                                 "AppDropdown#appDropdown", "ui::RowsView#rowsView",
+                                                 "QPushButton#after"}));
+    }
+
+    // A list that takes the focus rings a row the user sees whole and
+    // scrolls nothing: the current row when it shows whole, else the
+    // nearest whole one; in a list of its own or in the page's column.
+    void aListTakesTheFocusWithoutScrolling_data()
+    {
+        QTest::addColumn<bool>("ownArea");
+        QTest::addColumn<QString>("current"); // none, shown, above, below
+        QTest::addColumn<QString>("expected"); // first, same, last
+        for (const bool own : {true, false}) {
+            const char *where = own ? "list" : "page column";
+            QTest::addRow("%s, no current row: the first whole row", where) << own << "none" << "first";
+            QTest::addRow("%s, current row in view: it stays", where) << own << "shown" << "same";
+            QTest::addRow("%s, current row scrolled away above: the first whole row", where) << own << "above"
+                                                                                              << "first";
+            QTest::addRow("%s, current row scrolled away below: the last whole row", where) << own << "below"
+                                                                                             << "last";
+        }
+    }
+    void aListTakesTheFocusWithoutScrolling()
+    {
+        QFETCH(bool, ownArea);
+        QFETCH(QString, current);
+        QFETCH(QString, expected);
+        testing::UiWindow w(800, 600);
+        ui::Page *page = openPage();
+        auto *before = new QPushButton(QStringLiteral("Davor"));
+        page->content()->addWidget(before);
+        auto *model = rowModel(page, 40);
+        auto *delegate = new RingNotingDelegate(page);
+        ui::RowsView *rows = nullptr;
+        QScrollArea *area = nullptr;
+        if (ownArea) {
+            auto *list = new ui::ListView;
+            list->setFixedHeight(300);
+            list->setModel(model);
+            list->setDelegate(delegate);
+            list->showRows();
+            page->content()->addWidget(list);
+            rows = list->rowsView();
+            area = list->scrollArea();
+        } else {
+            rows = new ui::RowsView;
+            rows->setSpacing(10);
+            rows->setModel(model);
+            rows->setDelegate(delegate);
+            page->content()->addWidget(rows);
+            area = page->scrollArea();
+        }
+        page->content()->addWidget(new QPushButton(QStringLiteral("Danach")));
+        settle();
+        // Scrolled so that a row is cut at the top edge.
+        QScrollBar *bar = area->verticalScrollBar();
+        const int pitch = rows->visualRect(model->index(1, 0)).top() - rows->visualRect(model->index(0, 0)).top();
+        const int cut = rows->mapTo(area->widget(), QPoint(0, 0)).y() + 8 * pitch + 20;
+        QTRY_VERIFY(bar->maximum() > cut);
+        bar->setValue(cut);
+        settle();
+        const QList<int> whole = wholeRows(rows, area);
+        QVERIFY(whole.size() >= 3);
+        if (current == QLatin1String("shown"))
+            rows->setCurrentIndex(model->index(whole.at(1), 0));
+        else if (current == QLatin1String("above"))
+            rows->setCurrentIndex(model->index(1, 0));
+        else if (current == QLatin1String("below"))
+            rows->setCurrentIndex(model->index(38, 0));
+        const int want = expected == QLatin1String("first") ? whole.first()
+                         : expected == QLatin1String("last") ? whole.last()
+                                                             : whole.at(1);
+        const int scrolled = bar->value();
+        page->activateWindow();
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(rows->hasFocus());
+        settle();
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(rows->currentIndex().row(), want);
+        delegate->ringed.clear();
+        rows->grab();
+        QCOMPARE(delegate->ringed, QSet<int>{want});
+        // Enter opens the row the user sees.
+        QSignalSpy opened(rows, &ui::RowsView::activated);
+        QTest::keyClick(rows, Qt::Key_Return);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().first().toModelIndex().row(), want);
+    }
+
+    // Tab out of a list that was scrolled on with the wheel leaves it where
+    // the user put it.
+    void tabLeavesAListWhereItIs()
+    {
+        testing::UiWindow w(800, 600);
+        ui::Page *page = openPage();
+        auto *list = new ui::ListView;
+        list->setFixedHeight(300);
+        list->setModel(rowModel(list, 40));
+        list->showRows();
+        page->content()->addWidget(list);
+        auto *after = new QPushButton(QStringLiteral("Danach"));
+        page->content()->addWidget(after);
+        settle();
+        page->activateWindow();
+        list->rowsView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->rowsView()->hasFocus());
+        QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 500);
+        for (int i = 0; i < 4; ++i)
+            wheel(list->scrollArea()->viewport(), -120);
+        settle();
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        QTest::keyClick(list->rowsView(), Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        settle();
+        QCOMPARE(bar->value(), scrolled);
+    }
 
     // The eye of a password field: a Tab stop after the field with its ring,
     // toggled by Space and Enter; a click toggles it and leaves the focus in
