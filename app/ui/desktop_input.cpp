@@ -141,6 +141,8 @@ public:
             }
             break;
         case QEvent::MouseButtonDblClick:
+            if (watched->isWidgetType() && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton)
+                return true;
             if (lockedAt(qobject_cast<QWidget *>(watched)))
                 return true;
             // The second press of a double click presses nothing again, nor
@@ -150,6 +152,10 @@ public:
             break;
         case QEvent::MouseButtonPress: {
             auto *w = qobject_cast<QWidget *>(watched);
+            if (w && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
+                backButton(w);
+                return true;
+            }
             if (lockedAt(w))
                 return true;
             // The window system sends a double click's second press as a
@@ -163,6 +169,8 @@ public:
         }
         case QEvent::MouseButtonRelease: {
             auto *e = static_cast<QMouseEvent *>(event);
+            if (watched->isWidgetType() && e->button() == Qt::BackButton)
+                return true;
             if (e->button() == Qt::LeftButton && m_swallowRelease) {
                 m_swallowRelease = false;
                 return true;
@@ -236,6 +244,33 @@ private:
         m_lastReceiver = w;
         g_pressed = pressableOf(w);
         m_clear.start();
+    }
+
+    // The back button is Escape where the keyboard's focus is in the window
+    // under the pointer (an open list or menu holds the pointer, so it is
+    // that one): the key's own way closes the innermost popup, dialog or
+    // drawer first and otherwise goes back, and a screen that refuses Escape
+    // refuses the button too.
+    static void backButton(QWidget *pressed)
+    {
+        QWidget *window = pressed->window();
+        QPointer<QWidget> target = window->focusWidget() ? window->focusWidget() : window;
+        // A popup closed by a press beside it hands the press on to what is
+        // under the pointer, which would go back as well.
+        QPointer<QWidget> popup = QApplication::activePopupWidget();
+        const bool noReplay = popup && popup->testAttribute(Qt::WA_NoMouseReplay);
+        if (popup)
+            popup->setAttribute(Qt::WA_NoMouseReplay);
+        // Sent, not spontaneous: the application tries the shortcuts first,
+        // as for a key typed on the keyboard.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        if (target) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &release);
+        }
+        if (popup)
+            popup->setAttribute(Qt::WA_NoMouseReplay, noReplay);
     }
 
     bool scrollAround(QWidget *control, QWheelEvent *event)

@@ -4,6 +4,8 @@
 //   it and changes nothing (nor gives it focus); only the number boxes of a
 //   picker change with the wheel, and only while they have the focus;
 // - scroll areas are no Tab stops: they would take the focus and show nothing;
+// - the mouse's back button acts as Escape: it closes the innermost popup,
+//   else goes back;
 // - Enter and Return press the focused button, as Space does;
 // - Escape with a list, picker or menu open closes only that popup;
 // - the second press of a double click on a button is no second press;

@@ -418,20 +418,35 @@ private slots:
 
     // ---- Escape -----------------------------------------------------------
 
+    // The mouse's back button goes where Escape goes: the innermost popup
+    // first, then back. It is pressed beside the popup, over the page.
     void escapeClosesTheInnermostPopup_data()
     {
         QTest::addColumn<QString>("popup");
-        QTest::newRow("drop-down list") << "dropdown";
-        QTest::newRow("menu") << "menu";
-        QTest::newRow("date picker") << "date";
-        QTest::newRow("time picker") << "time";
-        QTest::newRow("bottom sheet") << "sheet";
-        QTest::newRow("drop-down list in a bottom sheet") << "sheetDropdown";
+        QTest::addColumn<bool>("backButton");
+        for (const bool back : {false, true}) {
+            const char *how = back ? "back button" : "Escape";
+            QTest::addRow("%s: drop-down list", how) << "dropdown" << back;
+            QTest::addRow("%s: menu", how) << "menu" << back;
+            QTest::addRow("%s: date picker", how) << "date" << back;
+            QTest::addRow("%s: time picker", how) << "time" << back;
+            QTest::addRow("%s: bottom sheet", how) << "sheet" << back;
+            QTest::addRow("%s: drop-down list in a bottom sheet", how) << "sheetDropdown" << back;
+        }
     }
     void escapeClosesTheInnermostPopup()
     {
         QFETCH(QString, popup);
+        QFETCH(bool, backButton);
         testing::UiWindow w;
+        // Over the page, away from every popup.
+        const QPoint beside(w.window->width() - 20, w.window->height() - 20);
+        auto pressEscape = [&](QWidget *focus) {
+            if (backButton)
+                QTest::mouseClick(w.window->windowHandle(), Qt::BackButton, {}, beside);
+            else
+                QTest::keyClick(focus, Qt::Key_Escape);
+        };
         ui::Page *page = openPage();
         auto *dropdown = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
         page->content()->addWidget(dropdown);
@@ -439,7 +454,7 @@ private slots:
         auto isPopupOpen = [] { return QApplication::activePopupWidget() != nullptr; };
         std::function<bool()> open;
         ui::Dialog sheet;
-        QMenu menu(page);
+        QMenu menu; // no child of the page, which going back deletes
         menu.addAction(QStringLiteral("Umbenennen"));
         std::optional<QCoro::Task<std::optional<QDate>>> date;
         std::optional<QCoro::Task<std::optional<QTime>>> time;
@@ -474,7 +489,7 @@ private slots:
         QWidget *focus = popupWidget ? (popupWidget->focusWidget() ? popupWidget->focusWidget() : popupWidget)
                                      : QApplication::focusWidget();
         QVERIFY(focus);
-        QTest::keyClick(focus, Qt::Key_Escape);
+        pressEscape(focus);
         QTRY_VERIFY(!open());
         settle();
         // Only the popup closed: the screen is still there...
@@ -488,7 +503,7 @@ private slots:
         page->activateWindow();
         dropdown->setFocus();
         QTRY_VERIFY(dropdown->hasFocus());
-        QTest::keyClick(dropdown, Qt::Key_Escape);
+        pressEscape(dropdown);
         QTRY_COMPARE(ui::Navigator::instance().current()->objectName(), QStringLiteral("below"));
     }
 
