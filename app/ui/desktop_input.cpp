@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
@@ -36,6 +37,8 @@ bool isEnterKey(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+const char *const kWheelEditsNumbers = "ui_wheelEditsNumbers";
+
 // A control whose value the wheel would change.
 QWidget *wheelValueControl(QWidget *w)
 {
@@ -46,6 +49,22 @@ QWidget *wheelValueControl(QWidget *w)
             break;
     }
     return nullptr;
+}
+
+// Only a picker's number box, focused, takes the wheel; a closed drop-down
+// never does (a pick leaves it focused, and the next turn of the wheel over
+// it meant the page).
+bool wheelChangesValue(const QWidget *control)
+{
+    if (!qobject_cast<const QAbstractSpinBox *>(control) || !control->hasFocus())
+        return false;
+    for (const QWidget *p = control; p; p = p->parentWidget()) {
+        if (p->property(kWheelEditsNumbers).toBool())
+            return true;
+        if (p->isWindow())
+            break;
+    }
+    return false;
 }
 
 // The part of a pressed widget that takes presses (a button, a row list, a
@@ -99,13 +118,18 @@ public:
     {
         switch (event->type()) {
         case QEvent::Polish:
-            // A click or Tab gives these the focus, never the wheel.
-            if (auto *w = qobject_cast<QWidget *>(watched); w && wheelValueControl(w) == w
-                && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
-                w->setFocusPolicy(Qt::StrongFocus);
+            if (auto *w = qobject_cast<QWidget *>(watched)) {
+                // A click or Tab gives these the focus, never the wheel.
+                if (wheelValueControl(w) == w && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+                    w->setFocusPolicy(Qt::StrongFocus);
+                // A scroll area would be a Tab stop that shows nothing; a
+                // click may still take the focus out of a field.
+                if (qobject_cast<QScrollArea *>(w) && (w->focusPolicy() & Qt::TabFocus))
+                    w->setFocusPolicy(Qt::ClickFocus);
+            }
             break;
         case QEvent::Wheel:
-            if (auto *control = wheelValueControl(qobject_cast<QWidget *>(watched)); control && !control->hasFocus())
+            if (auto *control = wheelValueControl(qobject_cast<QWidget *>(watched)); control && !wheelChangesValue(control))
                 return scrollAround(control, static_cast<QWheelEvent *>(event));
             break;
         case QEvent::ShortcutOverride:
@@ -117,6 +141,8 @@ public:
             }
             break;
         case QEvent::MouseButtonDblClick:
+            if (watched->isWidgetType() && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton)
+                return true;
             if (lockedAt(qobject_cast<QWidget *>(watched)))
                 return true;
             // The second press of a double click presses nothing again, nor
@@ -126,6 +152,10 @@ public:
             break;
         case QEvent::MouseButtonPress: {
             auto *w = qobject_cast<QWidget *>(watched);
+            if (w && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
+                backButton(w);
+                return true;
+            }
             if (lockedAt(w))
                 return true;
             // The window system sends a double click's second press as a
@@ -139,6 +169,8 @@ public:
         }
         case QEvent::MouseButtonRelease: {
             auto *e = static_cast<QMouseEvent *>(event);
+            if (watched->isWidgetType() && e->button() == Qt::BackButton)
+                return true;
             if (e->button() == Qt::LeftButton && m_swallowRelease) {
                 m_swallowRelease = false;
                 return true;
@@ -214,6 +246,33 @@ private:
         m_clear.start();
     }
 
+    // The back button is Escape where the keyboard's focus is in the window
+    // under the pointer (an open list or menu holds the pointer, so it is
+    // that one): the key's own way closes the innermost popup, dialog or
+    // drawer first and otherwise goes back, and a screen that refuses Escape
+    // refuses the button too.
+    static void backButton(QWidget *pressed)
+    {
+        QWidget *window = pressed->window();
+        QPointer<QWidget> target = window->focusWidget() ? window->focusWidget() : window;
+        // A popup closed by a press beside it hands the press on to what is
+        // under the pointer, which would go back as well.
+        QPointer<QWidget> popup = QApplication::activePopupWidget();
+        const bool noReplay = popup && popup->testAttribute(Qt::WA_NoMouseReplay);
+        if (popup)
+            popup->setAttribute(Qt::WA_NoMouseReplay);
+        // Sent, not spontaneous: the application tries the shortcuts first,
+        // as for a key typed on the keyboard.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        if (target) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &release);
+        }
+        if (popup)
+            popup->setAttribute(Qt::WA_NoMouseReplay, noReplay);
+    }
+
     bool scrollAround(QWidget *control, QWheelEvent *event)
     {
         QAbstractScrollArea *area = nullptr;
@@ -250,6 +309,12 @@ void installDesktopInput()
         return;
     g_input = new DesktopInput;
     qApp->installEventFilter(g_input);
+}
+
+void setWheelEditsNumbers(QWidget *container)
+{
+    if (container)
+        container->setProperty(kWheelEditsNumbers, true);
 }
 
 namespace detail {

@@ -1,7 +1,11 @@
 #pragma once
 // The desktop's input habits, for every widget of the application at once:
-// - the wheel over a drop-down or number box without focus scrolls the page
-//   around it and changes nothing (nor gives it focus);
+// - the wheel over a closed drop-down or a number box scrolls the page around
+//   it and changes nothing (nor gives it focus); only the number boxes of a
+//   picker change with the wheel, and only while they have the focus;
+// - scroll areas are no Tab stops: they would take the focus and show nothing;
+// - the mouse's back button acts as Escape: it closes the innermost popup,
+//   else goes back;
 // - Enter and Return press the focused button, as Space does;
 // - Escape with a list, picker or menu open closes only that popup;
 // - the second press of a double click on a button is no second press;
@@ -14,6 +18,10 @@ namespace ui {
 
 // Installs the habits on the application; once is enough, more do nothing.
 void installDesktopInput();
+
+// The number boxes inside the container (a picker's hour and minute) change
+// with the wheel while they have the focus.
+void setWheelEditsNumbers(QWidget *container);
 
 namespace detail {
 

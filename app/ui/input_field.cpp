@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QToolButton>
 
 namespace ui {
 
@@ -115,12 +116,49 @@ void InputField::focusOutEvent(QFocusEvent *event)
     updateFloat();
 }
 
+bool InputField::event(QEvent *event)
+{
+    // Its buttons' rings reach beyond them: the field repaints when they
+    // take or lose the focus.
+    if (event->type() == QEvent::ChildPolished) {
+        auto *child = static_cast<QChildEvent *>(event)->child();
+        if (qobject_cast<QToolButton *>(child)) {
+            child->removeEventFilter(this);
+            child->installEventFilter(this);
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+bool InputField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return QLineEdit::eventFilter(watched, event);
+}
+
 void InputField::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
+    QPainter p(this);
+    // A button in the field (the eye) paints only its icon: its focus ring
+    // is drawn here, under it.
+    for (const QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!button->isVisible() || !button->hasFocus())
+            continue;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(theme::kAccent, 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF r = QRectF(button->geometry()).adjusted(1, 1, -1, -1);
+        const qreal d = qMin(qMax(r.width(), r.height()) + 8, qreal(height() - 6));
+        QRectF ring(0, 0, d, d);
+        ring.moveCenter(r.center());
+        p.drawEllipse(ring);
+        p.restore();
+    }
     if (m_label.isEmpty())
         return;
-    QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const int restSize = 15, floatSize = 12;
     QFont f = theme::font(theme::kBodyFamily, m_float > 0.5 ? 600 : 400,

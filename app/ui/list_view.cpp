@@ -799,12 +799,51 @@ void RowsView::keyPressEvent(QKeyEvent *event)
     scrollTo(m_current);
 }
 
+QModelIndex RowsView::rowToFocus() const
+{
+    const QModelIndexList inView = indexesInView();
+    if (inView.isEmpty())
+        return m_current.isValid() ? QModelIndex(m_current) : (rowCount() > 0 ? m_model->index(0, 0) : QModelIndex());
+    const QRect shown = visibleRegion().boundingRect();
+    QModelIndexList whole;
+    for (const QModelIndex &index : inView)
+        if (shown.contains(visualRect(index)))
+            whole << index;
+    // Taller than the view: the current row or the first one in it.
+    if (whole.isEmpty())
+        return inView.contains(m_current) ? QModelIndex(m_current) : inView.first();
+    if (whole.contains(m_current))
+        return m_current;
+    // The whole row nearest to where the current one is.
+    return m_current.isValid() && m_current.row() > whole.last().row() ? whole.last() : whole.first();
+}
+
+QVariant RowsView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // A scroll area brings this rectangle into view when the focus comes
+    // with Tab (and, wrongly, when Tab leaves): the focused row, not the
+    // middle of the whole list; after the focus has left, what shows now.
+    if (query == Qt::ImCursorRectangle) {
+        if (hasFocus() && m_current.isValid())
+            return visualRect(m_current);
+        const QRect shown = visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            return shown;
+        if (m_current.isValid())
+            return visualRect(m_current);
+    }
+    return QWidget::inputMethodQuery(query);
+}
+
 void RowsView::focusInEvent(QFocusEvent *event)
 {
     m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (!m_current.isValid() && rowCount() > 0) {
-        const QModelIndexList inView = indexesInView();
-        m_current = inView.isEmpty() ? m_model->index(0, 0) : inView.first();
+    // The row that takes the focus is one the user sees whole; nothing scrolls.
+    const QModelIndex focus = rowToFocus();
+    if (focus != m_current) {
+        const QModelIndex old = m_current;
+        m_current = focus;
+        updateRow(old);
     }
     updateRow(m_current);
     if (m_current.isValid() && QAccessible::isActive()) {

@@ -88,6 +88,8 @@ private:
 //
 // Keys: Up/Down, Page Up/Down, Home/End move the current row (scrolled into
 // view), Enter, Return and Space open it; a click opens the row under it.
+// Taking the focus scrolls nothing: the current row stays current when it
+// shows whole, else the nearest row that does becomes current.
 class RowsView : public QWidget {
     Q_OBJECT
 public:
@@ -129,6 +131,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     // A click, or Enter / Return / Space on the current row.
@@ -163,6 +166,8 @@ private:
     void setHover(const QModelIndex &index);
     void cancelPress();
     void dropAccessibleRows() const;
+    // The current row when it shows whole, else the nearest row that does.
+    QModelIndex rowToFocus() const;
     QStyleOptionViewItem optionFor(const QModelIndex &index) const;
 
     QPointer<QAbstractItemModel> m_model;

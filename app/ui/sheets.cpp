@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/clock.h"
+#include "ui/desktop_input.h"
 #include "ui/view_root.h"
 #include "ui/overlay_host.h"
 
@@ -17,9 +18,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
+#include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -156,6 +159,40 @@ private:
     QPointer<QWidget> m_calendar;
 };
 
+// The wheel over the calendar turns its pages, a month a notch, and leaves
+// the chosen day alone (the toolkit's calendar moved it by weeks).
+class WheelTurnsPages : public QObject {
+public:
+    WheelTurnsPages(QCalendarWidget *calendar, std::shared_ptr<bool> turning)
+        : QObject(calendar), m_calendar(calendar), m_turning(std::move(turning))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        m_delta += wheel->angleDelta().y();
+        const int notches = m_delta / 120;
+        m_delta -= notches * 120;
+        if (notches != 0) {
+            const QDate shown = QDate(m_calendar->yearShown(), m_calendar->monthShown(), 1).addMonths(-notches);
+            *m_turning = true;
+            m_calendar->setCurrentPage(shown.year(), shown.month());
+            *m_turning = false;
+        }
+        wheel->accept();
+        return true;
+    }
+
+private:
+    QCalendarWidget *m_calendar;
+    std::shared_ptr<bool> m_turning;
+    int m_delta = 0;
+};
+
 void closeWith(QPushButton *button, std::weak_ptr<DialogHandle> dialog, DialogOutcome outcome)
 {
     QObject::connect(button, &QPushButton::clicked, button, [dialog, outcome] {
@@ -179,6 +216,7 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
 
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("datePicker"));
+    setWheelEditsNumbers(box);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -243,10 +281,16 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
     };
     dimOutOfRange();
     QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, dimOutOfRange);
+    // Turned by the wheel, the page is only browsed.
+    auto turning = std::make_shared<bool>(false);
+    if (auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
+        view->viewport()->installEventFilter(new WheelTurnsPages(calendar, turning));
     // Another month or year shown (arrows, month menu, year edit): the same
     // day of it is selected, so that the headline and what OK returns follow
     // the page instead of staying on a day the user no longer sees.
-    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, [calendar](int year, int month) {
+    QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, [calendar, turning](int year, int month) {
+        if (*turning)
+            return;
         const QDate selected = calendar->selectedDate();
         if (selected.year() == year && selected.month() == month)
             return;
@@ -291,6 +335,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QTime initial, QString helpText)
         initial = QTime::currentTime();
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("timePicker"));
+    setWheelEditsNumbers(box);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

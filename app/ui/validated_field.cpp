@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -54,8 +55,27 @@ void ValidatedField::setSecret(bool withToggle)
         m_eye = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
         m_eye->setObjectName(QStringLiteral("eyeToggle"));
         connect(m_eye, &QAction::triggered, this, [this] { setTextVisible(!isTextVisible()); });
+        // A Tab stop after the field, pressed by Space and Enter; a click on
+        // it leaves the focus in the field.
+        for (QToolButton *button : m_edit->findChildren<QToolButton *>()) {
+            if (button->defaultAction() == m_eye) {
+                m_eyeButton = button;
+                button->setObjectName(QStringLiteral("eyeButton"));
+                button->setFocusPolicy(Qt::TabFocus);
+                button->setCursor(Qt::PointingHandCursor);
+            }
+        }
         updateEye();
     }
+}
+
+void ValidatedField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A screen's own Tab order names the edit and would leave the eye
+    // behind: it follows its field, whatever order the screen set.
+    if (m_eyeButton)
+        QWidget::setTabOrder(m_edit, m_eyeButton);
 }
 
 bool ValidatedField::isTextVisible() const { return m_edit->echoMode() == QLineEdit::Normal; }
@@ -75,6 +95,8 @@ void ValidatedField::updateEye()
     m_eye->setIcon(icons::icon(visible ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
                                theme::white(0.7), 22));
     m_eye->setToolTip(visible ? QStringLiteral("Passwort verbergen") : QStringLiteral("Passwort anzeigen"));
+    if (m_eyeButton)
+        m_eyeButton->setAccessibleName(m_eye->toolTip());
 }
 
 void ValidatedField::setAutofillHints(const QStringList &hints)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -8,6 +9,7 @@
 
 class QAction;
 class QLabel;
+class QToolButton;
 
 namespace ui {
 
@@ -45,6 +47,9 @@ signals:
     // Enter in the field.
     void submitted();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void showError(const QString &message);
     void updateEye();
@@ -52,6 +57,7 @@ private:
     InputField *m_edit;
     QLabel *m_error;
     QAction *m_eye = nullptr;
+    QPointer<QToolButton> m_eyeButton;
     Validator m_validator;
     Mode m_mode = Mode::OnSubmit;
 };

@@ -1,3 +1,4 @@
+#include "support/tab_walk.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
@@ -276,6 +277,52 @@ private slots:
         QVERIFY(scroll->viewport()->rect().contains(inViewport));
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
         QCOMPARE(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    }
+
+    // Tab through the dashboard: every stop shows its ring and none is a
+    // scroll area; the product list takes the focus on a row the user sees
+    // whole and stays where it was scrolled to.
+    void tabThroughTheDashboard()
+    {
+        Fixture f(1280, 700);
+        f.signInWithProfile();
+        nlohmann::ordered_json products = nlohmann::ordered_json::array();
+        for (int i = 1; i <= 12; ++i)
+            products.push_back({{"id", i}, {"type", "kvm"}, {"status", "active"}, {"expire_at", "2027-01-31"}});
+        f.backend().off("GET", "products");
+        f.backend().on("GET", "products", FakeReply::success(products));
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        Services *services = main->dashboard()->services();
+        ui::RowsView *rows = services->rowsView();
+        QTRY_COMPARE(rows->rowCount(), 12);
+        Fixture::settle();
+        // A row cut at the list's top edge.
+        QScrollBar *bar = services->refreshArea()->verticalScrollBar();
+        const int pitch = rows->visualRect(rows->model()->index(1, 0)).top();
+        QTRY_VERIFY(bar->maximum() > 2 * pitch);
+        bar->setValue(2 * pitch + pitch / 2);
+        Fixture::settle();
+        const int scrolled = bar->value();
+        main->activateWindow();
+        QWidget *first = main->dockedMenu()->entry(QStringLiteral("Mein Profil"))->findChild<TapArea *>();
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        const QList<testing::TabStop> stops = testing::walkTabStops(f.window.get());
+        QStringList names;
+        for (const testing::TabStop &stop : stops)
+            names << testing::describe(stop.widget);
+        const QString all = names.join(QStringLiteral(", "));
+        QVERIFY2(names.contains(QStringLiteral("ui::RowsView#servicesRows")), qPrintable(all));
+        for (const testing::TabStop &stop : stops) {
+            QVERIFY2(!qobject_cast<QScrollArea *>(stop.widget.data()), qPrintable(all));
+            QVERIFY2(stop.showsRing, qPrintable(QStringLiteral("no ring on %1 (%2)").arg(testing::describe(stop.widget), all)));
+        }
+        QCOMPARE(bar->value(), scrolled);
+        const QRect current = rows->visualRect(rows->currentIndex());
+        QWidget *viewport = services->refreshArea()->viewport();
+        QVERIFY(viewport->rect().contains(QRect(rows->mapTo(viewport, current.topLeft()), current.size())));
     }
 
     void narrowingHidesTheDockedMenuAndTheButtonOpensTheDrawer()

@@ -98,6 +98,19 @@ private slots:
         QCOMPARE(pw->echoMode(), QLineEdit::Normal);
         eye->trigger();
         QCOMPARE(pw->echoMode(), QLineEdit::Password);
+        // From the keyboard: the eye is the stop after the field, Space
+        // toggles it, and Tab goes on to "Einloggen".
+        s->activateWindow();
+        pw->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(pw->hasFocus());
+        QTest::keyClick(pw, Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("eyeButton"));
+        QTest::keyClick(focused, Qt::Key_Space);
+        QCOMPARE(pw->echoMode(), QLineEdit::Normal);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(s, "loginButton"));
     }
 
     void passwordSignIn_data()

@@ -30,13 +30,16 @@ private slots:
         QWidget *login = current();
         f.shoot(QStringLiteral("login"));
 
-        // Keyboard only: type, Enter to the password, Tab to the button, Space.
+        // Keyboard only: type, Enter to the password, Tab past the eye to the
+        // button, Space.
         edit(login, "identifierField")->setFocus();
         QTest::keyClicks(edit(login, "identifierField"), QStringLiteral("eva@example.org"));
         QTest::keyClick(edit(login, "identifierField"), Qt::Key_Return);
         QVERIFY(edit(login, "passwordField")->hasFocus());
         QTest::keyClicks(edit(login, "passwordField"), QStringLiteral("geheim"));
         QTest::keyClick(edit(login, "passwordField"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("eyeButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(child<QPushButton>(login, "loginButton")->hasFocus());
         QTest::keyClick(child<QPushButton>(login, "loginButton"), Qt::Key_Space);
 

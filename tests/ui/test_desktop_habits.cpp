@@ -11,6 +11,7 @@
 #include "ui/row_model.h"
 #include "ui/sheets.h"
 #include "ui/spinner.h"
+#include "ui/validated_field.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
 #include "widget/tap_area.h"
@@ -19,12 +20,14 @@
 #include "tavrel.h"
 
 #include "support/core_fixture.h"
+#include "support/tab_walk.h"
 #include "support/test_helpers.h"
 #include "support/test_window.h"
 
 #include "engine/channels.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoroSignal>
@@ -37,7 +40,9 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -184,6 +189,35 @@ std::shared_ptr<ExitSeen> requestExit(testing::CoreFixture &f, std::shared_ptr<t
     return seen;
 }
 
+// Paints the rows as the default does and notes which ones it rang.
+class RingNotingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable QSet<int> ringed;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (option.state & QStyle::State_HasFocus)
+            ringed.insert(index.row());
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 40};
+    }
+};
+
+// The rows that show whole in the scroll area's viewport.
+QList<int> wholeRows(ui::RowsView *rows, QScrollArea *area)
+{
+    QList<int> out;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QRect r = rows->visualRect(rows->model()->index(row, 0));
+        if (area->viewport()->rect().contains(QRect(rows->mapTo(area->viewport(), r.topLeft()), r.size())))
+            out << row;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestDesktopHabits : public QObject {
@@ -307,20 +341,30 @@ private slots:
 
     // ---- the wheel ------------------------------------------------------
 
-    void wheelChangesOnlyFocusedValues_data()
+    // A closed drop-down and a number box outside a picker never change with
+    // the wheel, focused or not (a pick leaves the drop-down focused): the
+    // page scrolls. The arrow keys still change a focused one.
+    void wheelScrollsPastClosedControls_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("focus"); // how it got the focus: none, tab, pick, escape
+        QTest::addColumn<QString>("input"); // wheel or down
         QTest::addColumn<bool>("valueChanges");
-        QTest::newRow("drop-down without focus: the page scrolls") << "dropdown" << false << false;
-        QTest::newRow("drop-down with focus: the value changes") << "dropdown" << true << true;
-        QTest::newRow("number box without focus: the page scrolls") << "spinbox" << false << false;
-        QTest::newRow("number box with focus: the value changes") << "spinbox" << true << true;
+        QTest::newRow("drop-down without focus: the page scrolls") << "dropdown" << "none" << "wheel" << false;
+        QTest::newRow("drop-down with focus: the page scrolls") << "dropdown" << "tab" << "wheel" << false;
+        QTest::newRow("drop-down after a pick: the page scrolls") << "dropdown" << "pick" << "wheel" << false;
+        QTest::newRow("drop-down after Escape closed its list: the page scrolls")
+            << "dropdown" << "escape" << "wheel" << false;
+        QTest::newRow("drop-down with focus: Down changes it") << "dropdown" << "tab" << "down" << true;
+        QTest::newRow("number box without focus: the page scrolls") << "spinbox" << "none" << "wheel" << false;
+        QTest::newRow("number box with focus: the page scrolls") << "spinbox" << "tab" << "wheel" << false;
+        QTest::newRow("number box with focus: Down changes it") << "spinbox" << "tab" << "down" << true;
     }
-    void wheelChangesOnlyFocusedValues()
+    void wheelScrollsPastClosedControls()
     {
         QFETCH(QString, control);
-        QFETCH(bool, focused);
+        QFETCH(QString, focus);
+        QFETCH(QString, input);
         QFETCH(bool, valueChanges);
         testing::UiWindow w(800, 400);
         ui::Page *page = openPage();
@@ -328,11 +372,12 @@ private slots:
         top->setFixedHeight(300);
         page->content()->addWidget(top);
         QWidget *target = nullptr;
+        AppDropdown *dropdown = nullptr;
         std::function<QString()> value;
         if (control == QLatin1String("dropdown")) {
-            auto *d = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
-            target = d;
-            value = [d] { return d->value(); };
+            dropdown = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
+            target = dropdown;
+            value = [dropdown] { return dropdown->value(); };
         } else {
             auto *s = new QSpinBox;
             s->setRange(0, 10);
@@ -351,19 +396,101 @@ private slots:
         QVERIFY(target->isVisible());
         // Neither a click nor the wheel gave it focus through its policy.
         QVERIFY((target->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
-        if (focused) {
-            target->setFocus();
-            QTRY_VERIFY(target->hasFocus());
-        } else {
+        page->activateWindow();
+        if (focus == QLatin1String("none")) {
             page->setFocus();
+        } else {
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(target->hasFocus());
+        }
+        if (focus == QLatin1String("pick") || focus == QLatin1String("escape")) {
+            dropdown->showPopup();
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QAbstractItemView *list = dropdown->view();
+            if (focus == QLatin1String("pick")) {
+                const QRect entry = list->visualRect(list->model()->index(1, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+            } else {
+                QTest::keyClick(list, Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QTRY_VERIFY(dropdown->hasFocus());
+            QCOMPARE(dropdown->value(), focus == QLatin1String("pick") ? QStringLiteral("plain") : QStringLiteral("fra1"));
+            bar->setValue(200);
+            settle();
+            // The window is active again once the list's own window closed:
+            // the drop-down keeps the focus.
+            page->activateWindow();
+            QTRY_VERIFY(dropdown->hasFocus());
         }
         const QString before = value();
         const int scrolled = bar->value();
-        wheel(target, -120);
+        if (input == QLatin1String("wheel"))
+            wheel(target, -120);
+        else
+            QTest::keyClick(target, Qt::Key_Down);
         settle();
         QCOMPARE(value() != before, valueChanges);
-        if (!valueChanges)
+        if (input == QLatin1String("wheel"))
             QVERIFY(bar->value() > scrolled);
+    }
+
+    // Inside a picker the number boxes are the control: the focused one
+    // changes with the wheel. The calendar's wheel turns its pages only.
+    void wheelInPickers_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<QString>("expected"); // hour, or month shown and date chosen
+        QTest::newRow("focused hour box: the hour changes") << "hours" << -120 << "09";
+        QTest::newRow("minute box without focus: nothing changes") << "minutes" << -120 << "30";
+        QTest::newRow("calendar, wheel down: the next month shows, the day stays")
+            << "calendar" << -120 << "2027-01 2026-12-16";
+        QTest::newRow("calendar, wheel up twice: two months back, the day stays")
+            << "calendar" << 240 << "2026-10 2026-12-16";
+        QTest::newRow("calendar, half a notch: nothing yet") << "calendar" << -60 << "2026-12 2026-12-16";
+    }
+    void wheelInPickers()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, delta);
+        QFETCH(QString, expected);
+        testing::UiWindow w;
+        openPage();
+        std::optional<QCoro::Task<std::optional<QDate>>> date;
+        std::optional<QCoro::Task<std::optional<QTime>>> time;
+        if (target == QLatin1String("calendar")) {
+            ui::DatePickerOptions options;
+            options.initial = QDate(2026, 12, 16);
+            date.emplace(ui::pickDate(options));
+        } else {
+            time.emplace(ui::pickTime(QTime(10, 30)));
+        }
+        QTRY_VERIFY(!ui::openDialogs().isEmpty());
+        QWidget *box = ui::openDialogs().last()->widget();
+        if (target == QLatin1String("calendar")) {
+            auto *calendar = box->findChild<QCalendarWidget *>();
+            QVERIFY(calendar);
+            auto *view = calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(view);
+            wheel(view->viewport(), delta);
+            settle();
+            const QString shown = QStringLiteral("%1-%2").arg(calendar->yearShown()).arg(calendar->monthShown(), 2, 10,
+                                                                                            QLatin1Char('0'));
+            QCOMPARE(shown + QLatin1Char(' ') + calendar->selectedDate().toString(Qt::ISODate), expected);
+        } else {
+            auto *hours = box->findChild<QSpinBox *>(QStringLiteral("timePickerHours"));
+            auto *minutes = box->findChild<QSpinBox *>(QStringLiteral("timePickerMinutes"));
+            QTRY_VERIFY(hours->hasFocus());
+            QSpinBox *spin = target == QLatin1String("hours") ? hours : minutes;
+            const QString before = spin->text();
+            wheel(spin, delta);
+            settle();
+            QCOMPARE(spin->text(), expected);
+            QCOMPARE(spin == hours, spin->text() != before);
+        }
+        ui::closeOpenDialogs();
+        settle();
     }
 
     // ---- Enter and Space --------------------------------------------------
@@ -451,20 +578,35 @@ private slots:
 
     // ---- Escape -----------------------------------------------------------
 
+    // The mouse's back button goes where Escape goes: the innermost popup
+    // first, then back. It is pressed beside the popup, over the page.
     void escapeClosesTheInnermostPopup_data()
     {
         QTest::addColumn<QString>("popup");
-        QTest::newRow("drop-down list") << "dropdown";
-        QTest::newRow("menu") << "menu";
-        QTest::newRow("date picker") << "date";
-        QTest::newRow("time picker") << "time";
-        QTest::newRow("bottom sheet") << "sheet";
-        QTest::newRow("drop-down list in a bottom sheet") << "sheetDropdown";
+        QTest::addColumn<bool>("backButton");
+        for (const bool back : {false, true}) {
+            const char *how = back ? "back button" : "Escape";
+            QTest::addRow("%s: drop-down list", how) << "dropdown" << back;
+            QTest::addRow("%s: menu", how) << "menu" << back;
+            QTest::addRow("%s: date picker", how) << "date" << back;
+            QTest::addRow("%s: time picker", how) << "time" << back;
+            QTest::addRow("%s: bottom sheet", how) << "sheet" << back;
+            QTest::addRow("%s: drop-down list in a bottom sheet", how) << "sheetDropdown" << back;
+        }
     }
     void escapeClosesTheInnermostPopup()
     {
         QFETCH(QString, popup);
+        QFETCH(bool, backButton);
         testing::UiWindow w;
+        // Over the page, away from every popup.
+        const QPoint beside(w.window->width() - 20, w.window->height() - 20);
+        auto pressEscape = [&](QWidget *focus) {
+            if (backButton)
+                QTest::mouseClick(w.window->windowHandle(), Qt::BackButton, {}, beside);
+            else
+                QTest::keyClick(focus, Qt::Key_Escape);
+        };
         ui::Page *page = openPage();
         auto *dropdown = new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {});
         page->content()->addWidget(dropdown);
@@ -472,7 +614,7 @@ private slots:
         auto isPopupOpen = [] { return QApplication::activePopupWidget() != nullptr; };
         std::function<bool()> open;
         ui::Dialog sheet;
-        QMenu menu(page);
+        QMenu menu; // no child of the page, which going back deletes
         menu.addAction(QStringLiteral("Umbenennen"));
         std::optional<QCoro::Task<std::optional<QDate>>> date;
         std::optional<QCoro::Task<std::optional<QTime>>> time;
@@ -507,7 +649,7 @@ private slots:
         QWidget *focus = popupWidget ? (popupWidget->focusWidget() ? popupWidget->focusWidget() : popupWidget)
                                      : QApplication::focusWidget();
         QVERIFY(focus);
-        QTest::keyClick(focus, Qt::Key_Escape);
+        pressEscape(focus);
         QTRY_VERIFY(!open());
         settle();
         // Only the popup closed: the screen is still there...
@@ -521,8 +663,221 @@ private slots:
         page->activateWindow();
         dropdown->setFocus();
         QTRY_VERIFY(dropdown->hasFocus());
-        QTest::keyClick(dropdown, Qt::Key_Escape);
+        pressEscape(dropdown);
         QTRY_COMPARE(ui::Navigator::instance().current()->objectName(), QStringLiteral("below"));
+    }
+
+    // ---- focus you can see --------------------------------------------------
+
+    // Every Tab stop shows its ring; the page's scroll area and a list's are
+    // no stops; the eye of a password field is one.
+    void everyTabStopShowsItsRing()
+    {
+        testing::UiWindow w(800, 700);
+        ui::Page *page = openPage();
+        auto *before = new QPushButton(QStringLiteral("Davor"));
+        before->setObjectName(QStringLiteral("before"));
+        page->content()->addWidget(before);
+        auto *password = new ui::ValidatedField(QStringLiteral("Passwort"), QStringLiteral("vpn_key"));
+        password->setSecret();
+        page->content()->addWidget(password);
+        page->content()->addWidget(new AppDropdown(QStringLiteral("fra1"), places(), [](const QString &) {}));
+        auto *list = new ui::ListView;
+        list->setFixedHeight(240);
+        list->setModel(rowModel(list, 30));
+        list->showRows();
+        page->content()->addWidget(list);
+        auto *after = new QPushButton(QStringLiteral("Danach"));
+        after->setObjectName(QStringLiteral("after"));
+        page->content()->addWidget(after);
+        settle();
+        page->activateWindow();
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        const QList<testing::TabStop> stops = testing::walkTabStops(w.window.get());
+        QStringList names;
+        for (const testing::TabStop &stop : stops) {
+            names << testing::describe(stop.widget);
+            QVERIFY2(!qobject_cast<QScrollArea *>(stop.widget.data()), qPrintable(names.join(QStringLiteral(", "))));
+            QVERIFY2(stop.showsRing, qPrintable(QStringLiteral("no ring on ") + names.last()));
+        }
+        // Field, eye, drop-down, rows, in this order between the buttons.
+        const int at = names.indexOf(QStringLiteral("QPushButton#before"));
+        QVERIFY(at >= 0 && at + 5 < names.size());
+        QCOMPARE(names.mid(at, 6), (QStringList{"QPushButton#before", "ui::InputField#", "QLineEditIconButton#eyeButton",
+                                                 "AppDropdown#appDropdown", "ui::RowsView#rowsView",
+                                                 "QPushButton#after"}));
+    }
+
+    // A list that takes the focus rings a row the user sees whole and
+    // scrolls nothing: the current row when it shows whole, else the
+    // nearest whole one; in a list of its own or in the page's column.
+    void aListTakesTheFocusWithoutScrolling_data()
+    {
+        QTest::addColumn<bool>("ownArea");
+        QTest::addColumn<QString>("current"); // none, shown, above, below
+        QTest::addColumn<QString>("expected"); // first, same, last
+        for (const bool own : {true, false}) {
+            const char *where = own ? "list" : "page column";
+            QTest::addRow("%s, no current row: the first whole row", where) << own << "none" << "first";
+            QTest::addRow("%s, current row in view: it stays", where) << own << "shown" << "same";
+            QTest::addRow("%s, current row scrolled away above: the first whole row", where) << own << "above"
+                                                                                              << "first";
+            QTest::addRow("%s, current row scrolled away below: the last whole row", where) << own << "below"
+                                                                                             << "last";
+        }
+    }
+    void aListTakesTheFocusWithoutScrolling()
+    {
+        QFETCH(bool, ownArea);
+        QFETCH(QString, current);
+        QFETCH(QString, expected);
+        testing::UiWindow w(800, 600);
+        ui::Page *page = openPage();
+        auto *before = new QPushButton(QStringLiteral("Davor"));
+        page->content()->addWidget(before);
+        auto *model = rowModel(page, 40);
+        auto *delegate = new RingNotingDelegate(page);
+        ui::RowsView *rows = nullptr;
+        QScrollArea *area = nullptr;
+        if (ownArea) {
+            auto *list = new ui::ListView;
+            list->setFixedHeight(300);
+            list->setModel(model);
+            list->setDelegate(delegate);
+            list->showRows();
+            page->content()->addWidget(list);
+            rows = list->rowsView();
+            area = list->scrollArea();
+        } else {
+            rows = new ui::RowsView;
+            rows->setSpacing(10);
+            rows->setModel(model);
+            rows->setDelegate(delegate);
+            page->content()->addWidget(rows);
+            area = page->scrollArea();
+        }
+        page->content()->addWidget(new QPushButton(QStringLiteral("Danach")));
+        settle();
+        // Scrolled so that a row is cut at the top edge.
+        QScrollBar *bar = area->verticalScrollBar();
+        const int pitch = rows->visualRect(model->index(1, 0)).top() - rows->visualRect(model->index(0, 0)).top();
+        const int cut = rows->mapTo(area->widget(), QPoint(0, 0)).y() + 8 * pitch + 20;
+        QTRY_VERIFY(bar->maximum() > cut);
+        bar->setValue(cut);
+        settle();
+        const QList<int> whole = wholeRows(rows, area);
+        QVERIFY(whole.size() >= 3);
+        if (current == QLatin1String("shown"))
+            rows->setCurrentIndex(model->index(whole.at(1), 0));
+        else if (current == QLatin1String("above"))
+            rows->setCurrentIndex(model->index(1, 0));
+        else if (current == QLatin1String("below"))
+            rows->setCurrentIndex(model->index(38, 0));
+        const int want = expected == QLatin1String("first") ? whole.first()
+                         : expected == QLatin1String("last") ? whole.last()
+                                                             : whole.at(1);
+        const int scrolled = bar->value();
+        page->activateWindow();
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(rows->hasFocus());
+        settle();
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(rows->currentIndex().row(), want);
+        delegate->ringed.clear();
+        rows->grab();
+        QCOMPARE(delegate->ringed, QSet<int>{want});
+        // Enter opens the row the user sees.
+        QSignalSpy opened(rows, &ui::RowsView::activated);
+        QTest::keyClick(rows, Qt::Key_Return);
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(opened.first().first().toModelIndex().row(), want);
+    }
+
+    // Tab out of a list that was scrolled on with the wheel leaves it where
+    // the user put it.
+    void tabLeavesAListWhereItIs()
+    {
+        testing::UiWindow w(800, 600);
+        ui::Page *page = openPage();
+        auto *list = new ui::ListView;
+        list->setFixedHeight(300);
+        list->setModel(rowModel(list, 40));
+        list->showRows();
+        page->content()->addWidget(list);
+        auto *after = new QPushButton(QStringLiteral("Danach"));
+        page->content()->addWidget(after);
+        settle();
+        page->activateWindow();
+        list->rowsView()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->rowsView()->hasFocus());
+        QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 500);
+        for (int i = 0; i < 4; ++i)
+            wheel(list->scrollArea()->viewport(), -120);
+        settle();
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        QTest::keyClick(list->rowsView(), Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        settle();
+        QCOMPARE(bar->value(), scrolled);
+    }
+
+    // The eye of a password field: a Tab stop after the field with its ring,
+    // toggled by Space and Enter; a click toggles it and leaves the focus in
+    // the field.
+    void eyeTogglesFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("Space") << "space";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("keypad Enter") << "keypad";
+        QTest::newRow("click") << "click";
+    }
+    void eyeTogglesFromTheKeyboard()
+    {
+        QFETCH(QString, press);
+        testing::UiWindow w(800, 500);
+        ui::Page *page = openPage();
+        auto *password = new ui::ValidatedField(QStringLiteral("Passwort"), QStringLiteral("vpn_key"));
+        password->setSecret();
+        page->content()->addWidget(password);
+        auto *after = new QPushButton(QStringLiteral("Anmelden"));
+        page->content()->addWidget(after);
+        // As the sign-in screens order their fields.
+        QWidget::setTabOrder(password->edit(), after);
+        settle();
+        QToolButton *eye = nullptr;
+        for (QToolButton *b : password->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("eyeToggle"))
+                eye = b;
+        QVERIFY(eye);
+        page->activateWindow();
+        password->edit()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(password->edit()->hasFocus());
+        QVERIFY(!password->isTextVisible());
+        if (press == QLatin1String("click")) {
+            QTest::mouseClick(eye, Qt::LeftButton, {}, eye->rect().center());
+            QVERIFY(password->isTextVisible());
+            QVERIFY(password->edit()->hasFocus());
+            return;
+        }
+        QTest::keyClick(password->edit(), Qt::Key_Tab);
+        QTRY_VERIFY(eye->hasFocus());
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Passwort anzeigen"));
+        const int key = press == QLatin1String("space") ? Qt::Key_Space : press == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = press == QLatin1String("keypad") ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(eye, Qt::Key(key), mods);
+        QVERIFY(password->isTextVisible());
+        QCOMPARE(eye->accessibleName(), QStringLiteral("Passwort verbergen"));
+        QTest::keyClick(eye, Qt::Key(key), mods);
+        QVERIFY(!password->isTextVisible());
+        QVERIFY(eye->hasFocus());
+        QTest::keyClick(eye, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
     }
 
     // ---- double clicks ----------------------------------------------------
