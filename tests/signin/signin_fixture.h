@@ -176,11 +176,36 @@ inline QString topToastText()
     return {};
 }
 
-// Replaces the messaging plug-in's getToken with one that never answers.
-inline void silenceDeviceToken(testing::CoreFixture &core)
+// Holds the messaging plug-in's calls unanswered while it lives. Going, it
+// answers them late, so the fixture does not wait for them at its end.
+class SilencedDeviceToken {
+public:
+    explicit SilencedDeviceToken(testing::CoreFixture &core) : m_held(std::make_shared<std::vector<engine::ReplyFn>>())
+    {
+        core.messenger.setMethodHandler(engine::channels::FirebaseMessaging,
+                                        [held = m_held](const engine::MethodCall &, engine::ReplyFn reply) {
+                                            held->push_back(std::move(reply));
+                                        });
+    }
+    SilencedDeviceToken(const SilencedDeviceToken &) = delete;
+    SilencedDeviceToken &operator=(const SilencedDeviceToken &) = delete;
+    ~SilencedDeviceToken()
+    {
+        std::vector<engine::ReplyFn> held;
+        held.swap(*m_held);
+        for (engine::ReplyFn &reply : held)
+            reply(engine::MethodResult::notImplementedResult());
+    }
+
+private:
+    std::shared_ptr<std::vector<engine::ReplyFn>> m_held;
+};
+
+// Replaces the messaging plug-in's getToken with one that does not answer
+// while the returned holder lives; declare it after the fixture.
+[[nodiscard]] inline std::unique_ptr<SilencedDeviceToken> silenceDeviceToken(testing::CoreFixture &core)
 {
-    core.messenger.setMethodHandler(engine::channels::FirebaseMessaging,
-                                    [](const engine::MethodCall &, engine::ReplyFn) { /* never answers */ });
+    return std::make_unique<SilencedDeviceToken>(core);
 }
 
 } // namespace signin

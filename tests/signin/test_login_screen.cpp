@@ -197,7 +197,7 @@ private slots:
     void withoutDeviceTokenTheSignInGoesOnWithAnEmptyOne()
     {
         Fixture f;
-        silenceDeviceToken(f.core);
+        const auto silent = silenceDeviceToken(f.core);
         scriptAccount(f.backend());
         f.backend().on("POST", "auth/login", FakeReply::success({{"access_token", "t"}}));
         LoginScreen *s = openLogin();
@@ -216,7 +216,7 @@ private slots:
     void deviceTokenWaitsAtMostFiveSeconds()
     {
         Fixture f;
-        silenceDeviceToken(f.core);
+        const auto silent = silenceDeviceToken(f.core);
         QElapsedTimer timer;
         timer.start();
         const auto token = testing::runTask(platform::deviceToken());

@@ -138,7 +138,7 @@ private slots:
     void withoutDeviceTokenRegistersWithAnEmptyOne()
     {
         Fixture f;
-        silenceDeviceToken(f.core);
+        const auto silent = silenceDeviceToken(f.core);
         f.backend().on("POST", "auth/register", FakeReply::error(QStringLiteral("E-Mail vergeben"), 422));
         QWidget *s = openRegister();
         fillValid(s);
