@@ -190,8 +190,10 @@ private slots:
         const QString prefix = QStringLiteral("tavrel://register?ref=");
         const QString link = prefix + QString(length - prefix.size(), QLatin1Char('a'));
         SingleInstance second(base() + "-long");
-        QVERIFY(second.forwardToRunning(link, 5000));
-        QVERIFY(second.forwardToRunning(QStringLiteral("tavrel://topup"), 5000));
+        // The receipt cannot come while this thread sends, so each call waits
+        // its whole time-out; the link is in the socket by then.
+        QVERIFY(second.forwardToRunning(link, 1000));
+        QVERIFY(second.forwardToRunning(QStringLiteral("tavrel://topup"), 1000));
         QTRY_VERIFY(!received.isEmpty() && received.last().at(0).toString() == QLatin1String("tavrel://topup"));
         QStringList got;
         for (const QList<QVariant> &message : received)
