@@ -15,6 +15,10 @@
 #include <QNetworkCookieJar>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 const QString MaintenanceAwareClient::kMaintenanceTitle = QStringLiteral("Wartungsmodus");
 const QString MaintenanceAwareClient::kMaintenanceFallbackText =
     QStringLiteral("Der Shop befindet sich aktuell im Wartungsmodus. Bitte versuche es später erneut.");
@@ -219,14 +223,84 @@ bool isRedirect(int status)
 // As many hops as Qt would follow.
 constexpr int kMaxRedirects = 50;
 
-// Resumes when the reply finishes, aborted included, or is destroyed
-// unfinished (with its manager): a reply that goes away never leaves its
-// sender suspended. Resumes right in the signal, so an abort() ends the send
-// before it returns.
-class ReplyDone {
+// What is taken of a reply's body in one turn of the loop: Qt buffers what
+// arrives while the window is busy, tens of megabytes of a large file, and
+// one copy of all of it would hold the window.
+constexpr qint64 kBodyPieceBytes = 1 << 20;
+
+// Takes a reply's body as it arrives, at most a piece per turn of the loop.
+// Done once the reply has finished and its body is taken whole, or at once
+// when it ends without an HTTP status (a transport failure, an abort). Goes
+// with its reply.
+class BodyReader : public QObject {
 public:
-    explicit ReplyDone(QNetworkReply *reply) : m_reply(reply) {}
-    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+    explicit BodyReader(QNetworkReply *reply) : QObject(reply), m_reply(reply)
+    {
+        connect(reply, &QNetworkReply::readyRead, this, &BodyReader::take);
+        connect(reply, &QNetworkReply::finished, this, &BodyReader::take);
+    }
+
+    QByteArray body;
+    bool isDone() const { return m_done; }
+    void whenDone(std::function<void()> done) { m_whenDone = std::move(done); }
+
+private:
+    void take()
+    {
+        m_scheduled = false;
+        if (m_done)
+            return;
+        if (m_reply->isFinished() && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            finish();
+            return;
+        }
+        if (!m_reserved) {
+            m_reserved = true;
+            const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0 && length <= (qint64(256) << 20))
+                body.reserve(qsizetype(length));
+        }
+        // Straight into the body: no piece of its own to copy and free.
+        const qint64 piece = std::min(m_reply->bytesAvailable(), kBodyPieceBytes);
+        if (piece > 0) {
+            const qsizetype at = body.size();
+            body.resize(at + qsizetype(piece));
+            const qint64 got = m_reply->read(body.data() + at, piece);
+            body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        }
+        if (m_reply->bytesAvailable() > 0) {
+            if (!m_scheduled) {
+                m_scheduled = true;
+                QMetaObject::invokeMethod(this, &BodyReader::take, Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (m_reply->isFinished())
+            finish();
+    }
+
+    void finish()
+    {
+        m_done = true;
+        if (std::function<void()> done = std::exchange(m_whenDone, {}))
+            done();
+    }
+
+    QNetworkReply *m_reply;
+    bool m_reserved = false;
+    bool m_scheduled = false;
+    bool m_done = false;
+    std::function<void()> m_whenDone;
+};
+
+// Resumes when the reader is done, or when it goes unfinished with its reply
+// (destroyed with its manager): a reply that goes away never leaves its
+// sender suspended. Resumes right in the reply's signal where it can, so an
+// abort() ends the send before it returns.
+class BodyDone {
+public:
+    explicit BodyDone(BodyReader *reader) : m_reader(reader) {}
+    bool await_ready() const noexcept { return !m_reader || m_reader->isDone(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
         auto once = std::make_shared<bool>(false);
@@ -236,13 +310,13 @@ public:
             *once = true;
             handle.resume();
         };
-        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
-        QObject::connect(m_reply, &QObject::destroyed, resume);
+        m_reader->whenDone(resume);
+        QObject::connect(m_reader, &QObject::destroyed, resume);
     }
     void await_resume() const noexcept {}
 
 private:
-    QPointer<QNetworkReply> m_reply;
+    QPointer<BodyReader> m_reader;
 };
 
 } // namespace
@@ -279,17 +353,9 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
         if (request.owned)
             QObject::connect(request.owner.data(), &QObject::destroyed, reply.data(), &QNetworkReply::abort,
                              Qt::QueuedConnection);
-        // Taken as it arrives: a long body is no one long copy at the end.
-        auto body = std::make_shared<QByteArray>();
-        QObject::connect(reply.data(), &QNetworkReply::readyRead, reply.data(), [reply, body] {
-            if (body->isEmpty()) {
-                const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                if (length > 0 && length <= (qint64(256) << 20))
-                    body->reserve(qsizetype(length));
-            }
-            body->append(reply->readAll());
-        });
-        co_await ReplyDone(reply);
+        // Taken as it arrives, a piece per turn: a long body is no one long copy.
+        auto *reader = new BodyReader(reply);
+        co_await BodyDone(reader);
         if (!reply)
             co_return api::HttpResponse{}; // destroyed unfinished
         response = api::HttpResponse{};
@@ -298,8 +364,7 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
         QUrl target;
         if (status.isValid()) {
             response.status = status.toInt();
-            body->append(reply->readAll());
-            response.body = std::move(*body);
+            response.body = std::move(reader->body);
             response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
             if (response.contentType.isEmpty())
                 response.contentType = reply->rawHeader("Content-Type");

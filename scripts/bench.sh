@@ -192,8 +192,8 @@ END {
     mb = i == 1 ? 10 : 50
     row("editor: " mb " MB file, longest UI block", "editor" mb "_block_ms", "ms", "", "< 50 ms")
     row("editor: " mb " MB file, open to text shown", "editor" mb "_load_ms", "ms", "", "")
-    row("editor: " mb " MB file, memory after (x file)", "editor" mb "_mem_x", "x", "", "< 4x")
-    row("editor: " mb " MB file, memory at peak (x file)", "editor" mb "_peak_x", "x", "", "")
+    row("editor: " mb " MB file, memory after", "editor" mb "_mem_x", "x file", "", "< 4x")
+    row("editor: " mb " MB file, memory at peak", "editor" mb "_peak_x", "x file", "", "")
   }
 }' "$results"
 echo

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 #include <QTest>
 
 using api::Form;
@@ -299,6 +301,40 @@ private slots:
         // What reached the server, if anything, is cut short.
         const auto received = backend.last("POST", "upload");
         QVERIFY(received.parts.size() < 2 || received.parts[1].content.size() < 256 * 1024);
+    }
+
+    // What Qt buffered of a long reply while the window was busy is taken a
+    // piece per turn of the loop, not in one copy that holds the window.
+    void aLongReplyIsTakenInPieces()
+    {
+        constexpr qsizetype kBytes = 8 * 1024 * 1024;
+        testing::FakeBackend backend;
+        backend.on("GET", "content", FakeReply::raw(QByteArray(kBytes, 'x'), "application/octet-stream"));
+        MaintenanceAwareClient client;
+        api::HttpRequest request;
+        request.verb = Verb::Get;
+        request.url = QUrl(backend.baseUrl() + "content");
+        int turns = -1; // of the loop, from the busy spell on
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (turns >= 0) {
+                ++turns;
+            } else if (backend.count("GET", "content") == 1) {
+                // The window is busy once the reply is on its way; the
+                // network thread reads on meanwhile.
+                QThread::msleep(500);
+                turns = 0;
+            }
+        });
+        ticker.start();
+        auto response = testing::runTask(client.send(request));
+        ticker.stop();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(response->body.size(), kBytes);
+        // About one turn per megabyte; taken whole, it would be one or two.
+        QVERIFY2(turns >= int(kBytes / (1024 * 1024)) / 2, qPrintable(QString::number(turns)));
     }
 
     // Requests carry nothing that the cache setting would add.
