@@ -6,6 +6,7 @@
 //
 //   tavrel_editor_bench --mb N    prints block_ms, load_ms, mem_x, peak_x
 
+#include "backend_process.h"
 #include "support/fake_backend.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_plugins.h"
@@ -26,11 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,42 +50,6 @@ std::string serverLog(qint64 bytes)
     while (!log.empty() && (uchar(log.back()) & 0x80))
         log.pop_back();
     return log;
-}
-
-// Forks the backend before this process starts a thread; its base URL, or
-// "" when it did not start. It ends with this process.
-QString startBackendProcess(qint64 bytes)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        close(fds[0]);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        testing::FakeBackend backend;
-        testing::FakeReply check = testing::FakeReply::success();
-        check.contentType = "application/json; charset=utf-8";
-        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), check);
-        testing::FakeReply file = testing::FakeReply::success({{"contents", serverLog(bytes)}});
-        file.contentType = "application/json; charset=utf-8"; // sent as it is
-        backend.on(QStringLiteral("GET"), QStringLiteral("products/gameserver/77/files/content"), file);
-        const QByteArray url = backend.baseUrl().toUtf8() + '\n';
-        if (write(fds[1], url.constData(), size_t(url.size())) != url.size())
-            _exit(1);
-        close(fds[1]);
-        for (;;)
-            pause();
-    }
-    close(fds[1]);
-    QByteArray url;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        url += c;
-    close(fds[0]);
-    return QString::fromUtf8(url);
 }
 
 // Resident memory now and at its peak since the last reset, in MB.
@@ -118,7 +80,14 @@ int main(int argc, char **argv)
         if (QByteArrayView(argv[i]) == "--mb")
             mb = QByteArray(argv[i + 1]).toInt();
     const qint64 bytes = qint64(mb) * 1024 * 1024;
-    const QString baseUrl = startBackendProcess(bytes);
+    const QString baseUrl = bench::startBackendProcess([bytes](testing::FakeBackend &backend) {
+        testing::FakeReply check = testing::FakeReply::success();
+        check.contentType = "application/json; charset=utf-8";
+        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), check);
+        testing::FakeReply file = testing::FakeReply::success({{"contents", serverLog(bytes)}});
+        file.contentType = "application/json; charset=utf-8"; // sent as it is
+        backend.on(QStringLiteral("GET"), QStringLiteral("products/gameserver/77/files/content"), file);
+    });
     if (baseUrl.isEmpty()) {
         std::fprintf(stderr, "tavrel_editor_bench: the backend process did not start\n");
         return 1;

@@ -6,6 +6,7 @@
 //
 //   tavrel_memory_bench --products N    prints rss_mb and pss_mb
 
+#include "backend_process.h"
 #include "bench_data.h"
 
 #include "support/fake_backend.h"
@@ -30,9 +31,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/prctl.h>
-#include <csignal>
-#include <unistd.h>
 
 namespace {
 
@@ -43,45 +41,6 @@ testing::FakeReply uncompressed(testing::FakeReply reply)
 {
     reply.contentType = "application/json; charset=utf-8";
     return reply;
-}
-
-// Forks the backend before this process starts a thread; returns its base
-// URL, or "" when it did not start. It ends with this process.
-QString startBackendProcess(int count)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        close(fds[0]);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        testing::FakeBackend backend;
-        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
-        backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
-                   uncompressed(testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
-                                                {"email", "mia@example.org"}, {"login_username", "mia"},
-                                                {"support_pin", "4711"}, {"tickets", 3}})));
-        backend.on(QStringLiteral("GET"), QStringLiteral("products"),
-                   uncompressed(testing::FakeReply::success(bench::productsJson(count))));
-        backend.on(QStringLiteral("GET"), QStringLiteral("affiliate"),
-                   uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
-        const QByteArray url = backend.baseUrl().toUtf8() + '\n';
-        if (write(fds[1], url.constData(), size_t(url.size())) != url.size())
-            _exit(1);
-        close(fds[1]);
-        for (;;)
-            pause();
-    }
-    close(fds[1]);
-    QByteArray url;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        url += c;
-    close(fds[0]);
-    return QString::fromUtf8(url);
 }
 
 QPair<double, double> memoryMb()
@@ -110,7 +69,17 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArrayView(argv[i]) == "--products")
             count = QByteArray(argv[i + 1]).toInt();
-    const QString baseUrl = startBackendProcess(count);
+    const QString baseUrl = bench::startBackendProcess([count](testing::FakeBackend &backend) {
+        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
+        backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
+                   uncompressed(testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
+                                                {"email", "mia@example.org"}, {"login_username", "mia"},
+                                                {"support_pin", "4711"}, {"tickets", 3}})));
+        backend.on(QStringLiteral("GET"), QStringLiteral("products"),
+                   uncompressed(testing::FakeReply::success(bench::productsJson(count))));
+        backend.on(QStringLiteral("GET"), QStringLiteral("affiliate"),
+                   uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
+    });
     if (baseUrl.isEmpty()) {
         std::fprintf(stderr, "tavrel_memory_bench: the backend process did not start\n");
         return 1;
