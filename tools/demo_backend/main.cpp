@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     // Log the requests as they come, and keep the record small.
     int printed = 0;
     QTimer log;
-    QObject::connect(&log, &QTimer::timeout, &app, [&backend, &printed] {
+    const auto printNew = [&backend, &printed] {
         const auto requests = backend.requests();
         for (int i = printed; i < requests.size(); ++i)
             std::cout << "  " << requests[i].method.toStdString() << " /"
@@ -92,11 +92,13 @@ int main(int argc, char **argv)
             backend.clearRequests();
             printed = 0;
         }
-    });
+    };
+    QObject::connect(&log, &QTimer::timeout, &app, printNew);
     log.start(300);
 
     const int rc = app.exec();
     log.stop();
+    printNew(); // what came in since the last turn of the timer
     close(stopFd);
     std::cout << "Demo-Backend beendet." << std::endl;
     return rc;
