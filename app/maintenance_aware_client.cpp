@@ -234,14 +234,26 @@ constexpr qint64 kBodyPieceBytes = 1 << 20;
 // with its reply.
 class BodyReader : public QObject {
 public:
+    static constexpr const char *kName = "bodyReader";
+
     explicit BodyReader(QNetworkReply *reply) : QObject(reply), m_reply(reply)
     {
+        setObjectName(QLatin1String(kName));
         connect(reply, &QNetworkReply::readyRead, this, &BodyReader::take);
         connect(reply, &QNetworkReply::finished, this, &BodyReader::take);
     }
 
     QByteArray body;
     bool isDone() const { return m_done; }
+    // Cut off: no answer, whatever has arrived (an aborted reply keeps its
+    // status, and a finished one can't be aborted any more).
+    bool isCancelled() const { return m_cancelled; }
+    void cancel()
+    {
+        m_cancelled = true;
+        if (!m_done)
+            finish();
+    }
     void whenDone(std::function<void()> done) { m_whenDone = std::move(done); }
 
 private:
@@ -250,7 +262,10 @@ private:
         m_scheduled = false;
         if (m_done)
             return;
-        if (m_reply->isFinished() && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        if (m_reply->error() == QNetworkReply::OperationCanceledError)
+            m_cancelled = true;
+        if (m_cancelled
+            || (m_reply->isFinished() && !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())) {
             finish();
             return;
         }
@@ -290,6 +305,7 @@ private:
     bool m_reserved = false;
     bool m_scheduled = false;
     bool m_done = false;
+    bool m_cancelled = false;
     std::function<void()> m_whenDone;
 };
 
@@ -348,16 +364,22 @@ QCoro::Task<api::HttpResponse> MaintenanceAwareClient::sendRaw(QNetworkAccessMan
         QPointer<QNetworkReply> reply = dispatch(client, request);
         if (!reply)
             co_return api::HttpResponse{};
+        // Taken as it arrives, a piece per turn: a long body is no one long copy.
+        auto *reader = new BodyReader(reply);
         // Cut off in the next turn: an owner that is going away is still
         // being taken apart when it tells.
         if (request.owned)
-            QObject::connect(request.owner.data(), &QObject::destroyed, reply.data(), &QNetworkReply::abort,
-                             Qt::QueuedConnection);
-        // Taken as it arrives, a piece per turn: a long body is no one long copy.
-        auto *reader = new BodyReader(reply);
+            QObject::connect(request.owner.data(), &QObject::destroyed, reader, [reply, reader] {
+                reply->abort();
+                reader->cancel();
+            }, Qt::QueuedConnection);
         co_await BodyDone(reader);
         if (!reply)
             co_return api::HttpResponse{}; // destroyed unfinished
+        if (reader->isCancelled()) {
+            reply->deleteLater();
+            co_return api::HttpResponse{}; // cut off: no answer, whatever arrived
+        }
         response = api::HttpResponse{};
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         response.error = reply->error();
@@ -453,9 +475,14 @@ void MaintenanceAwareClient::shutDown()
     // with a transport failure right there.
     if (m_inner) {
         const auto replies = m_inner->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
-        for (const QPointer<QNetworkReply> reply : replies)
+        for (const QPointer<QNetworkReply> reply : replies) {
             if (reply && reply->isRunning())
                 reply->abort();
+            // A finished reply whose body is still being taken.
+            if (reply)
+                if (auto *reader = reply->findChild<QObject *>(QLatin1String(BodyReader::kName), Qt::FindDirectChildrenOnly))
+                    static_cast<BodyReader *>(reader)->cancel();
+        }
     }
     m_alertWaiters.cancel();
 }

@@ -337,6 +337,67 @@ private slots:
         QVERIFY2(turns >= int(kBytes / (1024 * 1024)) / 2, qPrintable(QString::number(turns)));
     }
 
+    // A reply that has come whole but is still being taken, a piece per
+    // turn, is read no further once its owner or the client goes: the send
+    // ends with no answer, whatever had arrived.
+    void aReplyBeingTakenIsDroppedWhenItsOwnerGoes_data()
+    {
+        QTest::addColumn<bool>("clientShutsDown");
+        QTest::newRow("owner goes") << false;
+        QTest::newRow("client shuts down") << true;
+    }
+    void aReplyBeingTakenIsDroppedWhenItsOwnerGoes()
+    {
+        QFETCH(bool, clientShutsDown);
+        constexpr qsizetype kBytes = 32 * 1024 * 1024;
+        testing::FakeBackend backend;
+        backend.on("GET", "content", FakeReply::raw(QByteArray(kBytes, 'x'), "application/octet-stream"));
+        MaintenanceAwareClient client;
+        auto owner = std::make_unique<QObject>();
+        api::HttpRequest request;
+        request.verb = Verb::Get;
+        request.url = QUrl(backend.baseUrl() + "content");
+        request.owner = owner.get();
+        request.owned = true;
+        auto outcome = std::make_shared<std::optional<api::HttpResponse>>();
+        auto runner = [](QCoro::Task<api::HttpResponse> task,
+                         std::shared_ptr<std::optional<api::HttpResponse>> into) -> QCoro::Task<void> {
+            *into = co_await task;
+        }(client.send(request), outcome);
+        QNetworkAccessManager *nam = client.inner();
+        auto finishedReply = [nam] {
+            for (QNetworkReply *r : nam->findChildren<QNetworkReply *>())
+                if (r->isFinished())
+                    return true;
+            return false;
+        };
+        bool cutOff = false;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (cutOff || *outcome)
+                return;
+            if (backend.count("GET", "content") == 1 && !finishedReply()) {
+                // Busy while the network thread buffers the whole body.
+                QThread::msleep(300);
+                return;
+            }
+            if (!finishedReply())
+                return;
+            cutOff = true;
+            if (clientShutsDown)
+                client.shutDown();
+            else
+                owner.reset();
+        });
+        ticker.start();
+        QTRY_VERIFY(cutOff || *outcome);
+        QVERIFY2(cutOff, "the body was taken whole before it had finished arriving");
+        QTRY_VERIFY(*outcome);
+        QVERIFY((*outcome)->transportFailure());
+        QVERIFY((*outcome)->body.isEmpty());
+    }
+
     // Requests carry nothing that the cache setting would add.
     void noCacheHeaders_data()
     {
