@@ -2,13 +2,14 @@
 
 #include "widget/terminal_emulator.h"
 
+#include "ui/popup_menu.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -396,9 +397,10 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TerminalView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    QAction *copyAction = menu.addAction(QStringLiteral("Kopieren"), this, [this] { copy(); });
-    copyAction->setEnabled(hasSelection());
-    menu.addAction(QStringLiteral("Alles auswählen"), this, [this] { selectAll(); });
-    menu.exec(event->globalPos());
+    // Not exec(): a view that goes while its own loop runs would take the
+    // menu with it under the caller's feet.
+    ui::openMenu(this,
+                 {{QStringLiteral("Kopieren"), [this] { copy(); }, hasSelection()},
+                  {QStringLiteral("Alles auswählen"), [this] { selectAll(); }}},
+                 event->globalPos(), QStringLiteral("terminalMenu"));
 }

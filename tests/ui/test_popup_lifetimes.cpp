@@ -425,6 +425,48 @@ private slots:
         // Only a toast lets Escape go back a screen.
         QCOMPARE(bool(pageAlive), !floating);
     }
+
+    // A context menu's owner that goes while the menu is open (its screen
+    // replaced by a link, a sign-out) takes the menu with it, and nothing
+    // touches either afterwards.
+    void contextMenuWhoseOwnerGoesWhileOpen_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("console") << true;
+        QTest::newRow("text field") << false;
+    }
+    void contextMenuWhoseOwnerGoesWhileOpen()
+    {
+        QFETCH(bool, terminal);
+        Fixture f;
+        ui::Page *page = openPage();
+        QPointer<QWidget> target;
+        if (terminal) {
+            auto *emulator = new TerminalEmulator(5, 40, page);
+            emulator->write(QByteArrayLiteral("Server gestartet\r\n"));
+            target = new TerminalView(emulator);
+        } else {
+            target = new ui::InputField(QStringLiteral("Name"));
+        }
+        page->content()->addWidget(target);
+        Fixture::settle();
+        QPointer<QWidget> menu;
+        PopupDriver driver;
+        driver.arm([&](QWidget *popup) {
+            menu = popup;
+            delete target.data();
+        });
+        QWidget *receiver = qobject_cast<QAbstractScrollArea *>(target.data())
+                                ? qobject_cast<QAbstractScrollArea *>(target.data())->viewport()
+                                : target.data();
+        const QPoint at = receiver->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, receiver->mapToGlobal(at));
+        QApplication::sendEvent(receiver, &event);
+        QTRY_VERIFY(driver.done());
+        QVERIFY(!target);
+        QTRY_VERIFY(!menu);
+        QVERIFY(!QApplication::activePopupWidget());
+    }
 };
 
 QTEST_MAIN(TestPopupLifetimes)
