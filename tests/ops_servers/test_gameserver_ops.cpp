@@ -370,6 +370,13 @@ private slots:
         QTest::newRow("object without contents") << QByteArray(R"({"x":1})") << false << "";
         QTest::newRow("contents a number") << QByteArray(R"({"contents":5})") << false << "";
         QTest::newRow("list") << QByteArray(R"(["a"])") << false << "";
+        // Past 4 MB the text is turned into UTF-16 in pieces; a character
+        // cut by a piece's end (here the emoji at 4 MB) still arrives whole.
+        const QString unit = QStringLiteral("😀€éJörg\n"); // 15 bytes
+        const QString text = QLatin1Char('a') + unit.repeated(4 * 1024 * 1024 / 15 + 4096);
+        QTest::newRow("text of 4 MB and more")
+            << QByteArray("{\"contents\":\"" + QString(text).replace(QLatin1String("\n"), QLatin1String("\\n")).toUtf8() + "\"}")
+            << true << text;
     }
     void fileContentShapes()
     {
