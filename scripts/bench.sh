@@ -55,7 +55,12 @@ backend_pid=$!
 # Its own ready line: another program on the port would answer too.
 for _ in $(seq 100); do
   grep -q '^Demo-Backend läuft auf ' "$work/backend.log" && break
-  kill -0 "$backend_pid" 2>/dev/null || { cat "$work/backend.log" >&2; fail "demo backend" "port $PORT is taken (BENCH_PORT=N picks another)"; }
+  if ! kill -0 "$backend_pid" 2>/dev/null; then
+    cat "$work/backend.log" >&2
+    grep -q 'ist belegt' "$work/backend.log" \
+      && fail "demo backend" "port $PORT is taken by another program (BENCH_PORT=N picks another)"
+    fail "demo backend" "it ended at its start (its messages are above)"
+  fi
   sleep 0.1
 done
 grep -q '^Demo-Backend läuft auf ' "$work/backend.log" || fail "demo backend" "it did not start within 10 s"

@@ -21,6 +21,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 # apt_install PACKAGE...: one update of the package lists, then the packages.
 apt_install() {
   export DEBIAN_FRONTEND=noninteractive
+  [ "$(id -u)" -eq 0 ] || fail apt "installing $* needs root (run this as root, or install them with sudo apt-get install $*)"
   apt-get update -qq || fail apt "the package lists could not be fetched (is the network reachable?)"
   apt-get install -y -qq --no-install-recommends "$@" || fail apt "installing $* failed (see the messages above)"
 }
