@@ -123,8 +123,6 @@ QCoro::Task<void> appMain(QString baseUrl)
     MyApp::installLook();
 
     // 3 and 4: Firebase, and the background handler only when that worked.
-    // (Arguments are built outside the co_await expressions: GCC 12
-    // miscompiles QStringLiteral inside them.)
     const QString initialize = QStringLiteral("initializeCore");
     const QVariantMap options{{QStringLiteral("options"), firebaseOptions()}};
     const engine::MethodResult core = co_await platform::channel(engine::channels::FirebaseCore).invoke(initialize, options);

@@ -12,8 +12,6 @@ engine::MethodChannel store() { return platform::channel(engine::channels::KeyVa
 
 QCoro::Task<std::optional<QString>> getString(QString key)
 {
-    // Arguments built outside the co_await expression (GCC 12 miscompiles
-    // QStringLiteral inside it).
     const QVariantMap args{{QStringLiteral("key"), key}};
     const QString method = QStringLiteral("getString");
     const engine::MethodResult result = co_await store().invoke(method, args);

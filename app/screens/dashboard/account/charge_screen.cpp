@@ -461,7 +461,6 @@ QCoro::Task<bool> ChargeScreen::launchInBrowser(QString address)
         co_return false;
     const QVariantMap args{{QStringLiteral("url"), address},
                            {QStringLiteral("mode"), QStringLiteral("inAppWebView")}};
-    // Named, not temporaries: GCC 12 mishandles temporaries inside co_await.
     const engine::MethodChannel opener = platform::channel(engine::channels::UrlOpener);
     const QString method = QStringLiteral("launch");
     const engine::MethodResult result = co_await opener.invoke(method, args);

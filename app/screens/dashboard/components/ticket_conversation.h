@@ -154,7 +154,7 @@ protected:
     virtual void showHeader(const nlohmann::ordered_json &ticket) = 0;
     virtual QList<ConversationMessage> messagesOf(const nlohmann::ordered_json &ticket) const = 0;
     // The backend calls; t is never null. They only start the controller's
-    // operation (references, so that no temporary lives in the co_await).
+    // operation.
     virtual QCoro::Task<std::optional<nlohmann::ordered_json>> fetchTicket(Tavrel *t, const QString &id) = 0;
     virtual QCoro::Task<bool> sendReply(Tavrel *t, const QString &id, const QString &text, bool internal) = 0;
     virtual QCoro::Task<bool> setClosed(Tavrel *t, const QString &id, bool closed) = 0;

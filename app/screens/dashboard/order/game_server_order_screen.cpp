@@ -252,8 +252,7 @@ QCoro::Task<void> GameServerOrderScreen::_submit()
     QPointer<GameServerOrderScreen> self(this);
     QPointer<Tavrel> t(::tavrel);
     setSubmitting(true);
-    // Arguments as locals: temporaries inside a co_await expression are
-    // destroyed twice by GCC 12.
+    // What is sent, read off the form before the first await.
     const QString packageId = *m_selectedPackageId;
     const std::vector<std::pair<QString, QString>> env = environment();
     const QString voucher = m_voucher->text().trimmed();

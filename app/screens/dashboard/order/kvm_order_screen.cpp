@@ -291,8 +291,7 @@ QCoro::Task<void> KvmOrderScreen::_submit()
     QPointer<KvmOrderScreen> self(this);
     QPointer<Tavrel> t(::tavrel);
     setSubmitting(true);
-    // Arguments as locals: temporaries inside a co_await expression are
-    // destroyed twice by GCC 12.
+    // What is sent, read off the form before the first await.
     const QString packageId = *m_selectedPackageId;
     const QString hostType = *m_selectedHostType;
     const QString imageSlug = *m_selectedImageSlug;

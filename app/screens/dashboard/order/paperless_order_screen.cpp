@@ -187,8 +187,7 @@ QCoro::Task<void> PaperlessOrderScreen::_submit()
     QPointer<PaperlessOrderScreen> self(this);
     QPointer<Tavrel> t(::tavrel);
     setSubmitting(true);
-    // Arguments as locals: temporaries inside a co_await expression are
-    // destroyed twice by GCC 12.
+    // What is sent, read off the form before the first await.
     const QString packageId = *m_selectedPackageId;
     std::optional<QString> ownDomain;
     if (!customDomain.isEmpty())

@@ -51,8 +51,7 @@ QCoro::Task<void> KvmSshKeysScreen::_save()
     auto saving = busy([this](bool on) { m_save->setEnabled(!on); });
     const QString keys = m_keys->toPlainText().trimmed();
     QPointer<Tavrel> t(::tavrel);
-    // Arguments as locals and no co_await inside ?: (GCC 12 destroys such
-    // temporaries twice: heap corruption once the reply arrives).
+    // No co_await inside ?: (GCC 12 destroys its class result twice).
     const std::optional<QString> sent = keys.isEmpty() ? std::nullopt : std::optional<QString>(keys);
     bool ok = false;
     if (t) {
