@@ -8,6 +8,7 @@
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "ui/spinner.h"
+#include "ui/unsaved_input.h"
 
 #include <QScrollArea>
 #include <QShortcut>
@@ -130,6 +131,11 @@ void Page::goBack()
 {
     if (Navigator::instance().current() == this)
         Navigator::instance().back();
+}
+
+bool Page::hasUnsavedInput() const
+{
+    return holdsTypedText(this);
 }
 
 void Page::showError(const std::optional<QString> &serverText, const QString &fallback)

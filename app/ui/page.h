@@ -55,8 +55,10 @@ public:
     // Back, when this page is the top one (the back button and Escape).
     virtual void goBack();
     // True while the page holds input the user typed and has not sent or
-    // saved: outside input that would close the page asks first.
-    virtual bool hasUnsavedInput() const { return false; }
+    // saved: outside input that would close the page asks first. By default
+    // while one of its text fields holds typed text (ui::holdsTypedText); a
+    // page that compares with saved values says so itself.
+    virtual bool hasUnsavedInput() const;
 
     // The error alert "Fehler" with the server's text, or the fallback when it
     // gave none; only while the page is open.

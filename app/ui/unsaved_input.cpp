@@ -5,15 +5,104 @@
 #include "ui/overlays.h"
 #include "ui/page.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+
 namespace ui {
+
+namespace {
+
+const char *const kNoWork = "ui_textIsNoWork";
+
+bool typedInto(const QWidget *w)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly() && line->isModified() && !line->text().trimmed().isEmpty();
+    // The program's own appends (a log) set the document's flag too: only
+    // fields the user can write in count.
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly() && plain->document()->isModified()
+            && !plain->toPlainText().trimmed().isEmpty();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(w))
+        return !rich->isReadOnly() && rich->document()->isModified() && !rich->toPlainText().trimmed().isEmpty();
+    return false;
+}
+
+bool isTextField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w)
+        || qobject_cast<const QTextEdit *>(w);
+}
+
+} // namespace
+
+bool holdsTypedText(const QWidget *root)
+{
+    if (!root)
+        return false;
+    for (const QObject *child : root->children()) {
+        const auto *w = qobject_cast<const QWidget *>(child);
+        // Hidden: a step the page has left (a stacked form page), not what the
+        // user sees typed.
+        if (!w || w->isWindow() || w->isHidden() || w->property(kNoWork).toBool())
+            continue;
+        // A picked number or entry is a choice, not typed text.
+        if (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w))
+            continue;
+        if (const auto *page = qobject_cast<const Page *>(w)) {
+            if (page->hasUnsavedInput())
+                return true;
+            continue;
+        }
+        if (isTextField(w)) {
+            if (typedInto(w))
+                return true;
+            continue;
+        }
+        if (holdsTypedText(w))
+            return true;
+    }
+    return false;
+}
+
+void setTextIsNoWork(QWidget *field, bool noWork)
+{
+    if (field)
+        field->setProperty(kNoWork, noWork);
+}
+
+void markInputSent(QWidget *root)
+{
+    if (!root)
+        return;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->setModified(false);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+            plain->document()->setModified(false);
+        else if (auto *rich = qobject_cast<QTextEdit *>(w))
+            rich->document()->setModified(false);
+    }
+}
 
 bool screensHoldUnsavedInput()
 {
-    // Every screen goes when the stack is replaced, not only the top one.
+    // Every screen goes when the stack is replaced, not only the top one, and
+    // with them every open dialog and sheet.
     for (QWidget *screen : Navigator::instance().screens()) {
-        if (const auto *page = qobject_cast<const Page *>(screen); page && page->hasUnsavedInput())
+        const auto *page = qobject_cast<const Page *>(screen);
+        if (page ? page->hasUnsavedInput() : holdsTypedText(screen))
             return true;
     }
+    for (const Dialog &dialog : openDialogs())
+        if (dialog->isOpen() && holdsTypedText(dialog->widget()))
+            return true;
     return false;
 }
 

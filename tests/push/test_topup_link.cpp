@@ -8,19 +8,32 @@
 
 #include "main.h"
 #include "screens/dashboard/account/affiliate_edit_screen.h"
+#include "screens/dashboard/account/charge_screen.h"
+#include "screens/dashboard/account/email_change_screen.h"
 #include "screens/dashboard/account/profile_edit_screen.h"
 #include "screens/dashboard/components/growing_text_edit.h"
+#include "screens/dashboard/components/withdrawal_consent_checkbox.h"
+#include "screens/dashboard/domain/domain_dns_screen.h"
 #include "screens/dashboard/domain/domain_nameservers_screen.h"
+#include "screens/dashboard/gameserver/game_server_reinstall_screen.h"
 #include "screens/dashboard/gameserver/gameserver_file_editor_screen.h"
+#include "screens/dashboard/order/components/order_form.h"
+#include "screens/dashboard/order/game_server_order_screen.h"
+#include "screens/dashboard/order/server_order_screen.h"
 #include "screens/dashboard/rootserver/kvm_ssh_keys_screen.h"
 #include "screens/dashboard/staff/admin_ticket_detail_screen.h"
+#include "screens/dashboard/staff/admin_users_screen.h"
 #include "screens/dashboard/tickets/ticket_create_screen.h"
 #include "screens/dashboard/tickets/ticket_detail_screen.h"
+#include "ui/controls.h"
 #include "ui/input_field.h"
 #include "ui/page.h"
 #include "ui/spinner.h"
+#include "ui/unsaved_input.h"
+#include "widget/tap_area.h"
 #include "widget/text_field_widget.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 
 using testing::FakeReply;
@@ -58,13 +71,85 @@ const Json kConversation{{"id", 7},
                          {"customer", {{"id", 42}, {"name", "Mia"}, {"email", "mia@example.org"}}},
                          {"messages", Json::array({{{"user", {{"id", 42}, {"name", "Mia"}}}, {"message", "Hilfe"}}})}};
 
-// The screen of a row, opened on the stack and loaded; typed into as a user
-// does unless typed is empty.
-ui::Page *openTyped(push::Fixture &f, const QString &screen, const QString &typed)
+// Where a row's text went: the screen on the stack, the field, and the sheet
+// or prompt the field is in (none for a field of the screen).
+struct Typed {
+    QWidget *screen = nullptr;
+    QPointer<QWidget> input;
+    ui::Dialog dialog;
+};
+
+QString textOf(const QWidget *input)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(input))
+        return line->text();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(input))
+        return plain->toPlainText();
+    return QStringLiteral("<none>");
+}
+
+ui::Dialog newestDialog()
+{
+    const QList<ui::Dialog> open = ui::openDialogs();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+// Taps the button of the newest dialog, once it shows one of that name.
+void pressInNewest(const char *button)
+{
+    QPushButton *b = nullptr;
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            newestDialog() && newestDialog()->widget()
+                && (b = newestDialog()->widget()->findChild<QPushButton *>(QLatin1String(button))),
+            testing::kWaitMs);
+    }();
+    if (b)
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// Sends what the row typed, as the user does, and waits for the success.
+void send(push::Fixture &f, const QString &screen, Typed &typed)
+{
+    testing::FakeBackend &b = f.core.backend;
+    if (screen == QLatin1String("top-up amount")) {
+        auto *s = qobject_cast<ChargeScreen *>(typed.screen);
+        for (QPushButton *tile : s->methodTiles())
+            if (tile->property("method").toString() == QLatin1String("paypal"))
+                QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTest::mouseClick(s->consentBox()->checkBox(), Qt::LeftButton, {},
+                          s->consentBox()->checkBox()->rect().center());
+        QTest::mouseClick(s->topUpButton(), Qt::LeftButton, {}, s->topUpButton()->rect().center());
+        // The payment page opened in the browser; the screen stays, amount and all.
+        QTRY_COMPARE_WITH_TIMEOUT(f.core.plugins.urlOpener->launched, QStringList{"https://pay.example/c/1"},
+                                  testing::kWaitMs);
+    } else if (screen == QLatin1String("reinstall variables")) {
+        QTest::mouseClick(typed.screen->findChild<QPushButton *>(QStringLiteral("reinstallSubmit")), Qt::LeftButton);
+        pressInNewest("alertConfirm");
+        QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Neuinstallation gestartet"), testing::kWaitMs);
+        QCOMPARE(b.count("POST", "products/gameserver/77/reinstall"), 1);
+    } else if (screen == QLatin1String("e-mail change")) {
+        QTest::mouseClick(typed.screen->findChild<QPushButton *>(QStringLiteral("requestCodeButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Code gesendet"), testing::kWaitMs);
+    } else if (screen == QLatin1String("order form")) {
+        auto *form = qobject_cast<GameServerOrderScreen *>(qobject_cast<ServerOrderScreen *>(typed.screen)->form());
+        form->consent()->row()->tap();
+        QTest::mouseClick(form->orderButton(), Qt::LeftButton);
+        // The success alert stays until "Okay", the typed name behind it.
+        QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Bestellt"), testing::kWaitMs);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no send for ") + screen));
+    }
+}
+
+// The screen of a row, opened on the stack and loaded (with its sheet or
+// prompt open for the rows of one); typed into as a user does unless typed is
+// empty.
+Typed openTyped(push::Fixture &f, const QString &screen, const QString &typed)
 {
     testing::FakeBackend &b = f.core.backend;
     ui::Page *page = nullptr;
-    QWidget *input = nullptr;
+    Typed out;
     if (screen == QLatin1String("file editor")) {
         f.tavrel().productId = QStringLiteral("77");
         b.on("GET", "products/gameserver/77/files/content", FakeReply::success({{"contents", "motd=Hallo\n"}}));
@@ -72,7 +157,7 @@ ui::Page *openTyped(push::Fixture &f, const QString &screen, const QString &type
         ui::Navigator::instance().pushScreen(s);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(s->editor()->isVisible(), testing::kWaitMs); }();
         page = s;
-        input = s->editor();
+        out.input = s->editor();
     } else if (screen == QLatin1String("customer reply") || screen == QLatin1String("staff note")) {
         const bool staff = screen == QLatin1String("staff note");
         b.on("GET", staff ? "admin/tickets/7" : "tickets/7", FakeReply::success(kConversation));
@@ -82,7 +167,7 @@ ui::Page *openTyped(push::Fixture &f, const QString &screen, const QString &type
         ui::Navigator::instance().pushScreen(s);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(s->replyField()->isVisible(), testing::kWaitMs); }();
         page = s;
-        input = s->replyField();
+        out.input = s->replyField();
     } else if (screen.startsWith(QLatin1String("new ticket"))) {
         b.on("GET", "tickets/meta",
              FakeReply::success({{"categories", Json::array({{{"slug", "technical"}, {"name", "Technik"}}})},
@@ -92,8 +177,8 @@ ui::Page *openTyped(push::Fixture &f, const QString &screen, const QString &type
         ui::Navigator::instance().pushScreen(s);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(s->submitButton() && s->submitButton()->isVisible(), testing::kWaitMs); }();
         page = s;
-        input = screen.endsWith(QLatin1String("message")) ? static_cast<QWidget *>(s->messageField())
-                                                           : s->titleField();
+        out.input = screen.endsWith(QLatin1String("message")) ? static_cast<QWidget *>(s->messageField())
+                                                               : s->titleField();
     } else if (screen == QLatin1String("profile")) {
         auto *s = new ProfileEditScreen;
         ui::Navigator::instance().pushScreen(s);
@@ -102,12 +187,12 @@ ui::Page *openTyped(push::Fixture &f, const QString &screen, const QString &type
                                      testing::kWaitMs);
         }();
         page = s;
-        input = s->field(QStringLiteral("Vorname"))->field();
+        out.input = s->field(QStringLiteral("Vorname"))->field();
     } else if (screen == QLatin1String("SSH keys")) {
         auto *s = new KvmSshKeysScreen;
         ui::Navigator::instance().pushScreen(s);
         page = s;
-        input = s->editor();
+        out.input = s->editor();
     } else if (screen == QLatin1String("nameservers")) {
         f.tavrel().productId = QStringLiteral("3001");
         b.on("GET", "domains/3001/nameservers", FakeReply::success({{"nameservers", {"ns1.example.com"}}}));
@@ -115,20 +200,108 @@ ui::Page *openTyped(push::Fixture &f, const QString &screen, const QString &type
         ui::Navigator::instance().pushScreen(s);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading() && !s->inputs().isEmpty(), testing::kWaitMs); }();
         page = s;
-        input = s->inputs().first();
+        out.input = s->inputs().first();
     } else if (screen == QLatin1String("affiliate ID")) {
         f.tavrel().affiliateLink = QStringLiteral("https://portal.tavrel.example/r/mia");
         auto *s = new AffiliateEditScreen;
         ui::Navigator::instance().pushScreen(s);
         page = s;
-        input = s->idField()->field();
+        out.input = s->idField()->field();
+    } else if (screen == QLatin1String("DNS record sheet")) {
+        f.tavrel().productId = QStringLiteral("3001");
+        b.on("GET", "domains/3001/dns-records", FakeReply::success(Json::array()));
+        auto *s = new DomainDnsScreen;
+        ui::Navigator::instance().pushScreen(s);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(s->addButton()->isVisible(), testing::kWaitMs); }();
+        QTest::mouseClick(s->addButton(), Qt::LeftButton);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(s->openForm(), testing::kWaitMs); }();
+        page = s;
+        out.input = s->openForm() ? s->openForm()->nameInput() : nullptr;
+        out.dialog = newestDialog();
+    } else if (screen == QLatin1String("voucher prompt") || screen == QLatin1String("top-up amount")) {
+        auto *s = new ChargeScreen;
+        ui::Navigator::instance().pushScreen(s);
+        page = s;
+        if (screen == QLatin1String("top-up amount")) {
+            b.on("POST", "billing/topup", FakeReply::success({{"checkout_url", "https://pay.example/c/1"}}));
+            out.input = s->amountField();
+        } else {
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(s->voucherButton()->isVisible(), testing::kWaitMs); }();
+            QTest::mouseClick(s->voucherButton(), Qt::LeftButton);
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(newestDialog(), testing::kWaitMs); }();
+            out.dialog = newestDialog();
+            out.input = out.dialog->widget()->findChild<QLineEdit *>(QStringLiteral("voucherCode"));
+        }
+    } else if (screen == QLatin1String("prefilled prompt")) {
+        // The kit's prompt as the renames open it: the current name in it.
+        ui::Navigator::instance().pushScreen(push::named(QStringLiteral("renaming")));
+        ui::TextPromptOptions options;
+        options.title = QStringLiteral("Umbenennen");
+        options.text = QStringLiteral("server.properties");
+        options.confirmText = QStringLiteral("Speichern");
+        ui::promptText(options);
+        out.screen = ui::Navigator::instance().current();
+        out.dialog = newestDialog();
+        out.input = out.dialog ? out.dialog->widget()->findChild<QLineEdit *>(QStringLiteral("promptInput")) : nullptr;
+    } else if (screen == QLatin1String("order form")) {
+        b.on("GET", "products", FakeReply::success(Json::array()));
+        b.on("GET", "products/gameserver/packages",
+             FakeReply::success({{"packages",
+                                  Json::array({{{"id", 1},
+                                                {"name", "Minecraft"},
+                                                {"price", "7.50"},
+                                                {"customer_configurable_variables",
+                                                 Json::array({{{"key", "MOTD"}, {"description", "Nachricht"},
+                                                               {"value", "Hallo"}}})}}})}}));
+        b.on("POST", "products/gameserver/order", FakeReply::success({{"id", 9}}));
+        auto *s = new ServerOrderScreen;
+        ui::Navigator::instance().pushScreen(s);
+        s->selectTab(2);
+        auto *form = qobject_cast<GameServerOrderScreen *>(s->form());
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(form && form->state() == OrderForm::State::form && form->nameField()->isVisible(),
+                                     testing::kWaitMs);
+        }();
+        out.screen = s;
+        out.input = form->nameField();
+    } else if (screen == QLatin1String("reinstall variables")) {
+        f.tavrel().productId = QStringLiteral("77");
+        b.on("GET", "products/gameserver/77/reinstall",
+             FakeReply::success({{"variables", Json::array({{{"env_variable", "MOTD"}, {"name", "Nachricht"}}})},
+                                 {"current_values", {{"MOTD", "Hallo"}}}}));
+        b.on("POST", "products/gameserver/77/reinstall", FakeReply::success());
+        auto *s = new GameServerReinstallScreen;
+        ui::Navigator::instance().pushScreen(s);
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(s->findChild<ui::InputField *>() && s->findChild<ui::InputField *>()->isVisible(),
+                                     testing::kWaitMs);
+        }();
+        page = s;
+        out.input = s->findChild<ui::InputField *>();
+    } else if (screen == QLatin1String("e-mail change")) {
+        b.on("GET", "profile/email", FakeReply::success(Json::object()));
+        b.on("POST", "profile/email", FakeReply::success());
+        auto *s = new EmailChangeScreen;
+        ui::Navigator::instance().pushScreen(s);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs); }();
+        page = s;
+        out.input = s->findChild<QLineEdit *>(QStringLiteral("newAddressField"));
+    } else if (screen == QLatin1String("staff user search")) {
+        b.on("GET", "admin/users", FakeReply::success({{"users", Json::array()}}));
+        b.on("GET", "admin/users/search", FakeReply::success(Json::array()));
+        auto *s = new AdminUsersScreen;
+        ui::Navigator::instance().pushScreen(s);
+        page = s;
+        out.input = s->findChild<QLineEdit *>(QStringLiteral("adminUserSearch"));
     }
-    if (page && input && !typed.isEmpty()) {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), testing::kWaitMs); }();
-        input->setFocus();
-        QTest::keyClicks(input, typed);
+    if (page)
+        out.screen = page;
+    if (out.input && !typed.isEmpty()) {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(out.input->isVisible(), testing::kWaitMs); }();
+        out.input->setFocus();
+        QTest::keyClicks(out.input, typed);
     }
-    return page;
+    return out;
 }
 
 } // namespace
@@ -203,6 +376,28 @@ private slots:
         QTest::newRow("affiliate ID, changed") << "affiliate ID" << "x" << "alertCancel";
         QTest::newRow("affiliate ID, untouched") << "affiliate ID" << "" << "";
         QTest::newRow("typed work below the top screen") << "customer reply, below" << "Danke!" << "alertCancel";
+        // Screens that say nothing themselves: the kit looks at their fields,
+        // and at the fields of open sheets and prompts.
+        QTest::newRow("DNS record sheet, typed, cancel") << "DNS record sheet" << "blog" << "alertCancel";
+        QTest::newRow("DNS record sheet, typed, discard") << "DNS record sheet" << "blog" << "alertConfirm";
+        QTest::newRow("DNS record sheet, untouched") << "DNS record sheet" << "" << "";
+        QTest::newRow("voucher prompt, typed, cancel") << "voucher prompt" << "DEMO10" << "alertCancel";
+        QTest::newRow("voucher prompt, typed, discard") << "voucher prompt" << "DEMO10" << "alertConfirm";
+        QTest::newRow("voucher prompt, untouched") << "voucher prompt" << "" << "";
+        QTest::newRow("prefilled prompt, untouched") << "prefilled prompt" << "" << "";
+        QTest::newRow("prefilled prompt, typed") << "prefilled prompt" << "2" << "alertCancel";
+        QTest::newRow("order form, server name typed, cancel") << "order form" << "Mein MC" << "alertCancel";
+        QTest::newRow("order form, server name typed, discard") << "order form" << "Mein MC" << "alertConfirm";
+        QTest::newRow("order form, untouched") << "order form" << "" << "";
+        QTest::newRow("order form, ordered") << "order form, sent" << "Mein MC" << "";
+        QTest::newRow("top-up amount, typed") << "top-up amount" << "25" << "alertCancel";
+        QTest::newRow("top-up amount, typed and paid") << "top-up amount, sent" << "25" << "";
+        QTest::newRow("reinstall variables, typed") << "reinstall variables" << " neu" << "alertCancel";
+        QTest::newRow("reinstall variables, typed and sent") << "reinstall variables, sent" << " neu" << "";
+        QTest::newRow("e-mail change, address typed") << "e-mail change" << "neu@example.org" << "alertCancel";
+        QTest::newRow("e-mail change, address sent") << "e-mail change, sent" << "neu@example.org" << "";
+        // A search is no work to lose.
+        QTest::newRow("staff user search, typed") << "staff user search" << "Anna" << "";
     }
     void typedWorkIsNotDiscardedUnasked()
     {
@@ -215,21 +410,34 @@ private slots:
         f.core.backend.on("GET", "profile", FakeReply::success({{"money", "25.00"}, {"firstname", "Mia"}}));
         QVERIFY(f.start());
         const bool below = screen.endsWith(QLatin1String(", below"));
-        ui::Page *page = openTyped(f, below ? screen.chopped(7) : screen, typed);
-        QVERIFY(page);
+        const bool sent = screen.endsWith(QLatin1String(", sent"));
+        const QString kind = below || sent ? screen.section(QLatin1Char(','), 0, 0) : screen;
+        Typed at = openTyped(f, kind, typed);
+        QVERIFY(at.screen && at.input);
+        if (sent) {
+            send(f, kind, at);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(at.input);
+        }
         f.tavrel().money = 10.0; // the profile screen's own load read 25
-        QCOMPARE(page->hasUnsavedInput(), !answer.isEmpty());
+        // The page answers for its own fields, the kit for the open dialogs too.
+        if (auto *page = qobject_cast<ui::Page *>(at.screen); page && !at.dialog)
+            QCOMPARE(page->hasUnsavedInput(), !answer.isEmpty());
+        QCOMPARE(ui::screensHoldUnsavedInput(), !answer.isEmpty());
         if (below)
             ui::Navigator::instance().pushScreen(push::named("onTop"));
         QWidget *top = ui::Navigator::instance().current();
         const int depth = ui::Navigator::instance().depth();
         const int reloads = f.core.backend.count("GET", "profile");
+        const QString text = textOf(at.input);
 
         f.links().push("tavrel://topup");
         if (answer.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(push::Fixture::current(), QStringLiteral("mainScreen"), testing::kWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Erfolgreich"), testing::kWaitMs);
             QVERIFY(!alertTitled(kQuestion));
+            QVERIFY(!at.dialog || !at.dialog->isOpen());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
@@ -239,6 +447,7 @@ private slots:
         // Nothing happens before the answer.
         QCOMPARE(ui::Navigator::instance().current(), top);
         QCOMPARE(f.core.backend.count("GET", "profile"), reloads);
+        QVERIFY(!at.dialog || at.dialog->isOpen());
         if (answer == QLatin1String("beside"))
             QTest::mouseClick(question->widget(), Qt::LeftButton, {}, QPoint(5, 5));
         else
@@ -248,13 +457,18 @@ private slots:
         if (answer == QLatin1String("alertConfirm")) {
             QTRY_COMPARE_WITH_TIMEOUT(push::Fixture::current(), QStringLiteral("mainScreen"), testing::kWaitMs);
             QCOMPARE(ui::Navigator::instance().depth(), 1);
+            QVERIFY(!at.dialog || !at.dialog->isOpen());
             QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Erfolgreich"), testing::kWaitMs);
             return;
         }
-        // Kept as it was, typed work and all; the next link asks again.
+        // Kept as it was, open sheet and typed work and all; the next link asks again.
         QCOMPARE(ui::Navigator::instance().current(), top);
         QCOMPARE(ui::Navigator::instance().depth(), depth);
-        QVERIFY(page->hasUnsavedInput());
+        QVERIFY(!at.dialog || at.dialog->isOpen());
+        QVERIFY(at.input);
+        QCOMPARE(textOf(at.input), text);
+        QVERIFY(textOf(at.input).contains(typed));
+        QVERIFY(ui::screensHoldUnsavedInput());
         f.links().push("tavrel://topup");
         QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
         QCOMPARE(f.core.backend.count("GET", "profile"), reloads);
@@ -279,7 +493,7 @@ private slots:
         f.core.backend.on("GET", "profile", FakeReply::success({{"money", "10.00"}}));
         QVERIFY(f.start());
         if (typedWork)
-            QVERIFY(openTyped(f, QStringLiteral("SSH keys"), QStringLiteral("ssh-ed25519 AAAA")));
+            QVERIFY(openTyped(f, QStringLiteral("SSH keys"), QStringLiteral("ssh-ed25519 AAAA")).screen);
         for (int i = 0; i < 30; ++i)
             f.links().push("tavrel://topup");
         if (typedWork) {

@@ -17,6 +17,7 @@
 #include "ui/money.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
+#include "ui/unsaved_input.h"
 #include "widget/icon_badge.h"
 
 #include <QAbstractButton>
@@ -425,6 +426,9 @@ QCoro::Task<void> ChargeScreen::aufladen()
     if (!self || !isOpen())
         co_return;
     if (checkout) {
+        // The amount went to the payment page: the link back after paying
+        // replaces this screen without asking.
+        ui::markInputSent(this);
         // Armed before the browser opens: the return to the app can come first.
         const int serial = ++m_checkout;
         m_reloadArmed = true;

@@ -8,6 +8,7 @@
 #include "ui/input_field.h"
 #include "ui/overlays.h"
 #include "ui/spinner.h"
+#include "ui/unsaved_input.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -256,6 +257,8 @@ QCoro::Task<void> GameServerReinstallScreen::_submit()
     if (!isOpen())
         co_return;
     if (ok) {
+        // The values were sent; they stay shown.
+        ui::markInputSent(this);
         ui::showAlert(ui::AlertOptions{.type = ui::AlertType::Success,
                                        .title = QStringLiteral("Neuinstallation gestartet"),
                                        .text = QStringLiteral("Der Server wird jetzt neu installiert.")});

@@ -15,6 +15,7 @@
 #include "ui/plain_text.h"
 #include "ui/row_model.h"
 #include "ui/spinner.h"
+#include "ui/unsaved_input.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -183,6 +184,8 @@ AdminUsersScreen::AdminUsersScreen(QWidget *parent)
     m_search->setObjectName(QStringLiteral("adminUserSearch"));
     m_search->setPlaceholderText(QStringLiteral("Name, E-Mail oder Firma suchen..."));
     m_search->addAction(icons::icon(QStringLiteral("search"), theme::white(0.54), 20), QLineEdit::LeadingPosition);
+    // A search is quickly typed again: a link need not ask before replacing it.
+    ui::setTextIsNoWork(m_search);
     sr->addWidget(m_search);
     v->addWidget(new ui::MaxContentWidth(searchRow, theme::kListColumn + 32));
 

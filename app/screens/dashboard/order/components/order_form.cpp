@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/page.h"
 #include "ui/spinner.h"
+#include "ui/unsaved_input.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -186,6 +187,8 @@ QCoro::Task<void> OrderForm::_applyOrderResult(bool ordered, QString fallback, Q
         _showError(ui::errorText(t ? t->orderError : std::nullopt, fallback));
         co_return;
     }
+    // Placed: what the form holds is sent, though it shows until "Okay".
+    ui::markInputSent(this);
     // So the list already holds the new product when the customer gets back.
     if (t)
         co_await t->getProducts();
