@@ -667,12 +667,21 @@ QCoro::Task<std::optional<api::ApiReply>> Tavrel::_guardedRequest(api::Verb verb
 QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(api::Verb verb, QString path, api::Form form, api::Form query,
                                                       LastError rule, std::optional<QPointer<QObject>> owner)
 {
+    return _guardedRead(Message::anyKind, verb, std::move(path), std::move(form), std::move(query), rule,
+                        std::move(owner));
+}
+
+QCoro::Task<std::optional<Json>> Tavrel::_guardedRead(Message message, api::Verb verb, QString path, api::Form form,
+                                                      api::Form query, LastError rule,
+                                                      std::optional<QPointer<QObject>> owner)
+{
     std::optional<api::ApiReply> reply = co_await _guardedRequest(verb, path, form, query, rule, owner);
     if (!reply)
         co_return std::nullopt;
     // A call that reports the reply's text can't take one whose message is
-    // of another kind.
-    const bool accepted = rule == LastError::untouched ? reply->success() : reply->writeSucceeded();
+    // of another kind, nor can any call of an area that demands a text.
+    const bool anyKind = rule == LastError::untouched && message == Message::anyKind;
+    const bool accepted = anyKind ? reply->success() : reply->writeSucceeded();
     if (!accepted) {
         _noteFailure(*reply, rule);
         co_return std::nullopt;

@@ -170,12 +170,21 @@ public:
                                                               api::Form query = {},
                                                               LastError rule = LastError::untouched,
                                                               std::optional<QPointer<QObject>> owner = std::nullopt);
+    // What a success's message may be. A message there but of another kind
+    // than text breaks the reply of a read that reports the reply's text;
+    // textOnly: of every read (the game-server and root-server areas).
+    enum class Message { anyKind, textOnly };
     // The data of a success (null when the reply has none); none otherwise,
     // with lastError set by rule on a failed reply.
     QCoro::Task<std::optional<nlohmann::ordered_json>> _guardedRead(api::Verb verb, QString path,
                                                                     api::Form form = {}, api::Form query = {},
                                                                     LastError rule = LastError::untouched,
                                                                     std::optional<QPointer<QObject>> owner = std::nullopt);
+    // The same with the message rule of the read's area.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> _guardedRead(Message message, api::Verb verb, QString path,
+                                                                    api::Form form = {}, api::Form query = {},
+                                                                    LastError rule = LastError::untouched,
+                                                                    std::optional<QPointer<QObject>> owner = {});
     // True on success; lastError by rule.
     QCoro::Task<bool> _guardedWrite(api::Verb verb, QString path, api::Form form = {},
                                     LastError rule = LastError::message);

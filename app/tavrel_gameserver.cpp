@@ -47,7 +47,7 @@ std::optional<Json> listOf(std::optional<Json> data, const char *key)
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerConsole(QString serverId)
 {
-    co_return objectOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/console"_s)));
+    co_return objectOf(co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/console"_s)));
 }
 
 QCoro::Task<bool> Tavrel::gameServerPower(QString serverId, QString action)
@@ -72,7 +72,7 @@ QCoro::Task<bool> Tavrel::updateGameServerDisplayName(QString serverId, QString 
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerBackups(QString serverId)
 {
-    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/backups"_s)), "backups");
+    co_return listOf(co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/backups"_s)), "backups");
 }
 
 QCoro::Task<bool> Tavrel::createGameServerBackup(QString serverId)
@@ -97,7 +97,8 @@ QCoro::Task<bool> Tavrel::deleteGameServerBackup(QString serverId, QString backu
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerFiles(QString serverId, QString directory)
 {
     const Form query{{u"directory"_s, directory}};
-    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/files"_s), {}, query), "files");
+    co_return listOf(co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/files"_s), {}, query),
+                     "files");
 }
 
 QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString serverId, QString filePath,
@@ -106,7 +107,8 @@ QCoro::Task<std::optional<QString>> Tavrel::getGameServerFileContent(QString ser
     // A refusal leaves its message in lastError: why the file can't be opened.
     const Form query{{u"path"_s, filePath}};
     const std::optional<Json> data =
-        co_await _guardedRead(Verb::Get, gs(serverId, u"/files/content"_s), {}, query, LastError::message, owner);
+        co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/files/content"_s), {}, query,
+                              LastError::message, owner);
     if (!data)
         co_return std::nullopt;
     const Json *text = &*data;
@@ -210,7 +212,7 @@ QCoro::Task<bool> Tavrel::uploadGameServerFile(QString serverId, QString directo
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerAllocations(QString serverId)
 {
-    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/network"_s)), "allocations");
+    co_return listOf(co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/network"_s)), "allocations");
 }
 
 QCoro::Task<bool> Tavrel::assignGameServerAllocation(QString serverId)
@@ -247,7 +249,7 @@ Form cronForm(const QString &name, const QString &minute, const QString &hour, c
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerSchedules(QString serverId)
 {
-    co_return listOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/schedules"_s)), "schedules");
+    co_return listOf(co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/schedules"_s)), "schedules");
 }
 
 QCoro::Task<bool> Tavrel::createGameServerSchedule(QString serverId, QString name, QString minute, QString hour,
@@ -292,7 +294,7 @@ QCoro::Task<bool> Tavrel::deleteGameServerScheduleTask(QString serverId, qint64 
 
 QCoro::Task<std::optional<Json>> Tavrel::getGameServerReinstallOptions(QString serverId)
 {
-    co_return objectOf(co_await _guardedRead(Verb::Get, gs(serverId, u"/reinstall"_s)));
+    co_return objectOf(co_await _guardedRead(Message::textOnly, Verb::Get, gs(serverId, u"/reinstall"_s)));
 }
 
 QCoro::Task<bool> Tavrel::reinstallGameServer(QString serverId, api::Form::Entries environment)

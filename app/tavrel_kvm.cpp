@@ -32,7 +32,7 @@ Form firewallForm(const QString &action, const QString &type, const QString &pro
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmStatus(QString serverId)
 {
-    std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/status"_s));
+    std::optional<Json> data = co_await _guardedRead(Message::textOnly, Verb::Get, kvm(serverId, u"/status"_s));
     if (!data || !data->is_object())
         co_return std::nullopt;
     co_return data;
@@ -52,7 +52,7 @@ QCoro::Task<bool> Tavrel::kvmBackup(QString serverId)
 QCoro::Task<std::optional<Json>> Tavrel::getKvmBackups(QString serverId)
 {
     // Only data.backups: a bare list is not accepted here.
-    const std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/backups"_s));
+    const std::optional<Json> data = co_await _guardedRead(Message::textOnly, Verb::Get, kvm(serverId, u"/backups"_s));
     if (!data || !data->is_object())
         co_return std::nullopt;
     auto it = data->find("backups");
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<Json>> Tavrel::getKvmBackups(QString serverId)
 
 QCoro::Task<std::optional<QString>> Tavrel::getKvmConsoleUrl(QString serverId)
 {
-    const std::optional<Json> data = co_await _guardedRead(Verb::Post, kvm(serverId, u"/console"_s));
+    const std::optional<Json> data = co_await _guardedRead(Message::textOnly, Verb::Post, kvm(serverId, u"/console"_s));
     if (!data || !data->is_object())
         co_return std::nullopt;
     auto it = data->find("url");
@@ -114,7 +114,7 @@ QCoro::Task<bool> Tavrel::kvmUpdateSshKeys(QString serverId, std::optional<QStri
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmFirewallRules(QString serverId)
 {
-    const std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/firewall"_s));
+    const std::optional<Json> data = co_await _guardedRead(Message::textOnly, Verb::Get, kvm(serverId, u"/firewall"_s));
     if (!data)
         co_return std::nullopt;
     if (data->is_array())
@@ -178,7 +178,7 @@ QCoro::Task<bool> Tavrel::applyKvmFirewallPreset(QString serverId, QString prese
 
 QCoro::Task<std::optional<Json>> Tavrel::getKvmSchedules(QString serverId)
 {
-    std::optional<Json> data = co_await _guardedRead(Verb::Get, kvm(serverId, u"/schedules"_s));
+    std::optional<Json> data = co_await _guardedRead(Message::textOnly, Verb::Get, kvm(serverId, u"/schedules"_s));
     if (!data || !data->is_array())
         co_return std::nullopt;
     co_return data;

@@ -27,8 +27,9 @@ struct ApiReply {
     bool messageIsText = true;
 
     bool success() const { return decoded && state == QLatin1String("success"); }
-    // The success of a write: a message of another kind than text makes the
-    // reply a broken one, whatever its state.
+    // The success of a call that demands a text message (a write, a read
+    // that reports the reply's text, any call of the server areas): a
+    // message of another kind makes the reply a broken one, whatever its state.
     bool writeSucceeded() const { return success() && messageIsText; }
     // Transport failure, or a body that is not a JSON object.
     bool broken() const { return !decoded; }

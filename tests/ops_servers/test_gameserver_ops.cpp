@@ -301,7 +301,8 @@ private slots:
     }
 
     void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
-    void operations_data() { addRows(cases()); }
+    // A message of another kind than text breaks every reply here, reads included.
+    void operations_data() { addRows(cases(), MessageRule::everyRow); }
     void operations()
     {
         QFETCH(OpCase, op);

@@ -110,6 +110,12 @@ inline const Outcome failed{};
 // The field that takes the reply's message when the server refuses.
 enum class ErrorField { none, lastError, authError, orderError };
 
+// Which rows a success whose message is there but no text breaks.
+enum class MessageRule {
+    reportingRows, // those that report the reply's text in lastError
+    everyRow,      // all of them, reads and rows without an error field too
+};
+
 struct OpCase {
     const char *name = "";
     QString method;
@@ -134,16 +140,21 @@ struct OpCase {
     bool dns = false;              // also clears dnsConflict once the check passed
     std::optional<Json> wrongData; // a success payload of another kind: a failure
     bool hasResult = true;         // false: answers nothing (only finishes)
+    MessageRule messageRule = MessageRule::reportingRows; // set for the whole table by addRows
 };
 
 // The rows are spread over the program's shards (see testing::rowInShard);
 // the program's other tests call skipOutsideFirstShard() from init().
-inline void addRows(const std::vector<OpCase> &rows)
+inline void addRows(const std::vector<OpCase> &rows, MessageRule messageRule = MessageRule::reportingRows)
 {
     QTest::addColumn<OpCase>("op");
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (testing::rowInShard(int(i)))
-            QTest::newRow(rows[i].name) << rows[i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!testing::rowInShard(int(i)))
+            continue;
+        OpCase row = rows[i];
+        row.messageRule = messageRule;
+        QTest::newRow(rows[i].name) << row;
+    }
 }
 
 // For init() of a sharded op-table program: its tests other than the table
@@ -326,12 +337,15 @@ inline void verifyBrokenReply(const OpCase &c)
     }
 }
 
-// A success whose message is there but no text: for the rows that report
-// the reply's text, a broken reply (the failure result, no error text). A
-// null message is no message: still a success.
+// A success whose message is there but no text: for the rows the table's
+// rule names, a broken reply (the failure result, no error text, and a row
+// without an error field leaves lastError alone). A null message is no
+// message: still a success.
 inline void verifyMessageOfAnotherKind(const OpCase &c)
 {
-    if (c.errorField != ErrorField::lastError || !c.hasResult)
+    if (!c.hasResult)
+        return;
+    if (c.messageRule == MessageRule::reportingRows && c.errorField != ErrorField::lastError)
         return;
     for (const Json &message : {Json(5), Json::object({{"text", "ok"}}), Json(nullptr)}) {
         Json body = {{"state", "success"}};
@@ -345,7 +359,7 @@ inline void verifyMessageOfAnotherKind(const OpCase &c)
             continue;
         }
         QCOMPARE(out, failed);
-        QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), kNone);
+        QCOMPARE(shown(detail::watched(f.tavrel.get(), c)), detail::afterBreak(c));
     }
 }
 
