@@ -6,6 +6,7 @@
 #include "support/test_helpers.h"
 #include "support/test_window.h"
 
+#include "app_exit.h"
 #include "engine/channels.h"
 #include "main.h"
 #include "models/auth.h"
@@ -206,6 +207,27 @@ private:
 [[nodiscard]] inline std::unique_ptr<SilencedDeviceToken> silenceDeviceToken(testing::CoreFixture &core)
 {
     return std::make_unique<SilencedDeviceToken>(core);
+}
+
+// What the window's close saw when the app answered it.
+struct ExitSeen {
+    bool answered = false;
+    int storeWrites = -1; // the store's writes by then
+};
+
+// Closes as the window does: the host asks the app to end and waits for its
+// answer, which comes once every write already started has had its reply.
+inline std::shared_ptr<ExitSeen> closeWindow(testing::CoreFixture &core)
+{
+    app_exit::attachExitHandler(&core.messenger);
+    auto seen = std::make_shared<ExitSeen>();
+    QPointer<fakes::FakeKeyValueStore> store(core.plugins.keyValueStore.get());
+    core.messenger.invokeMethod(engine::channels::Lifecycle, {engine::channels::RequestAppExit, {}},
+                                [seen, store](const engine::MethodResult &result) {
+                                    seen->answered = result.ok();
+                                    seen->storeWrites = store ? store->writes : -1;
+                                });
+    return seen;
 }
 
 } // namespace signin

@@ -213,6 +213,44 @@ private slots:
         QVERIFY(f.backend().last("POST", "auth/login").hasFormField("device_token"));
     }
 
+    // The window closed while "Einloggen" waits for the device token: the
+    // sign-in still goes out, once, and the app ends only after its reply;
+    // nothing else starts then.
+    void closeDuringTheDeviceTokenWait_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("signed in: the token is stored before the end") << true;
+        QTest::newRow("refused") << false;
+    }
+    void closeDuringTheDeviceTokenWait()
+    {
+        QFETCH(bool, accepted);
+        Fixture f;
+        const auto silent = silenceDeviceToken(f.core);
+        scriptAccount(f.backend());
+        FakeReply reply = accepted ? FakeReply::success({{"access_token", "new-token"}})
+                                   : FakeReply::error(QStringLiteral("Konto gesperrt"), 401);
+        f.backend().on("POST", "auth/login", reply.afterGate("held"));
+        LoginScreen *s = openLogin();
+        type(s, "identifierField", QStringLiteral("eva"));
+        type(s, "passwordField", QStringLiteral("pw"));
+        click(s, "loginButton");
+        const int storedBefore = f.core.plugins.keyValueStore->writes;
+        const std::shared_ptr<ExitSeen> exit = closeWindow(f.core);
+        QCOMPARE(f.backend().count(), 0); // still waiting for the token
+
+        QTRY_COMPARE(f.backend().count("POST", "auth/login"), 1);
+        QTest::qWait(100); // nothing happens: the end waits for the reply
+        QVERIFY(!exit->answered);
+        f.backend().openGate("held");
+        QTRY_VERIFY(exit->answered);
+        QCOMPARE(f.allRequests(), QStringList{"POST auth/login"}); // no read once closing
+        if (accepted) {
+            QCOMPARE(f.tavrel()->accessToken.value(), QStringLiteral("new-token"));
+            QVERIFY(exit->storeWrites > storedBefore);
+        }
+    }
+
     void deviceTokenWaitsAtMostFiveSeconds()
     {
         Fixture f;

@@ -163,6 +163,46 @@ private slots:
         QCOMPARE(edit(s, "firstnameField")->text(), QStringLiteral("  Eva "));
     }
 
+    // The window closed while "Registrieren" waits for the device token: the
+    // registration still goes out, once, and the app ends only after its
+    // reply; nothing else starts then.
+    void closeDuringTheDeviceTokenWait_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("registered: the token is stored before the end") << true;
+        QTest::newRow("refused") << false;
+    }
+    void closeDuringTheDeviceTokenWait()
+    {
+        QFETCH(bool, accepted);
+        Fixture f;
+        const auto silent = silenceDeviceToken(f.core);
+        f.backend().acceptSession();
+        f.backend().on("GET", "profile", FakeReply::success({{"firstname", "Eva"}}));
+        f.backend().on("GET", "products", FakeReply::success(nlohmann::ordered_json::array()));
+        FakeReply reply = accepted ? FakeReply::success({{"access_token", "reg-token"}})
+                                   : FakeReply::error(QStringLiteral("E-Mail vergeben"), 422);
+        f.backend().on("POST", "auth/register", reply.afterGate("held"));
+        QWidget *s = openRegister();
+        fillValid(s);
+        child<QCheckBox>(s, "termsCheckbox")->click();
+        click(s, "registerSubmit");
+        const int storedBefore = f.core.plugins.keyValueStore->writes;
+        const std::shared_ptr<ExitSeen> exit = closeWindow(f.core);
+        QCOMPARE(f.backend().count(), 0); // still waiting for the token
+
+        QTRY_COMPARE(f.backend().count("POST", "auth/register"), 1);
+        QTest::qWait(100); // nothing happens: the end waits for the reply
+        QVERIFY(!exit->answered);
+        f.backend().openGate("held");
+        QTRY_VERIFY(exit->answered);
+        QCOMPARE(f.allRequests(), QStringList{"POST auth/register"}); // no read once closing
+        if (accepted) {
+            QCOMPARE(f.tavrel()->accessToken.value(), QStringLiteral("reg-token"));
+            QVERIFY(exit->storeWrites > storedBefore);
+        }
+    }
+
     void tooManyRegistrations()
     {
         Fixture f;

@@ -315,9 +315,13 @@ QCoro::Task<void> LoginScreen::_login()
     const QString identifier = d->identifier->text(); // as typed, not trimmed
     const QString password = d->password->text();
 
+    // A write from the press on: a close during the device token's wait
+    // still sends the sign-in and waits for its reply.
+    std::optional<Tavrel::WriteScope> writing(std::in_place, ::tavrel);
     const std::optional<QString> token = co_await _deviceToken();
     QPointer<Tavrel> t(::tavrel);
     const bool ok = t ? co_await t->login(identifier, password, token.value_or(QString())) : false;
+    writing.reset(); // the reads after it do not hold a close
     if (!ok) {
         // No autofill context to finish on the desktop.
         if (!self)

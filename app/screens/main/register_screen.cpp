@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using ui::ValidatedField;
 
 void showTermsWarning()
@@ -127,12 +129,16 @@ QCoro::Task<void> RegisterScreen::_submit()
     const QString repeat = d->repeat->text();
     const bool terms = d->terms->isChecked();
 
+    // A write from the press on: a close during the device token's wait
+    // still sends the registration and waits for its reply.
+    std::optional<Tavrel::WriteScope> writing(std::in_place, ::tavrel);
     // Like the sign-ins: at most 5 seconds, then an empty token.
     const QString token = (co_await platform::deviceToken(platform::kDeviceTokenTimeoutMs)).value_or(QString());
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return;
     const bool ok = co_await t->registerUser(firstname, lastname, email, password, repeat, token, terms, username);
+    writing.reset(); // the reads after it do not hold a close
     // Failures were told by the controller's own dialogs.
     if (!ok || !t)
         co_return;
