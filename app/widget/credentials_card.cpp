@@ -225,6 +225,10 @@ void CredentialsCard::rebuild()
                                          valueLabel(m_username, "credentialsUser"), {m_copyUser}, {m_username}));
 
         m_passwordLabel = valueLabel(m_shown ? m_password : kMask, "credentialsPassword");
+        // Not selectable: the label's own copy (Ctrl+C, its menu, a drag) and
+        // the X11 mouse selection would hand the password out unmarked and
+        // for good. The copy button is the one way, as a secret.
+        m_passwordLabel->setTextInteractionFlags(Qt::NoTextInteraction);
         // Passwords are read character by character: l, I and 1 must differ.
         theme::useMonospace(m_passwordLabel, 14);
         m_reveal = iconButton(m_shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),

@@ -25,8 +25,12 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -297,6 +301,99 @@ private slots:
         const int rightInView = viewport->mapFrom(screen, QPoint(edges.first().second.second, 0)).x();
         QVERIFY(qAbs(leftInView - (viewport->width() - 1 - rightInView)) <= 1);
         f.shoot(QStringLiteral("product_%1_%2").arg(type).arg(width));
+        ui::Navigator::instance().back();
+    }
+
+    // However the user takes the revealed password from the card, it reaches
+    // the clipboard only as the marked secret that sign-out clears, or not at
+    // all, and never the mouse selection; what the user copied since stays.
+    void passwordLeavesTheCardOnlyAsSecret_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("copy button") << "button";
+        QTest::newRow("copy button, then the user copies other text") << "button, other";
+        QTest::newRow("selected with the mouse, Ctrl+C") << "drag, ctrl+c";
+        QTest::newRow("clicked, Ctrl+A, Ctrl+C") << "ctrl+a, ctrl+c";
+        QTest::newRow("selected with the mouse, the context menu's copy") << "drag, menu";
+        QTest::newRow("selected with the mouse: the selection clipboard") << "drag";
+    }
+    void passwordLeavesTheCardOnlyAsSecret()
+    {
+        QFETCH(QString, how);
+        Fixture f(700);
+        const QString password = QStringLiteral("Xq7vLm2pR9sT4wZ");
+        auto *card = new CredentialsCard(QStringLiteral("root"), password, false);
+        page(card);
+        QTest::mouseClick(card->revealButton(), Qt::LeftButton);
+        QTRY_COMPARE(card->passwordText(), password);
+        Fixture::settle();
+        QLabel *label = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>(QStringLiteral("credentialsPassword")))
+            if (l->isVisible())
+                label = l; // the rows before the reveal go on the next turn
+        QVERIFY(label);
+        QCOMPARE(label->text(), password);
+
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("vorher"));
+        // Only X11 and Wayland have one; elsewhere the label's own selection
+        // is what would go there.
+        const bool hasSelection = clipboard->supportsSelection();
+        if (hasSelection)
+            clipboard->setText(QStringLiteral("vorher"), QClipboard::Selection);
+
+        const QPoint from(1, label->height() / 2);
+        const QPoint to(label->width() - 2, label->height() / 2);
+        if (how.startsWith(QLatin1String("button")))
+            QTest::mouseClick(card->copyPasswordButton(), Qt::LeftButton);
+        if (how.startsWith(QLatin1String("drag"))) {
+            QTest::mousePress(label, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(label->mapToGlobal(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(label, &move);
+            QTest::mouseRelease(label, Qt::LeftButton, {}, to);
+        }
+        if (how.startsWith(QLatin1String("ctrl+a"))) {
+            QTest::mouseClick(label, Qt::LeftButton, {}, to);
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+        }
+        if (how.endsWith(QLatin1String("ctrl+c")))
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        if (how.endsWith(QLatin1String("menu"))) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, to, label->mapToGlobal(to));
+            QApplication::sendEvent(label, &event);
+            // A menu deletes itself once closed.
+            QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (menu) {
+                for (QAction *action : menu->actions())
+                    if (action->objectName() == QLatin1String("edit-copy"))
+                        action->trigger();
+                if (menu)
+                    menu->close();
+            }
+        }
+        Fixture::settle();
+
+        const bool copied = clipboard->text() == password;
+        QVERIFY2(!copied || clipboard->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")) == "secret",
+                 "the password is on the clipboard without the mark");
+        if (how.startsWith(QLatin1String("button")))
+            QVERIFY(copied);
+        else
+            QVERIFY2(copied || clipboard->text() == QLatin1String("vorher"), qPrintable(clipboard->text()));
+        QVERIFY2(!label->selectedText().contains(password), "the password is selected");
+        if (hasSelection)
+            QVERIFY2(clipboard->text(QClipboard::Selection) != password, "the password is in the selection");
+        if (how.endsWith(QLatin1String("other")))
+            clipboard->setText(QStringLiteral("eigene Notiz"));
+
+        QVERIFY(testing::runTask(f.tavrel()->reset()));
+        const QString afterwards = how.endsWith(QLatin1String("other")) ? QStringLiteral("eigene Notiz")
+                                   : copied                              ? QString()
+                                                                         : QStringLiteral("vorher");
+        QCOMPARE(clipboard->text(), afterwards);
+        if (hasSelection)
+            QVERIFY(clipboard->text(QClipboard::Selection) != password);
         ui::Navigator::instance().back();
     }
 

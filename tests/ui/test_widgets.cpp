@@ -1021,6 +1021,7 @@ private slots:
         QTest::newRow("the user copied something else meanwhile") << "copy other, wait" << "eigene Notiz";
         QTest::newRow("quit after the user copied something else") << "copy other, quit" << "eigene Notiz";
         QTest::newRow("cleared by the program (sign-out)") << "clear" << "";
+        QTest::newRow("sign-out after the user copied something else") << "copy other, clear" << "eigene Notiz";
     }
     void copiedSecretLeavesTheClipboard()
     {
