@@ -1,10 +1,12 @@
 // Opening a large file in the game-server file editor: the longest time the
-// event loop is held from the screen's start until the text shows, the time
-// until it shows, and the memory it then costs, as a multiple of the file's
-// size (resident after it settled, and at its peak during the load). The
-// file comes from the fake backend in a child process, uncompressed.
+// event loop is held from the screen's start until the loaded text has been
+// painted, the time until then, and the memory it then costs, as a multiple
+// of the file's size (resident after it settled, and at its peak during the
+// load). The file comes from the fake backend in a child process,
+// uncompressed. Beside the whole, the longest block once the editor is ready
+// (its last piece, the first layout and paint of the text) on its own.
 //
-//   tavrel_editor_bench --mb N    prints block_ms, load_ms, mem_x, peak_x
+//   tavrel_editor_bench --mb N    prints block_ms, load_ms, mem_x, peak_x, block_shown_ms
 
 #include "backend_process.h"
 #include "support/fake_backend.h"
@@ -22,7 +24,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -71,6 +76,21 @@ void resetPeak()
         file.write("5");
 }
 
+// Counts the paints of a widget while another one shows.
+class PaintCounter : public QObject {
+public:
+    QPointer<QWidget> whileShown;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && whileShown && whileShown->isVisible())
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,21 +132,43 @@ int main(int argc, char **argv)
     resetPeak();
 
     // The loop's turns: the longest gap between two is the longest block.
+    // A loop of its own, not QTest::qWaitFor: that sleeps 10 ms between its
+    // passes, which would count as blocks and slow the load's turns.
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestShown = 0; // from the last piece on
+    bool ready = false;
+    bool shown = false;
+    int turnsAfterPaint = 0;
+    PaintCounter painted;
+    QEventLoop loop;
+    GameServerFileEditorScreen *editor = nullptr;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        // The last piece goes in, and the save button shows, before the text
+        // is laid out and painted: the probe runs on until that paint and a
+        // few turns beyond it, so the moment the text shows is measured too.
+        ready = ready || (editor && editor->saveButton()->isVisible());
         longest = std::max(longest, now - last);
+        if (ready)
+            longestShown = std::max(longestShown, now - last);
         last = now;
+        if (painted.paints > 0 && ++turnsAfterPaint >= 5) {
+            shown = true;
+            loop.quit();
+        }
     });
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
     clock.start();
     probe.start();
-    auto *editor = new GameServerFileEditorScreen(QStringLiteral("/logs/latest.log"));
+    editor = new GameServerFileEditorScreen(QStringLiteral("/logs/latest.log"));
+    painted.whileShown = editor->saveButton();
+    editor->editor()->viewport()->installEventFilter(&painted);
     ui::Navigator::instance().pushScreen(editor);
-    const bool shown = QTest::qWaitFor([editor] { return editor->saveButton()->isVisible(); }, 300000);
+    loop.exec();
     const qint64 loaded = clock.nsecsElapsed();
     probe.stop();
     if (!shown) {
@@ -139,8 +181,8 @@ int main(int argc, char **argv)
     QTest::qWait(300);
     const double after = statusMb("VmRSS:");
     const double file = double(bytes) / (1024.0 * 1024.0);
-    std::printf("block_ms %.2f\nload_ms %.1f\nmem_x %.2f\npeak_x %.2f\n", double(longest) / 1e6, double(loaded) / 1e6,
-                (after - before) / file, (peak - before) / file);
+    std::printf("block_ms %.2f\nload_ms %.1f\nmem_x %.2f\npeak_x %.2f\nblock_shown_ms %.2f\n", double(longest) / 1e6,
+                double(loaded) / 1e6, (after - before) / file, (peak - before) / file, double(longestShown) / 1e6);
     std::fflush(stdout);
     std::_Exit(0);
 }

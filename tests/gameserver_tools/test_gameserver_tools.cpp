@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+
 // Waits as long as a busy machine or a sanitizer build may need.
 #define WAIT_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, testing::kWaitMs)
 #define WAIT_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, testing::kWaitMs)
@@ -700,19 +702,28 @@ private slots:
     }
 
     // Back while a large file loads leaves at once, and the load is dropped:
-    // a download under way is cut off, a reply being read is read no further.
+    // a download under way is cut off, a reply being read is read no further,
+    // a text being put into the editor gets no further piece.
     void editorLeftWhileLoading_data()
     {
-        QTest::addColumn<bool>("downloading");
-        QTest::newRow("while it downloads") << true;
-        QTest::newRow("while it is read") << false;
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("while it downloads") << "download";
+        QTest::newRow("while it is read") << "read";
+        QTest::newRow("while its pieces go into the editor") << "insert";
     }
     void editorLeftWhileLoading()
     {
-        QFETCH(bool, downloading);
+        QFETCH(QString, phase);
+        const bool downloading = phase == QLatin1String("download");
+        const bool inserting = phase == QLatin1String("insert");
         Fixture f;
         prepare(f);
-        FakeReply reply = unpacked(FakeReply::success({{"contents", std::string(3'000'000, 'x')}}));
+        // Lines, so the pieces end after line breaks as in a real log; at
+        // most a million characters go in per turn, so this takes several.
+        std::string text;
+        while (text.size() < 3'000'000)
+            text += "[12:00:00] [Server thread/INFO]: Spieler hat die Welt betreten\n";
+        FakeReply reply = unpacked(FakeReply::success({{"contents", text}}));
         if (downloading)
             reply.withHostile(testing::Hostile::stall);
         f.backend().on("GET", kBase + "files/content", reply);
@@ -729,20 +740,34 @@ private slots:
         });
         QPointer<GameServerFileEditorScreen> editor;
         bool pressed = false;
+        // Characters the editor got after the press; shared, as the document
+        // may outlive this function when a check fails.
+        auto insertedAfter = std::make_shared<qsizetype>(0);
+        auto pressedFlag = std::make_shared<bool>(false);
+        qsizetype inBefore = 0;
         auto pressBack = [&] {
-            pressed = true;
+            pressed = *pressedFlag = true;
+            inBefore = editor->editor()->document()->characterCount() - 1;
             QTest::mouseClick(editor->titleBar()->backButton(), Qt::LeftButton);
             QCOMPARE(shell::currentName(), QStringLiteral("base")); // at once
         };
-        // Pressed in a turn of the loop after the reply came, while it is read.
+        // Pressed in a turn of the loop after the reply came: while it is
+        // read (the editor still empty), or once the first pieces are in.
         QTimer ticker;
         ticker.setInterval(0);
         connect(&ticker, &QTimer::timeout, this, [&] {
-            if (!downloading && arrived && !pressed && editor && editor->saveButton()->isHidden())
+            if (downloading || !arrived || pressed || !editor || !editor->saveButton()->isHidden())
+                return;
+            if (!inserting || !editor->editor()->document()->isEmpty())
                 pressBack();
         });
         ticker.start();
         editor = open<GameServerFileEditorScreen>(new GameServerFileEditorScreen(QStringLiteral("/logs/latest.log")));
+        connect(editor->editor()->document(), &QTextDocument::contentsChange, this,
+                [insertedAfter, pressedFlag](int, int, int added) {
+                    if (*pressedFlag)
+                        *insertedAfter += added;
+                });
         if (downloading) {
             WAIT_VERIFY(requestsTo(f, "GET", "files/content") == 1 && running());
             pressBack();
@@ -751,8 +776,11 @@ private slots:
             QVERIFY(pressed);
         }
         QCOMPARE(shell::currentName(), QStringLiteral("base"));
+        if (inserting)
+            QVERIFY2(inBefore > 0 && inBefore < qsizetype(text.size()), qPrintable(QString::number(inBefore)));
         WAIT_VERIFY(!editor);
         WAIT_VERIFY(!running());
+        QCOMPARE(*insertedAfter, 0);
     }
 
     void editorBinaryAsksBeforeSaving()

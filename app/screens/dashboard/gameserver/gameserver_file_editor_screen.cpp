@@ -363,7 +363,8 @@ QCoro::Task<void> GameServerFileEditorScreen::_load()
     // Leaving the screen drops the read.
     if (t)
         content = co_await t->getGameServerFileContent(t->productId.value(), path, QPointer<QObject>(this));
-    if (!self)
+    // A screen that was left goes only on a later turn: nothing more for it.
+    if (!self || !isOpen())
         co_return;
     if (!content) {
         m_failed = true;
@@ -398,7 +399,7 @@ QCoro::Task<void> GameServerFileEditorScreen::_load()
             cursor.endEditBlock();
             if (at < content->size()) {
                 co_await timing::sleep(0);
-                if (!self)
+                if (!self || !isOpen())
                     co_return;
             }
         }
