@@ -391,6 +391,8 @@ QPushButton[kind="chip"]:focus { border-width: 1px; padding: 6px 14px; border-ra
 QPushButton[kind="chip"]:disabled { color: rgba(255, 255, 255, 97); background: transparent; }
 
 QFrame[role="card"] { background: %2; border: 2px solid %3; border-radius: 18px; }
+/* A card that takes the focus itself (one pressed as a whole) rings its own edge. */
+QFrame[role="card"]:focus { border-color: %1; }
 QFrame[role="dialog"] { background: %2; border: 2px solid %3; border-radius: 18px; }
 QFrame[role="alert"] { background: %4; border: 2px solid %3; border-radius: 18px; }
 QFrame[role="sheet"] {

@@ -238,9 +238,12 @@ void DomainNameserversScreen::rebuildRows()
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(QStringLiteral("Nameserver entfernen"));
         remove->setAccessibleName(QStringLiteral("Nameserver ") + QString::number(i + 1) + QStringLiteral(" entfernen"));
-        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                             "QToolButton:hover { background: %1; }")
-                                  .arg(theme::css(theme::white(0.06))));
+        // The focus colours a see-through border, so the ring takes no room.
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 18px;"
+                                             " padding: 4px; }"
+                                             "QToolButton:hover { background: %1; }"
+                                             "QToolButton:focus { border-color: %2; }")
+                                  .arg(theme::css(theme::white(0.06)), theme::css(theme::kAccent)));
         remove->setEnabled(removable && !m_saving);
         connect(remove, &QToolButton::clicked, this, [this, input] { _removeRow(int(_controllers.indexOf(input))); });
         h->addWidget(remove, 0, Qt::AlignVCenter);

@@ -43,10 +43,13 @@ ServerOrderScreen::ServerOrderScreen(QWidget *parent)
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("orderTabBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
+    // A see-through border that the focus colours: the ring shows from the
+    // keyboard without the tab moving (the style's own ring needs a native border).
     bar->setStyleSheet(QStringLiteral("QWidget#orderTabBar { background: %1; }"
-                                      "QWidget#orderTabBar QToolButton { background: transparent; border: none;"
-                                      " color: %2; padding: 6px 0; }"
-                                      "QWidget#orderTabBar QToolButton:checked { color: %3; }")
+                                      "QWidget#orderTabBar QToolButton { background: transparent;"
+                                      " border: 2px solid transparent; border-radius: 12px; color: %2; padding: 4px 0; }"
+                                      "QWidget#orderTabBar QToolButton:checked { color: %3; }"
+                                      "QWidget#orderTabBar QToolButton:focus { border-color: %3; }")
                            .arg(theme::css(theme::kSurface), theme::css(theme::white(0.54)),
                                 theme::css(theme::kAccent)));
     auto *row = new QHBoxLayout(bar);

@@ -66,7 +66,8 @@ public:
     {
         setProperty("role", "card");
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        // From the keyboard only, as the buttons: a click leaves no ring behind.
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
