@@ -7,11 +7,40 @@
 #include "engine/view_controller.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEventLoopLocker>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+
+namespace {
+
+// A dialog of the window's own (the toolkit's file dialog) is a window of
+// its own that blocks this one, so the quit key would not reach the window:
+// each such dialog carries the key too.
+class QuitInDialogs : public QObject {
+public:
+    QuitInDialogs(QAction *quit, QWidget *window) : QObject(window), m_quit(quit) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            // Dialogs only: a menu would show the action as an entry.
+            if (auto *dialog = qobject_cast<QDialog *>(static_cast<QChildEvent *>(event)->child()))
+                dialog->addAction(m_quit);
+        }
+        return false;
+    }
+
+private:
+    QAction *m_quit;
+};
+
+} // namespace
 
 MainWindow::MainWindow(const QString &appLibraryPath, QWidget *parent)
     : QMainWindow(parent), m_appLibraryPath(appLibraryPath), m_ui(std::make_unique<Ui::MainWindow>())
@@ -31,12 +60,30 @@ void MainWindow::awakeFromNib()
     setGeometry(frame);
     fitToScreen();
     RegisterGeneratedPlugins(m_viewController.get());
-    // The keyboard's way to close the window.
+    // The keyboard's way to close the window, also while a drop-down list,
+    // a menu or a dialog of the window has the keyboard (a window shortcut
+    // is matched against that popup or dialog instead).
     auto *quit = new QAction(this);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, [this] {
+        // What is open goes first by its own way out, as a click beside it
+        // or its cancel would: a list or menu closes, a dialog answers as
+        // cancelled (and no longer blocks the window's close).
+        for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
+            QApplication::activePopupWidget()->close();
+        QList<QPointer<QDialog>> dialogs;
+        for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
+            if (dialog->isVisible())
+                dialogs << dialog;
+        for (const QPointer<QDialog> &dialog : std::as_const(dialogs))
+            if (dialog)
+                dialog->close();
+        close();
+    });
     addAction(quit);
+    installEventFilter(new QuitInDialogs(quit, this));
     // QMainWindow has no wake-up of its own to run.
 }
 

@@ -11,7 +11,10 @@
 #include "engine/view_controller.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QPointer>
@@ -19,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace ch = engine::channels;
 
@@ -130,21 +135,29 @@ private slots:
 
     // Closing the window, by its button or Ctrl+Q: it goes at once; with App
     // listening, the process ends only once App has finished what the user
-    // started (App is asked once, whatever the user does meanwhile).
+    // started (App is asked once, whatever the user does meanwhile). Ctrl+Q
+    // also works with a drop-down list, a menu or the file dialog open; the
+    // dialog answers as cancelled.
     void delegateEndsTheProcessWhenTheLastWindowCloses_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("appListens");
-        QTest::newRow("close, no App: ends at once") << "close" << false;
-        QTest::newRow("close, App finishing: ends after its answer") << "close" << true;
-        QTest::newRow("Ctrl+Q, no App: ends at once") << "ctrlQ" << false;
-        QTest::newRow("Ctrl+Q, App finishing: ends after its answer") << "ctrlQ" << true;
-        QTest::newRow("Ctrl+Q twice, App finishing: asked once") << "ctrlQTwice" << true;
+        QTest::addColumn<QString>("open"); // what has the keyboard when the user closes
+        QTest::newRow("close, no App: ends at once") << "close" << false << "";
+        QTest::newRow("close, App finishing: ends after its answer") << "close" << true << "";
+        QTest::newRow("Ctrl+Q, no App: ends at once") << "ctrlQ" << false << "";
+        QTest::newRow("Ctrl+Q, App finishing: ends after its answer") << "ctrlQ" << true << "";
+        QTest::newRow("Ctrl+Q twice, App finishing: asked once") << "ctrlQTwice" << true << "";
+        QTest::newRow("Ctrl+Q in an open drop-down list, App finishing") << "ctrlQ" << true << "dropdown";
+        QTest::newRow("Ctrl+Q in an open menu, App finishing") << "ctrlQ" << true << "menu";
+        QTest::newRow("Ctrl+Q in the file dialog, App finishing") << "ctrlQ" << true << "fileDialog";
+        QTest::newRow("Ctrl+Q in an open drop-down list, no App") << "ctrlQ" << false << "dropdown";
     }
     void delegateEndsTheProcessWhenTheLastWindowCloses()
     {
         QFETCH(QString, how);
         QFETCH(bool, appListens);
+        QFETCH(QString, open);
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         AppDelegate delegate(app);
         QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
@@ -172,11 +185,42 @@ private slots:
         bool goneBeforeTheAnswer = false;
         int askedAtTheAnswer = -1;
         MainWindow *w = window.get();
-        QTimer::singleShot(50, w, [&, w] {
+        // Opened in the window; the keys go where the keyboard then is.
+        QPointer<QWidget> opened;
+        auto pickerAnswers = std::make_shared<int>(0);
+        if (open == QLatin1String("dropdown")) {
+            auto *combo = new QComboBox(w->viewController()->view());
+            combo->addItems({QStringLiteral("Falkenstein"), QStringLiteral("Nürnberg")});
+            combo->show();
+            combo->showPopup();
+        } else if (open == QLatin1String("menu")) {
+            auto *menu = new QMenu(w);
+            menu->addAction(QStringLiteral("Kopieren"));
+            menu->popup(w->mapToGlobal(QPoint(40, 40)));
+        } else if (open == QLatin1String("fileDialog")) {
+            w->viewController()->messenger()->invokeMethod(ch::FilePicker, {QStringLiteral("pickFiles"), {}},
+                                                           [pickerAnswers](const engine::MethodResult &) { ++*pickerAnswers; });
+        }
+        QTimer keys;
+        keys.setInterval(10);
+        connect(&keys, &QTimer::timeout, w, [&, w] {
+            QWidget *target = w;
+            if (open == QLatin1String("dropdown") || open == QLatin1String("menu")) {
+                target = QApplication::activePopupWidget();
+            } else if (open == QLatin1String("fileDialog")) {
+                auto *dialog = w->findChild<QFileDialog *>();
+                target = dialog && dialog->isVisible() && QApplication::activeWindow() == dialog
+                             ? QApplication::focusWidget()
+                             : nullptr;
+            }
+            if (!target || !target->isVisible())
+                return; // not up yet
+            keys.stop();
+            opened = open.isEmpty() ? nullptr : target->window();
             if (how == QLatin1String("close")) {
                 w->close();
             } else {
-                QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+                QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
                 if (how == QLatin1String("ctrlQTwice"))
                     QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
             }
@@ -191,6 +235,7 @@ private slots:
                     appAnswer(engine::MethodResult::success(true));
             });
         });
+        QTimer::singleShot(50, &keys, qOverload<>(&QTimer::start));
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, app, [] { QCoreApplication::exit(99); });
@@ -205,6 +250,10 @@ private slots:
             QVERIFY(goneBeforeTheAnswer);
             QCOMPARE(askedAtTheAnswer, 1);
         }
+        // What was open went with the window, the file dialog by its cancel.
+        QVERIFY(!opened || !opened->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(*pickerAnswers, open == QLatin1String("fileDialog") ? 1 : 0);
     }
 
     // On a screen with room the window keeps its described frame; on a
