@@ -134,14 +134,19 @@ private:
 };
 
 // Enter in the calendar's year edit ends the year, as in any field, instead
-// of passing on to the picker and confirming it.
-class YearEnter : public QObject {
+// of passing on to the picker and confirming it. The wheel leaves the year
+// alone: ending the edit would move the chosen day to the year it turned to.
+class YearEdit : public QObject {
 public:
-    YearEnter(QSpinBox *year, QWidget *calendar) : QObject(year), m_year(year), m_calendar(calendar) {}
+    YearEdit(QSpinBox *year, QWidget *calendar) : QObject(year), m_year(year), m_calendar(calendar) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        if (event->type() == QEvent::Wheel) {
+            event->accept();
+            return true;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
@@ -263,10 +268,10 @@ QCoro::Task<std::optional<QDate>> pickDate(DatePickerOptions options)
         const QFontMetrics fm(year->font());
         const QSize digits(fm.horizontalAdvance(QStringLiteral("0000")) + 4, fm.height());
         year->setMinimumWidth(year->style()->sizeFromContents(QStyle::CT_SpinBox, &opt, digits, year).width());
-        auto *enter = new YearEnter(year, calendar);
-        year->installEventFilter(enter);
+        auto *habits = new YearEdit(year, calendar);
+        year->installEventFilter(habits);
         for (QLineEdit *edit : year->findChildren<QLineEdit *>())
-            edit->installEventFilter(enter);
+            edit->installEventFilter(habits);
     }
     // Days outside the range cannot be picked: they are shown dimmed.
     const auto dimOutOfRange = [calendar] {

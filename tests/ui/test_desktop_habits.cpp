@@ -436,7 +436,8 @@ private slots:
     }
 
     // Inside a picker the number boxes are the control: the focused one
-    // changes with the wheel. The calendar's wheel turns its pages only.
+    // changes with the wheel. The calendar's wheel turns its pages only;
+    // over the calendar's year box it moves neither the year nor the day.
     void wheelInPickers_data()
     {
         QTest::addColumn<QString>("target");
@@ -449,6 +450,11 @@ private slots:
         QTest::newRow("calendar, wheel up twice: two months back, the day stays")
             << "calendar" << 240 << "2026-10 2026-12-16";
         QTest::newRow("calendar, half a notch: nothing yet") << "calendar" << -60 << "2026-12 2026-12-16";
+        // The year box, opened from the year and focused, then ended with Enter.
+        QTest::newRow("year box, wheel up: neither the year nor the day moves") << "year" << 120
+                                                                                << "2026-12 2026-12-16";
+        QTest::newRow("year box, wheel down: neither the year nor the day moves") << "year" << -120
+                                                                                  << "2026-12 2026-12-16";
     }
     void wheelInPickers()
     {
@@ -459,7 +465,8 @@ private slots:
         openPage();
         std::optional<QCoro::Task<std::optional<QDate>>> date;
         std::optional<QCoro::Task<std::optional<QTime>>> time;
-        if (target == QLatin1String("calendar")) {
+        const bool inCalendar = target == QLatin1String("calendar") || target == QLatin1String("year");
+        if (inCalendar) {
             ui::DatePickerOptions options;
             options.initial = QDate(2026, 12, 16);
             date.emplace(ui::pickDate(options));
@@ -468,12 +475,24 @@ private slots:
         }
         QTRY_VERIFY(!ui::openDialogs().isEmpty());
         QWidget *box = ui::openDialogs().last()->widget();
-        if (target == QLatin1String("calendar")) {
+        if (inCalendar) {
             auto *calendar = box->findChild<QCalendarWidget *>();
             QVERIFY(calendar);
-            auto *view = calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
-            QVERIFY(view);
-            wheel(view->viewport(), delta);
+            if (target == QLatin1String("year")) {
+                auto *yearButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+                auto *year = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+                QVERIFY(yearButton && year);
+                QTest::mouseClick(yearButton, Qt::LeftButton);
+                QTRY_VERIFY(year->isVisible() && year->hasFocus());
+                wheel(year, delta);
+                settle();
+                QTest::keyClick(year, Qt::Key_Return);
+                QTRY_VERIFY(!year->isVisible());
+            } else {
+                auto *view = calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
+                QVERIFY(view);
+                wheel(view->viewport(), delta);
+            }
             settle();
             const QString shown = QStringLiteral("%1-%2").arg(calendar->yearShown()).arg(calendar->monthShown(), 2, 10,
                                                                                             QLatin1Char('0'));
