@@ -213,38 +213,60 @@ private slots:
         QVERIFY(f.backend().last("POST", "auth/login").hasFormField("device_token"));
     }
 
-    // The window closed while "Einloggen" waits for the device token: the
+    // The window closed while a sign-in waits for the device token: the
     // sign-in still goes out, once, and the app ends only after its reply;
     // nothing else starts then.
     void closeDuringTheDeviceTokenWait_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("signed in: the token is stored before the end") << true;
-        QTest::newRow("refused") << false;
+        const struct {
+            const char *name, *button, *path;
+        } ways[] = {{"password", "loginButton", "auth/login"},
+                    {"Google", "googleButton", "auth/google"},
+                    {"Discord", "discordButton", "auth/discord"}};
+        for (const auto &way : ways) {
+            QTest::addRow("%s, signed in: the token is stored before the end", way.name)
+                << way.button << way.path << true;
+            QTest::addRow("%s, refused", way.name) << way.button << way.path << false;
+        }
     }
     void closeDuringTheDeviceTokenWait()
     {
+        QFETCH(QString, button);
+        QFETCH(QString, path);
         QFETCH(bool, accepted);
         Fixture f;
         const auto silent = silenceDeviceToken(f.core);
         scriptAccount(f.backend());
         FakeReply reply = accepted ? FakeReply::success({{"access_token", "new-token"}})
                                    : FakeReply::error(QStringLiteral("Konto gesperrt"), 401);
-        f.backend().on("POST", "auth/login", reply.afterGate("held"));
+        f.backend().on("POST", path, reply.afterGate("held"));
         LoginScreen *s = openLogin();
-        type(s, "identifierField", QStringLiteral("eva"));
-        type(s, "passwordField", QStringLiteral("pw"));
-        click(s, "loginButton");
+        if (button == QLatin1String("loginButton")) {
+            type(s, "identifierField", QStringLiteral("eva"));
+            type(s, "passwordField", QStringLiteral("pw"));
+        }
+        // A provider's step (Google's chooser, the browser) ends first; the
+        // token's wait after it runs at its real length, so the close comes in it.
+        if (button != QLatin1String("loginButton"))
+            ui::clock::setScale(1.0);
+        click(s, qPrintable(button));
+        if (button == QLatin1String("googleButton"))
+            QTRY_COMPARE(f.core.plugins.googleSignIn->signInCalls, 1);
+        if (button == QLatin1String("discordButton"))
+            QTRY_VERIFY(f.core.plugins.webAuthSession->calls.contains("authenticate") && !platform::isWebSessionPending());
         const int storedBefore = f.core.plugins.keyValueStore->writes;
         const std::shared_ptr<ExitSeen> exit = closeWindow(f.core);
         QCOMPARE(f.backend().count(), 0); // still waiting for the token
 
-        QTRY_COMPARE(f.backend().count("POST", "auth/login"), 1);
+        QTRY_COMPARE(f.backend().count("POST", path), 1);
         QTest::qWait(100); // nothing happens: the end waits for the reply
         QVERIFY(!exit->answered);
         f.backend().openGate("held");
         QTRY_VERIFY(exit->answered);
-        QCOMPARE(f.allRequests(), QStringList{"POST auth/login"}); // no read once closing
+        QCOMPARE(f.allRequests(), QStringList{"POST " + path}); // no read once closing
         if (accepted) {
             QCOMPARE(f.tavrel()->accessToken.value(), QStringLiteral("new-token"));
             QVERIFY(exit->storeWrites > storedBefore);

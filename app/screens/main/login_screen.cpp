@@ -361,11 +361,14 @@ QCoro::Task<void> LoginScreen::_googleSignIn()
         co_return;
     }
 
+    // As for the password sign-in: a close during the token's wait still sends it.
+    std::optional<Tavrel::WriteScope> writing(std::in_place, ::tavrel);
     const QString token = (co_await _deviceToken()).value_or(QString());
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return;
     const AuthResult result = co_await t->googleSignIn(account.idToken, account.email, token);
+    writing.reset();
     if (!self)
         co_return;
     if (result == AuthResult::needsRegistration) {
@@ -407,12 +410,14 @@ QCoro::Task<void> LoginScreen::_discordSignIn()
     }
     setProviderBusy(true);
 
+    std::optional<Tavrel::WriteScope> writing(std::in_place, ::tavrel);
     const QString token = (co_await _deviceToken()).value_or(QString());
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return;
     const QString discordCode = *code;
     const AuthResult result = co_await t->discordSignIn(discordCode, verifier, token);
+    writing.reset();
     if (!self)
         co_return;
     if (result == AuthResult::needsRegistration) {
