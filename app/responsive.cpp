@@ -57,10 +57,6 @@ void Responsive::refresh()
     QWidget *child = c == WidthClass::Desktop ? m_desktop : c == WidthClass::Tablet ? m_tablet : m_mobile;
     if (m_stack->currentWidget() != child)
         m_stack->setCurrentWidget(child);
-    if (c != m_class) {
-        m_class = c;
-        emit widthClassChanged(c);
-    }
 }
 
 WindowWidthWatcher::WindowWidthWatcher(QWidget *widget, std::function<void()> onChange)

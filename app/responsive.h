@@ -32,15 +32,11 @@ public:
     QWidget *desktop() const { return m_desktop; }
     QWidget *currentChild() const;
 
-signals:
-    void widthClassChanged(Responsive::WidthClass widthClass);
-
 private:
     void refresh();
 
     QWidget *m_mobile, *m_tablet, *m_desktop;
     QStackedLayout *m_stack;
-    WidthClass m_class = WidthClass::Mobile;
 };
 
 // Calls onChange when the widget is shown, reparented or resized, and when

@@ -137,7 +137,6 @@ public:
     // maintenance alert is shown (one that is up closes). Writes still go
     // out: only an action the user started before can ask for one now.
     void beginClosing();
-    bool closing() const { return m_closing; }
     int writesRunning() const { return m_writesRunning; }
 
     // ---- The request template ----

@@ -27,10 +27,4 @@ void EngineView::setRootWidget(QWidget *root)
     }
 }
 
-QWidget *EngineView::rootWidget() const
-{
-    QLayoutItem *item = layout()->itemAt(0);
-    return item ? item->widget() : nullptr;
-}
-
 } // namespace engine

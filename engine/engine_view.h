@@ -13,7 +13,6 @@ public:
 
     // Replaces the one child that fills the view; the view takes ownership.
     void setRootWidget(QWidget *root);
-    QWidget *rootWidget() const;
 };
 
 } // namespace engine

@@ -33,8 +33,6 @@ public:
     // destroyed while the chooser is open.
     QCoro::Task<GoogleSignInResult> signIn();
 
-    QString serverClientId() const { return m_serverClientId; }
-
 private:
     QString m_serverClientId;
     QStringList m_scopes;

@@ -23,7 +23,6 @@ public:
 
     void setBusy(bool busy);
     bool isBusy() const;
-    BusyButton *confirmButton() const { return m_confirm; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -20,7 +20,6 @@ public:
     CenteredPage(QWidget *column, bool withBlob, int maxWidth = theme::kFormColumn, QMargins margins = {24, 32, 24, 32},
                  QWidget *parent = nullptr);
     QScrollArea *scrollArea() const { return m_scroll; }
-    BlobBackground *blob() const { return m_blob; }
     QWidget *column() const { return m_column; }
 
     static constexpr int kBlobSize = 260;

@@ -25,7 +25,6 @@ public:
     bool isLabelFloating() const;
     // For a field that reads each pasted line on its own.
     void setKeepsLineBreaks(bool keep) { m_keepsBreaks = keep; }
-    bool keepsLineBreaks() const { return m_keepsBreaks; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

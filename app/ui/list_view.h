@@ -107,7 +107,6 @@ public:
     void setUniformRowHeights(bool uniform);
     // Space between two rows.
     void setSpacing(int spacing);
-    int spacing() const { return m_spacing; }
 
     int rowCount() const;
     // The row under the point (this widget's coordinates); invalid between rows.

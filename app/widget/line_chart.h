@@ -18,7 +18,6 @@ public:
 
     // The most values kept; older ones drop out first.
     void setCapacity(int capacity);
-    int capacity() const { return m_capacity; }
     // The y axis, fixed (default 0 to 100).
     void setRange(double minimum, double maximum);
     // Line colour; the area below takes it at fillOpacity.

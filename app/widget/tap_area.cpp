@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 TapArea::TapArea(QWidget *parent) : QWidget(parent)
 {
@@ -51,10 +50,8 @@ void TapArea::tap()
     if (!m_interactive)
         return;
     // The action may delete this widget (a rebuild); keep the callback alive.
-    QPointer<TapArea> self(this);
     const auto onTap = m_onTap;
-    emit tapped();
-    if (self && onTap)
+    if (onTap)
         onTap();
 }
 

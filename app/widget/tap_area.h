@@ -16,7 +16,6 @@ public:
 
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
     void setRadius(qreal radius);
-    qreal radius() const { return m_radius; }
     // Invalid: no background of its own.
     void setBackground(const QColor &color);
     void setBorder(const QColor &color, qreal width);
@@ -25,9 +24,6 @@ public:
     bool isInteractive() const { return m_interactive; }
     // A tap as the user would give it.
     void tap();
-
-signals:
-    void tapped();
 
 protected:
     void paintEvent(QPaintEvent *) override;

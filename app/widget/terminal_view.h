@@ -15,7 +15,6 @@ class TerminalView : public QAbstractScrollArea {
 public:
     explicit TerminalView(TerminalEmulator *emulator, QWidget *parent = nullptr);
 
-    TerminalEmulator *emulator() const { return m_emulator; }
     QSizeF cellSize() const { return m_cell; }
     // The first line shown (an index of TerminalEmulator::line).
     int topLine() const;

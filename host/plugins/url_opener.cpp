@@ -10,22 +10,10 @@
 
 namespace plugins {
 
-namespace {
-OpenUrlFn &openerSlot()
-{
-    static OpenUrlFn opener;
-    return opener;
-}
-} // namespace
-
 OpenUrlFn systemUrlOpener()
 {
-    if (openerSlot())
-        return openerSlot();
     return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
-
-void setSystemUrlOpener(OpenUrlFn opener) { openerSlot() = std::move(opener); }
 
 bool isWebAddress(const QUrl &url)
 {

@@ -13,9 +13,8 @@ namespace plugins {
 using OpenUrlFn = std::function<bool(const QUrl &)>;
 
 // The opener the URL opener, the web-authentication session and Google
-// sign-in use: QDesktopServices unless replaced (tests).
+// sign-in use when given none: QDesktopServices.
 OpenUrlFn systemUrlOpener();
-void setSystemUrlOpener(OpenUrlFn opener);
 
 // Only web addresses leave the application: http or https with a host and
 // without user info.

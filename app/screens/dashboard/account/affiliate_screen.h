@@ -16,7 +16,6 @@ public:
     // The overview while a link exists; the set-up otherwise.
     bool showsOverview() const;
     QWidget *overview() const { return m_overview; }
-    QWidget *setup() const { return m_setup; }
     QLabel *linkLabel() const { return m_link; }
     TapArea *linkArea() const { return m_linkArea; }
     QLabel *clicksLabel() const { return m_clicks; }

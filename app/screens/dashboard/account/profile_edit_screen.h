@@ -36,7 +36,6 @@ public:
     // The input of a label as shown ("Vorname", "Geburtstag", ...).
     TextFieldWidget *field(const QString &label) const;
     AppDropdown *salutationDropdown() const { return m_salutationBox; }
-    QString salutation() const { return m_salutation; }
     std::optional<QString> avatarData() const { return m_avatarData; }
 
 private:

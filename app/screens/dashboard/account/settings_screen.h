@@ -23,10 +23,7 @@ public:
     void showAbout();
 
     QString version() const { return m_version; }
-    QString packageId() const { return m_packageId; }
     ui::Switch *biometricsSwitch() const { return m_biometrics; }
-    ui::Switch *newsSwitch() const { return m_news; }
-    ui::Switch *discountSwitch() const { return m_discount; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

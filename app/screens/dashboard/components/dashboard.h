@@ -19,7 +19,6 @@ public:
     // The grid's shape for a window width.
     static Shape shapeFor(int windowWidth);
 
-    Responsive *responsive() const { return m_responsive; }
     // The grid of the width class shown now.
     FileInfoCardGridView *currentGrid() const;
 

@@ -65,7 +65,6 @@ public:
     QWidget *staffSection() const { return m_staff; }
     SideMenuAvatar *avatar() const { return m_avatar; }
     ui::ElidedLabel *nameLabel() const { return m_name; }
-    ui::ElidedLabel *emailLabel() const { return m_email; }
 
     // Docked beside the content (a divider at its right edge).
     void setDocked(bool docked);
