@@ -1,6 +1,7 @@
 #include "screens/dashboard/account/profile_edit_screen.h"
 
 #include "main.h"
+#include "models/gender.h"
 #include "platform/image_picker.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
@@ -99,7 +100,7 @@ ProfileEditScreen::ProfileEditScreen(QWidget *parent) : ui::Page(QStringLiteral(
     v->addWidget(caption);
     v->addSpacing(8);
     QList<AppDropdown::Item> choices;
-    for (const QString &choice : {QStringLiteral("Herr"), QStringLiteral("Frau"), QStringLiteral("Ohne Anrede")})
+    for (const QString &choice : gender::choices())
         choices.append({choice, choice, true, {}});
     m_salutationBox = new AppDropdown(QString(), choices, [this](const QString &value) { m_salutation = value; });
     m_salutationBox->setObjectName(QStringLiteral("salutationDropdown"));
