@@ -15,6 +15,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -87,22 +90,25 @@ void MainWindow::awakeFromNib()
     // QMainWindow has no wake-up of its own to run.
 }
 
-MainWindow::Fit MainWindow::fitted(const QRect &frame, const QSize &minimum, const QRect &available)
+MainWindow::Fit MainWindow::fitted(const QRect &frame, const QSize &minimum, const QRect &available,
+                                   const QMargins &margins)
 {
-    Fit fit{frame, minimum.boundedTo(available.size())};
-    fit.frame.setSize(frame.size().boundedTo(available.size()));
-    if (fit.frame.right() > available.right())
-        fit.frame.moveRight(available.right());
-    if (fit.frame.bottom() > available.bottom())
-        fit.frame.moveBottom(available.bottom());
-    if (fit.frame.left() < available.left())
-        fit.frame.moveLeft(available.left());
-    if (fit.frame.top() < available.top())
-        fit.frame.moveTop(available.top());
+    // The window's part of the area: what the title bar and borders leave.
+    const QRect room = available.marginsRemoved(margins);
+    Fit fit{frame, minimum.boundedTo(room.size())};
+    fit.frame.setSize(frame.size().boundedTo(room.size()));
+    if (fit.frame.right() > room.right())
+        fit.frame.moveRight(room.right());
+    if (fit.frame.bottom() > room.bottom())
+        fit.frame.moveBottom(room.bottom());
+    if (fit.frame.left() < room.left())
+        fit.frame.moveLeft(room.left());
+    if (fit.frame.top() < room.top())
+        fit.frame.moveTop(room.top());
     return fit;
 }
 
-void MainWindow::fitToScreen()
+void MainWindow::fitToScreen(const QMargins &margins)
 {
     // A window larger than the screen (a small screen, a large scale factor)
     // puts its lower part, and the controls there, out of reach.
@@ -111,10 +117,35 @@ void MainWindow::fitToScreen()
         screen = this->screen();
     if (!screen)
         return;
-    const Fit fit = fitted(geometry(), minimumSize(), screen->availableGeometry());
+    const Fit fit = fitted(geometry(), minimumSize(), screen->availableGeometry(), margins);
     setMinimumSize(fit.minimum);
     if (fit.frame != geometry())
         setGeometry(fit.frame);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_framed)
+        return;
+    m_framed = true;
+    // The title bar and borders are known only some time after the first
+    // show, once the window manager has framed the window (none without
+    // one); a window that fitted without them may stick out by their height.
+    auto *watch = new QTimer(this);
+    watch->setInterval(50);
+    auto ticks = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, ticks] {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        const bool known = outer != inner;
+        if (known && !isMaximized() && !isFullScreen())
+            fitToScreen(QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                 outer.bottom() - inner.bottom()));
+        if (known || ++*ticks >= 40)
+            watch->deleteLater();
+    });
+    watch->start();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -27,21 +27,26 @@ public:
 
     // The frame and minimum size the window takes on a screen whose
     // available area is given: the described ones where they fit, else
-    // shrunk to the area and moved into it.
+    // shrunk to the area and moved into it. With the window manager's
+    // margins (title bar, borders) the window and its margins fit together;
+    // frame and minimum are the window's own, without them.
     struct Fit {
         QRect frame;
         QSize minimum;
     };
-    static Fit fitted(const QRect &frame, const QSize &minimum, const QRect &available);
+    static Fit fitted(const QRect &frame, const QSize &minimum, const QRect &available,
+                      const QMargins &margins = {});
 
 protected:
     // Runs once the window has been built from its description.
     void awakeFromNib();
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    // The described frame and minimum, within the screen's available area.
-    void fitToScreen();
+    // The described frame and minimum, within the screen's available area
+    // (with the window manager's margins, once they are known).
+    void fitToScreen(const QMargins &margins = {});
 
     QString m_appLibraryPath;
     std::unique_ptr<Ui::MainWindow> m_ui;
@@ -49,4 +54,7 @@ private:
     // Holds the process while App finishes after the close.
     std::unique_ptr<QEventLoopLocker> m_exitLock;
     bool m_closed = false;
+    // Fitted again once the window manager has framed it (watched from the
+    // first show on).
+    bool m_framed = false;
 };

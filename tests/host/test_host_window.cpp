@@ -258,32 +258,43 @@ private slots:
 
     // On a screen with room the window keeps its described frame; on a
     // smaller one (or at a large scale factor) it fits the available area,
-    // its minimum size included.
+    // its minimum size included, and with a window manager's title bar and
+    // borders the window fits with them.
     void windowFitsTheAvailableScreenArea_data()
     {
         QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("margins");
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QSize>("minimum");
         const QRect described(200, 120, 1280, 800);
         const QSize minimum(420, 600);
-        QTest::newRow("room: as described") << QRect(0, 0, 1600, 1000) << described << minimum;
-        QTest::newRow("1600x1000 at scale 2 (800x500)") << QRect(0, 0, 800, 500) << QRect(0, 0, 800, 500)
+        const QMargins none;
+        const QMargins titleBar(1, 20, 1, 1);
+        QTest::newRow("room: as described") << QRect(0, 0, 1600, 1000) << none << described << minimum;
+        QTest::newRow("1600x1000 at scale 2 (800x500)") << QRect(0, 0, 800, 500) << none << QRect(0, 0, 800, 500)
                                                          << QSize(420, 500);
-        QTest::newRow("1366x768 below a panel") << QRect(0, 27, 1366, 741) << QRect(86, 27, 1280, 741)
+        QTest::newRow("1366x768 below a panel") << QRect(0, 27, 1366, 741) << none << QRect(86, 27, 1280, 741)
                                                 << minimum;
-        QTest::newRow("screen right of another") << QRect(1600, 0, 1024, 768) << QRect(1600, 0, 1024, 768)
+        QTest::newRow("screen right of another") << QRect(1600, 0, 1024, 768) << none << QRect(1600, 0, 1024, 768)
                                                  << minimum;
-        QTest::newRow("tall and narrow") << QRect(0, 0, 400, 1200) << QRect(0, 120, 400, 800) << QSize(400, 600);
+        QTest::newRow("tall and narrow") << QRect(0, 0, 400, 1200) << none << QRect(0, 120, 400, 800)
+                                         << QSize(400, 600);
+        QTest::newRow("1400x900 with a title bar: moved up and left") << QRect(0, 0, 1400, 900) << titleBar
+                                                                       << QRect(119, 99, 1280, 800) << minimum;
+        QTest::newRow("1400x900 at scale 2 (700x450) with a title bar")
+            << QRect(0, 0, 700, 450) << titleBar << QRect(1, 20, 698, 429) << QSize(420, 429);
     }
     void windowFitsTheAvailableScreenArea()
     {
         QFETCH(QRect, available);
+        QFETCH(QMargins, margins);
         QFETCH(QRect, frame);
         QFETCH(QSize, minimum);
-        const MainWindow::Fit fit = MainWindow::fitted(QRect(200, 120, 1280, 800), QSize(420, 600), available);
+        const MainWindow::Fit fit =
+            MainWindow::fitted(QRect(200, 120, 1280, 800), QSize(420, 600), available, margins);
         QCOMPARE(fit.frame, frame);
         QCOMPARE(fit.minimum, minimum);
-        QVERIFY(available.contains(fit.frame));
+        QVERIFY(available.contains(fit.frame.marginsAdded(margins)));
     }
 };
 
