@@ -140,7 +140,6 @@ void ScreenFrame::openDrawer()
     d->anim->setEndValue(QPoint(0, 0));
     d->anim->start();
     d->drawer->setFocus(Qt::OtherFocusReason);
-    emit drawerOpenChanged(true);
 }
 
 void ScreenFrame::closeDrawer()
@@ -163,7 +162,6 @@ void ScreenFrame::closeDrawer()
             drawer->hide();
     });
     d->anim->start();
-    emit drawerOpenChanged(false);
 }
 
 ScreenFrame *ScreenFrame::of(QWidget *widget)

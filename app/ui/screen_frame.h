@@ -26,9 +26,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void drawerOpenChanged(bool open);
-
 protected:
     bool event(QEvent *event) override;
 

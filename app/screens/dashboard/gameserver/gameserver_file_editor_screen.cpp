@@ -415,16 +415,19 @@ QCoro::Task<void> GameServerFileEditorScreen::_load()
     const bool loaded = content.has_value();
     const bool large = loaded && content->size() > kTurnChars;
     content.reset();
-#ifdef __GLIBC__
-    // The reply's copies are gone; their memory goes back to the system
-    // instead of staying with the process.
-    if (large)
-        malloc_trim(0);
-#endif
     m_loading = false;
     showState();
     if (loaded)
         m_editor->setFocus(Qt::OtherFocusReason);
+#ifdef __GLIBC__
+    // The reply's copies are gone; their memory goes back to the system
+    // instead of staying with the process, on a turn of its own after the
+    // text has shown (it takes as long as a piece).
+    if (large) {
+        co_await timing::sleep(0);
+        malloc_trim(0);
+    }
+#endif
 }
 
 QCoro::Task<void> GameServerFileEditorScreen::_save()
