@@ -1,5 +1,5 @@
 // Tab through real screens as a keyboard user does: every stop shows its
-// ring and none is a scroll area.
+// ring, none is a scroll area, and the stops come in the order they are read.
 #include "support/tab_walk.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
@@ -7,12 +7,14 @@
 #include "screens/dashboard/domain/domain_nameservers_screen.h"
 #include "screens/dashboard/domain/product_domain_screen.h"
 #include "screens/dashboard/order/components/order_form.h"
+#include "screens/dashboard/order/components/package_card.h"
 #include "screens/dashboard/order/server_order_screen.h"
 #include "screens/dashboard/staff/admin_user_detail_screen.h"
 #include "screens/main/login_screen.h"
 #include "ui/input_field.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -147,6 +149,126 @@ QWidget *firstStop(QWidget *screen)
     return nullptr;
 }
 
+// Rebuilds what the screen made from its data, as the user can: another
+// package and back (its settings come anew), a row added or removed, the list
+// loaded again. False when the screen did not come back to its form.
+bool rebuild(QWidget *screen, const QString &how)
+{
+    if (how.isEmpty())
+        return true;
+    if (how == QLatin1String("other package and back")) {
+        const QList<PackageCard *> cards = screen->findChildren<PackageCard *>();
+        if (cards.size() < 2)
+            return false;
+        cards.at(1)->tap();
+        Fixture::settle();
+        cards.at(0)->tap();
+        return QTest::qWaitFor(
+            [screen] {
+                auto *settings = screen->findChild<QWidget *>(QStringLiteral("gameSettings"));
+                return settings && settings->isVisible();
+            },
+            testing::kWaitMs);
+    }
+    auto *nameservers = qobject_cast<DomainNameserversScreen *>(screen);
+    if (!nameservers)
+        return false;
+    if (how == QLatin1String("row added") || how == QLatin1String("row added and the first removed")) {
+        QTest::mouseClick(nameservers->addButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([nameservers] { return nameservers->inputs().size() == 3; }, testing::kWaitMs))
+            return false;
+        if (how == QLatin1String("row added"))
+            return true;
+        QTest::mouseClick(nameservers->removeButtons().at(0), Qt::LeftButton);
+        return QTest::qWaitFor([nameservers] { return nameservers->inputs().size() == 2; }, testing::kWaitMs);
+    }
+    if (how == QLatin1String("loaded again")) {
+        nameservers->_load();
+        return QTest::qWaitFor([nameservers] { return nameservers->isLoading(); }, testing::kWaitMs)
+            && QTest::qWaitFor(
+                [nameservers] { return !nameservers->isLoading() && nameservers->inputs().size() == 2; },
+                testing::kWaitMs);
+    }
+    return false;
+}
+
+// From the screen's first stop, once round its window's Tab chain.
+QList<testing::TabStop> walkFromFirstStop(Fixture &f, QWidget *screen)
+{
+    Fixture::settle();
+    f.window->activateWindow();
+    QWidget *first = firstStop(screen);
+    if (!first)
+        return {};
+    first->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([first] { return first->hasFocus(); }, testing::kWaitMs))
+        return {};
+    return testing::walkTabStops(f.window.get(), 80);
+}
+
+struct Placed {
+    QString name;
+    QRect rect; // on screen
+};
+
+Placed placed(const QWidget *w)
+{
+    return {testing::describe(w), QRect(w->mapToGlobal(QPoint(0, 0)), w->size())};
+}
+
+// One press of Tab: where the stop left and the one reached stand with the
+// latter in view (Tab scrolls only an area it moves within, so one entered
+// from outside is scrolled here, as the user would).
+struct Step {
+    Placed from, to;
+};
+
+// From the stop that has the focus, Tab once round the window's chain.
+QList<Step> stepsRound(QWidget *window, int max = 80)
+{
+    // Without animations, each place is where the change ends.
+    const double scale = ui::clock::scale();
+    ui::clock::setScale(0);
+    QList<Step> steps;
+    QWidget *first = QApplication::focusWidget();
+    for (QWidget *w = first; w && steps.size() < max;) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        Fixture::settle();
+        QWidget *next = QApplication::focusWidget();
+        if (!next || next->window() != window)
+            break;
+        for (QWidget *p = next->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(next))
+                area->ensureWidgetVisible(next);
+        Fixture::settle();
+        steps.append({placed(w), placed(next)});
+        w = next;
+        if (w == first)
+            break;
+    }
+    ui::clock::setScale(scale);
+    return steps;
+}
+
+// The steps that go against reading order: up, or left within a line
+// (stops whose heights overlap share it). Once round, a chain in reading
+// order has just one, the wrap-around from the last stop to the first.
+QStringList stepsBack(const QList<Step> &steps)
+{
+    const auto at = [](const Placed &p) {
+        return QStringLiteral("%1 (%2, %3)").arg(p.name).arg(p.rect.left()).arg(p.rect.top());
+    };
+    QStringList back;
+    for (const Step &step : steps) {
+        const QRect a = step.from.rect, b = step.to.rect;
+        const bool sameLine = a.top() <= b.bottom() && b.top() <= a.bottom();
+        const bool onward = sameLine ? b.left() > a.left() : b.top() > a.top();
+        if (!onward)
+            back << at(step.from) + QStringLiteral(" then ") + at(step.to);
+    }
+    return back;
+}
+
 } // namespace
 
 class TestTabRings : public QObject {
@@ -173,13 +295,7 @@ private slots:
         Fixture f(1000, 760);
         QWidget *opened = openScreen(f, screen);
         QVERIFY(opened);
-        Fixture::settle();
-        f.window->activateWindow();
-        QWidget *first = firstStop(opened);
-        QVERIFY(first);
-        first->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(first->hasFocus());
-        const QList<testing::TabStop> stops = testing::walkTabStops(f.window.get(), 80);
+        const QList<testing::TabStop> stops = walkFromFirstStop(f, opened);
         QStringList names, ringless;
         for (const testing::TabStop &stop : stops) {
             names << testing::describe(stop.widget);
@@ -203,6 +319,46 @@ private slots:
             Fixture::settle();
             QVERIFY2(insideOf(stop.widget) == plain, qPrintable(testing::describe(stop.widget) + QStringLiteral(" moved")));
         }
+    }
+
+    // Tab goes as the eye reads: top to bottom, and left to right within a
+    // line, also once the screen has made its fields anew.
+    void stopsComeInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("rebuilt");
+        QTest::newRow("order, root server form") << "order 0" << "";
+        QTest::newRow("order, paperless form") << "order 1" << "";
+        QTest::newRow("order, game server form") << "order 2" << "";
+        QTest::newRow("order, game server form, settings made anew") << "order 2" << "other package and back";
+        QTest::newRow("domain nameservers") << "nameservers" << "";
+        QTest::newRow("domain nameservers, row added") << "nameservers" << "row added";
+        QTest::newRow("domain nameservers, row removed") << "nameservers" << "row added and the first removed";
+        QTest::newRow("domain nameservers, loaded again") << "nameservers" << "loaded again";
+        QTest::newRow("staff user detail") << "staff user" << "";
+        QTest::newRow("login") << "login" << "";
+        QTest::newRow("domain product") << "domain" << "";
+    }
+    void stopsComeInReadingOrder()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, rebuilt);
+        Fixture f(1000, 760);
+        QWidget *opened = openScreen(f, screen);
+        QVERIFY(opened);
+        QVERIFY(rebuild(opened, rebuilt));
+        const QList<testing::TabStop> stops = walkFromFirstStop(f, opened);
+        QVERIFY(stops.size() > 1);
+        const QList<Step> steps = stepsRound(f.window.get());
+        QStringList names;
+        for (const Step &step : steps)
+            names << step.to.name;
+        const QString round = names.join(QStringLiteral(", "));
+        QCOMPARE(steps.size(), stops.size());
+        const QStringList back = stepsBack(steps);
+        QVERIFY2(back.size() == 1,
+                 qPrintable(QStringLiteral("steps back: ") + back.join(QStringLiteral("; ")) + QStringLiteral(" in ")
+                            + round));
     }
 };
 

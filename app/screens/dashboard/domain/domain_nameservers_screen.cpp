@@ -251,4 +251,18 @@ void DomainNameserversScreen::rebuildRows()
         m_rows->addWidget(row);
         input->show();
     }
+    // Made anew, the rows would be the last Tab stops, after the buttons
+    // below them. They follow the retry button, which stands in their place
+    // when the load failed, and "add" and "save" follow them.
+    QWidget *previous = m_retryButton;
+    const auto follow = [&previous](QWidget *stop) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    };
+    for (int i = 0; i < _controllers.size(); ++i) {
+        follow(_controllers.at(i));
+        follow(m_removeButtons.at(i));
+    }
+    follow(m_addButton);
+    follow(m_saveButton);
 }

@@ -10,6 +10,7 @@
 #include "ui/money.h"
 #include "ui/plain_text.h"
 #include "widget/app_dropdown.h"
+#include "widget/tap_area.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -155,6 +156,17 @@ void GameServerOrderScreen::_selectPackage(const QString &id)
     }
     m_settings = section;
     m_settingsSlot->addWidget(section);
+    // Made after the rest of the form, the settings would be the last Tab
+    // stops; they follow the cards, below which they stand.
+    QList<QWidget *> stops;
+    for (QWidget *w = section->nextInFocusChain(); section->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            stops << w;
+    QWidget *previous = m_cards.last()->box();
+    for (QWidget *stop : std::as_const(stops)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 QWidget *GameServerOrderScreen::_envField(const json &variable)
