@@ -422,13 +422,19 @@ QFileDialog QTreeView, QFileDialog QListView {
     background: %2; color: white; border: 2px solid %3; border-radius: 10px; outline: 0;
     selection-background-color: rgba(59, 111, 234, 51); selection-color: white;
 }
+QFileDialog QTreeView:focus, QFileDialog QListView:focus { border-color: %1; }
 QFileDialog QHeaderView { background: transparent; border: none; }
 QFileDialog QHeaderView::section {
     background: %2; color: rgba(255, 255, 255, 178); border: none; border-bottom: 1px solid %3;
     padding: 6px 10px; font-family: "%14"; font-weight: 600;
 }
-QFileDialog QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
+/* A see-through border that the focus colours: without a border of its own
+   the style draws no ring, and this one takes the room of the padding. */
+QFileDialog QToolButton {
+    background: transparent; border: 2px solid transparent; border-radius: 8px; padding: 2px;
+}
 QFileDialog QToolButton:hover { background: rgba(255, 255, 255, 20); }
+QFileDialog QToolButton:focus { border-color: %1; }
 QFileDialog QToolButton:disabled { background: transparent; }
 QFileDialog QPushButton { background: transparent; color: %1; border: 2px solid %3; }
 QFileDialog QPushButton:hover { background: rgba(59, 111, 234, 20); }

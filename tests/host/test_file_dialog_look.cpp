@@ -1,5 +1,6 @@
 // The toolkit's file dialog, which the pickers fall back to where the desktop
 // offers none of its own (as here, offscreen), in the app's look.
+#include "support/tab_walk.h"
 #include "support/wait_bound.h"
 #include "plugins/file_picker.h"
 
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,31 @@ bool monochrome(const QIcon &icon)
     return seen > 0;
 }
 
+// The picker asked for files over a window of the given width, which makes
+// it open the toolkit's dialog.
+struct Picking {
+    explicit Picking(int windowWidth) : plugin(&messenger, &window)
+    {
+        window.resize(windowWidth, 560);
+        window.show();
+        engine::MethodChannel(&messenger, ch::FilePicker)
+            .invoke("pickFiles", QVariantMap{{"allowMultiple", true}}, [this](MethodResult r) { answer = r; });
+    }
+
+    QTemporaryDir dir;
+    engine::LocalMessenger messenger;
+    QWidget window;
+    std::optional<MethodResult> answer;
+    plugins::FilePickerPlugin plugin;
+};
+
+// A button's face, clear of where its ring runs (the border and its 8 px
+// corners).
+QImage faceOf(QWidget *w)
+{
+    return w->grab(w->rect().adjusted(8, 8, -8, -8)).toImage();
+}
+
 } // namespace
 
 class TestFileDialogLook : public QObject {
@@ -64,18 +91,11 @@ private slots:
     void fallbackDialogHasTheAppsLook()
     {
         QFETCH(int, windowWidth);
-        QTemporaryDir dir;
+        Picking picking(windowWidth);
+        const QTemporaryDir &dir = picking.dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("maps")));
-        engine::LocalMessenger messenger;
-        QWidget window;
-        window.resize(windowWidth, 560);
-        window.show();
-        plugins::FilePickerPlugin plugin(&messenger, &window);
-        std::optional<MethodResult> answer;
-        engine::MethodChannel(&messenger, ch::FilePicker)
-            .invoke("pickFiles", QVariantMap{{"allowMultiple", true}}, [&](MethodResult r) { answer = r; });
-        QTRY_VERIFY(plugin.openDialog());
-        QFileDialog *dialog = plugin.openDialog();
+        QTRY_VERIFY(picking.plugin.openDialog());
+        QFileDialog *dialog = picking.plugin.openDialog();
         QTRY_VERIFY(dialog->isVisible());
         auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         QVERIFY2(details, "no desktop dialog here: the toolkit's own is shown");
@@ -120,7 +140,70 @@ private slots:
         QCOMPARE(QColor(shot.pixel(shot.width() - 4, shot.height() - 4)).name(), theme::kSurface.name());
 
         dialog->reject();
-        QTRY_VERIFY(answer);
+        QTRY_VERIFY(picking.answer);
+    }
+
+    // Tab through the dialog as a keyboard user: every stop shows its ring,
+    // the tool buttons among them, in either view.
+    void everyStopShowsItsRing_data()
+    {
+        QTest::addColumn<int>("viewMode");
+        QTest::newRow("detail view") << int(QFileDialog::Detail);
+        QTest::newRow("list view") << int(QFileDialog::List);
+    }
+    void everyStopShowsItsRing()
+    {
+        QFETCH(int, viewMode);
+        Picking picking(900);
+        QVERIFY(QDir(picking.dir.path()).mkdir(QStringLiteral("maps")));
+        QTRY_VERIFY(picking.plugin.openDialog());
+        QFileDialog *dialog = picking.plugin.openDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY2(dialog->findChild<QTreeView *>(QStringLiteral("treeView")),
+                 "no desktop dialog here: the toolkit's own is shown");
+        dialog->setViewMode(QFileDialog::ViewMode(viewMode));
+        dialog->setDirectory(picking.dir.path());
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(name->hasFocus());
+
+        // The tool buttons' faces, before any has had the focus.
+        QList<QToolButton *> buttons;
+        QList<QImage> faces;
+        for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+            if (!button->isVisible() || !button->isEnabled() || !(button->focusPolicy() & Qt::TabFocus))
+                continue;
+            buttons << button;
+            faces << faceOf(button);
+        }
+        QVERIFY(buttons.size() >= 3);
+
+        const QList<testing::TabStop> stops = testing::walkTabStops(dialog, 40);
+        QStringList names, ringless;
+        for (const testing::TabStop &stop : stops) {
+            names << testing::describe(stop.widget);
+            if (!stop.showsRing)
+                ringless << names.last();
+        }
+        const QString all = names.join(QStringLiteral(", "));
+        for (QToolButton *button : std::as_const(buttons))
+            QVERIFY2(names.contains(testing::describe(button)),
+                     qPrintable(testing::describe(button) + QStringLiteral(" not among ") + all));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))
+                                                + QStringLiteral(" in ") + all));
+
+        // The ring takes no room: a focused button's face stays as it was.
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            buttons.at(i)->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(buttons.at(i)->hasFocus());
+            QVERIFY2(faceOf(buttons.at(i)) == faces.at(i), qPrintable(testing::describe(buttons.at(i))));
+        }
+
+        dialog->reject();
+        QTRY_VERIFY(picking.answer);
     }
 };
 
