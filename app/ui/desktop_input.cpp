@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -105,6 +106,26 @@ bool lockedAt(const QWidget *w)
     return false;
 }
 
+// A scroll area shows a stop that Tab moves to within it; one reached from
+// outside it (the title bar, the last stop of the window) it leaves where it
+// is, out of view, with its ring unseen. A stop partly in view stays as it
+// is: a list rings a row the user sees without scrolling.
+void bringIntoView(QWidget *w)
+{
+    if (!w || qobject_cast<QAbstractScrollArea *>(w))
+        return;
+    // The innermost area first: the outer ones then see where it put the stop.
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(w)) {
+            const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            if (!at.intersects(area->viewport()->rect()))
+                area->ensureWidgetVisible(w, 16, 16);
+        }
+        if (p->isWindow())
+            break;
+    }
+}
+
 class DesktopInput : public QObject {
 public:
     DesktopInput() : QObject(qApp)
@@ -131,6 +152,11 @@ public:
         case QEvent::Wheel:
             if (auto *control = wheelValueControl(qobject_cast<QWidget *>(watched)); control && !wheelChangesValue(control))
                 return scrollAround(control, static_cast<QWheelEvent *>(event));
+            break;
+        case QEvent::FocusIn:
+            if (const auto reason = static_cast<QFocusEvent *>(event)->reason();
+                reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                bringIntoView(qobject_cast<QWidget *>(watched));
             break;
         case QEvent::ShortcutOverride:
             // An open list, picker or menu takes Escape; the screen's "back"

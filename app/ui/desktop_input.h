@@ -4,6 +4,7 @@
 //   it and changes nothing (nor gives it focus); only the number boxes of a
 //   picker change with the wheel, and only while they have the focus;
 // - scroll areas are no Tab stops: they would take the focus and show nothing;
+//   a stop that Tab reaches inside one comes into view, also from outside it;
 // - the mouse's back button acts as Escape: it closes the innermost popup,
 //   else goes back;
 // - Enter and Return press the focused button, as Space does;

@@ -3,6 +3,7 @@
 // must do to it.
 
 #include "ui/card_list.h"
+#include "ui/flat_app_bar.h"
 #include "ui/input_field.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
@@ -778,7 +779,11 @@ private slots:
         }
         page->content()->addWidget(new QPushButton(QStringLiteral("Danach")));
         settle();
-        // Scrolled so that a row is cut at the top edge.
+        // The focus on the stop before the list, then the list scrolled (by
+        // the wheel) so that a row is cut at the top edge.
+        page->activateWindow();
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
         QScrollBar *bar = area->verticalScrollBar();
         const int pitch = rows->visualRect(model->index(1, 0)).top() - rows->visualRect(model->index(0, 0)).top();
         const int cut = rows->mapTo(area->widget(), QPoint(0, 0)).y() + 8 * pitch + 20;
@@ -797,9 +802,7 @@ private slots:
                          : expected == QLatin1String("last") ? whole.last()
                                                              : whole.at(1);
         const int scrolled = bar->value();
-        page->activateWindow();
-        before->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(before->hasFocus());
+        QVERIFY(before->hasFocus());
         QTest::keyClick(before, Qt::Key_Tab);
         QTRY_VERIFY(rows->hasFocus());
         settle();
@@ -817,6 +820,44 @@ private slots:
 
     // Tab out of a list that was scrolled on with the wheel leaves it where
     // the user put it.
+    // A stop that Tab reaches inside the page's scroll area from outside it
+    // (the title bar, or round from the window's last stop) comes into view
+    // with its ring, as one reached from within it does.
+    void tabShowsAStopOutOfView_data()
+    {
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("Tab from the title bar to the first stop, scrolled away above") << false;
+        QTest::newRow("Backtab from the title bar to the last stop, below the fold") << true;
+    }
+    void tabShowsAStopOutOfView()
+    {
+        QFETCH(bool, backwards);
+        testing::UiWindow w(800, 600);
+        ui::Page *page = openPage();
+        auto *first = new QPushButton(QStringLiteral("Oben"));
+        page->content()->addWidget(first);
+        auto *spacer = new QWidget;
+        spacer->setFixedHeight(2000);
+        page->content()->addWidget(spacer);
+        auto *last = new QPushButton(QStringLiteral("Unten"));
+        page->content()->addWidget(last);
+        settle();
+        QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000);
+        bar->setValue(backwards ? bar->minimum() : bar->maximum());
+        settle();
+        QPushButton *target = backwards ? last : first;
+        QVERIFY(target->visibleRegion().isEmpty());
+        page->activateWindow();
+        QToolButton *back = page->titleBar()->backButton();
+        back->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(back->hasFocus());
+        QTest::keyClick(back, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+        QTRY_VERIFY(target->hasFocus());
+        settle();
+        QCOMPARE(target->visibleRegion().boundingRect(), target->rect());
+    }
+
     void tabLeavesAListWhereItIs()
     {
         testing::UiWindow w(800, 600);
