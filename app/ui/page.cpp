@@ -21,6 +21,9 @@ struct Page::Private {
     QScrollArea *scroll = nullptr;
     QWidget *content = nullptr;
     QVBoxLayout *contentLayout = nullptr;
+    QPointer<QObject> openScope;
+    bool scopeMade = false;
+    bool wasOpen = false;
 };
 
 namespace {
@@ -125,6 +128,26 @@ void Page::setTitle(const QString &title)
 bool Page::isOpen() const
 {
     return Navigator::instance().isOpen(this);
+}
+
+QObject *Page::openScope()
+{
+    // Made before the page is pushed (a load its constructor starts), it
+    // lives on until the page has been in the stack and left it; once gone it
+    // stays gone, as a page is not put back.
+    if (!d->scopeMade) {
+        d->scopeMade = true;
+        d->openScope = new QObject(this);
+        d->wasOpen = isOpen();
+        // The stack tells each change in the turn it happens.
+        connect(&Navigator::instance(), &Navigator::currentChanged, this, [this] {
+            if (isOpen())
+                d->wasOpen = true;
+            else if (d->wasOpen && d->openScope)
+                delete d->openScope.data();
+        });
+    }
+    return d->openScope;
 }
 
 void Page::goBack()

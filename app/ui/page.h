@@ -52,6 +52,10 @@ public:
 
     // In the navigator's stack: replies arriving later update only open pages.
     bool isOpen() const;
+    // Lives while the page is in the navigator's stack and goes the moment
+    // it leaves it (the page itself goes only on a later turn): a request
+    // owned by it is not sent, or is cut off, as soon as the user leaves.
+    QObject *openScope();
     // Back, when this page is the top one (the back button and Escape).
     virtual void goBack();
     // True while the page holds input the user typed and has not sent or

@@ -600,6 +600,47 @@ private slots:
 
     // The mouse's back button goes where Escape goes: the innermost popup
     // first, then back. It is pressed beside the popup, over the page.
+    // A page's open scope goes in the very turn the page leaves the stack,
+    // by back or by a replaced stack, while the page itself goes only on a
+    // later turn: a request it owns is not sent for a page the user left.
+    void openScopeGoesWhenThePageLeaves_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("madeBeforePush");
+        QTest::newRow("back") << false << false;
+        QTest::newRow("back, scope made before the push") << false << true;
+        QTest::newRow("stack replaced") << true << false;
+    }
+    void openScopeGoesWhenThePageLeaves()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(bool, madeBeforePush);
+        testing::UiWindow w;
+        ui::Page *below = openPage();
+        QPointer<ui::Page> page = new ui::Page(QStringLiteral("Oben"));
+        QPointer<QObject> scope;
+        if (madeBeforePush)
+            scope = page->openScope();
+        ui::Navigator::instance().pushScreen(page);
+        settle();
+        if (!madeBeforePush)
+            scope = page->openScope();
+        QVERIFY(scope);
+        // Another screen on top and off again leaves it open.
+        auto *over = new QLabel(QStringLiteral("darüber"));
+        ui::Navigator::instance().pushScreen(over);
+        ui::Navigator::instance().back();
+        QVERIFY(scope);
+        if (replaced)
+            ui::Navigator::instance().replaceAll(new QLabel(QStringLiteral("neu")));
+        else
+            ui::Navigator::instance().back();
+        QVERIFY(!scope);
+        QVERIFY(page); // the page goes later
+        QTRY_VERIFY(!page);
+        Q_UNUSED(below);
+    }
+
     void escapeClosesTheInnermostPopup_data()
     {
         QTest::addColumn<QString>("popup");

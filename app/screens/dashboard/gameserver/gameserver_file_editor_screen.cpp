@@ -362,7 +362,7 @@ QCoro::Task<void> GameServerFileEditorScreen::_load()
     std::optional<QString> content;
     // Leaving the screen drops the read.
     if (t)
-        content = co_await t->getGameServerFileContent(t->productId.value(), path, QPointer<QObject>(this));
+        content = co_await t->getGameServerFileContent(t->productId.value(), path, QPointer<QObject>(openScope()));
     // A screen that was left goes only on a later turn: nothing more for it.
     if (!self || !isOpen())
         co_return;
