@@ -177,7 +177,7 @@ void InputField::paintEvent(QPaintEvent *event)
     const qreal floatY = 8;
     const qreal y = restY + (floatY - restY) * m_float;
     p.drawText(QRectF(14, y, width() - 28, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(m_label, Qt::ElideRight, width() - 28));
+               fm.elidedText(oneLineText(m_label), Qt::ElideRight, width() - 28));
 }
 
 bool InputField::pasteOneLine(QClipboard::Mode mode)

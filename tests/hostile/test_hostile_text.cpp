@@ -247,6 +247,7 @@ enum class Place {
     transactionSubtitle,
     packageBadge,
     settingLabel,
+    reinstallCaption,
     ticketTitle,
     errorAlert,
 };
@@ -354,6 +355,18 @@ Look look(Place place, const QString &value)
         push(new GameServerOrderScreen);
         name = badge ? "packageBadge" : "envLabel";
         break;
+    }
+    case Place::reinstallCaption: {
+        Json variable{{"env_variable", "MODE"}, {"description", v}};
+        f.backend().on("GET", "products/gameserver/2001/reinstall",
+                       FakeReply::success({{"variables", Json::array({variable})}, {"current_values", Json::object()}}));
+        t->productId.setValue(QStringLiteral("2001"));
+        push(new GameServerReinstallScreen);
+        if (!QTest::qWaitFor([] { return visibleChild("reinstallVar_MODE") != nullptr; }, testing::kWaitMs))
+            return {};
+        Fixture::settle();
+        auto *field = qobject_cast<ui::InputField *>(visibleChild("reinstallVar_MODE"));
+        return {field->grab().toImage(), field->label()};
     }
     case Place::ticketTitle: {
         Json ticket{{"id", 7}, {"title", v}, {"status", "open"}, {"category", "Technik"}, {"messages", Json::array()}};
@@ -472,6 +485,7 @@ private slots:
                    {"transaction title", Place::transactionTitle},
                    {"package badge", Place::packageBadge},
                    {"game setting", Place::settingLabel},
+                   {"reinstall caption", Place::reinstallCaption},
                    {"ticket title", Place::ticketTitle},
                    {"error alert", Place::errorAlert}});
         addPlaces(QStringLiteral("\u202E1.0.0.721"), QStringLiteral("1.0.0.721"),
@@ -506,6 +520,7 @@ private slots:
                    {"session title", Place::sessionTitle},
                    {"web-session address", Place::sessionAddress},
                    {"package badge", Place::packageBadge},
+                   {"reinstall caption", Place::reinstallCaption},
                    {"ticket title", Place::ticketTitle}});
     }
     void oneLinePlacesShowBreaksAsSpaces()
