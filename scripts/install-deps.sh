@@ -53,11 +53,13 @@ if [ ! -d third_party/node_modules/@fontsource/baloo-2 ]; then
   step "Fetching the font Baloo 2 (@fontsource/baloo-2) from $registry into third_party/"
   mkdir -p third_party
   log=third_party/npm-install.log
-  # Few, short retries: without a network this ends in seconds, not minutes.
+  # Few, short retries and a bound on each fetch: without a network, or on one
+  # that drops packets, this ends in about a minute, not npm's five per try.
   if ! ( cd third_party && npm install --no-audit --no-fund --loglevel=error --fetch-retries=2 \
-           --fetch-retry-mintimeout=2000 --fetch-retry-maxtimeout=10000 --prefix . @fontsource/baloo-2@5 ) \
+           --fetch-retry-mintimeout=2000 --fetch-retry-maxtimeout=10000 --fetch-timeout=20000 \
+           --prefix . @fontsource/baloo-2@5 ) \
          > "$log" 2>&1; then
-    if grep -Eq 'ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH' "$log"; then
+    if grep -Eq 'ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ESOCKETTIMEDOUT|ERR_SOCKET_TIMEOUT|network timeout|ENETUNREACH|EHOSTUNREACH' "$log"; then
       fail npm "registry not reachable ($registry): the first set-up needs the network once (details: $log)"
     fi
     tail -n 20 "$log" >&2
