@@ -1055,6 +1055,9 @@ void ListView::setDelegate(QAbstractItemDelegate *delegate)
 
 void ListView::showRows()
 {
+    // What shows now is newer than any load still under way (a write's
+    // reply can bring the rows): that load's reply must not replace it.
+    ++m_load;
     m_loadInFlight = false;
     m_following = true;
     m_area->setRefreshing(false);

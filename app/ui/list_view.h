@@ -221,6 +221,7 @@ public:
     void setDelegate(QAbstractItemDelegate *delegate);
     // Shows the model's rows after a load and ends the refresh indicator; a
     // model without rows shows the empty message given with setEmptyMessage.
+    // A load started before is no longer the newest (isLatestLoad).
     // From then on the list follows the model: empty when its last row goes,
     // the list again when rows come.
     void showRows();

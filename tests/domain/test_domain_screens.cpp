@@ -653,6 +653,38 @@ private slots:
         QCOMPARE(f.backend().count("POST", kRecordsPath), 0);
     }
 
+    // A reload still out when a save's reply brings the new list does not
+    // put the older list back.
+    void dnsSavedListOutlastsAnOlderReload()
+    {
+        Fixture f;
+        f.core.signIn();
+        loadProduct(f, "domain", "3001", domainDetail("active"));
+        f.backend().on("GET", kRecordsPath, FakeReply::success(kTwoRecords));
+        f.backend().on("GET", kRecordsPath, FakeReply::success(kTwoRecords).afterGate("reload"));
+        const Json three = records({{"1", "A", "@", "203.0.113.5"},
+                                    {"2", "MX", "@", "10 mail.example.de"},
+                                    {"3", "A", "www", "203.0.113.9"}});
+        f.backend().on("POST", kRecordsPath, FakeReply::success(three));
+        auto *screen = open<DomainDnsScreen>();
+        QTRY_COMPARE(screen->records().size(), 2);
+        QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->openForm());
+        tapBeside(); // dismissed: the screen reloads, and that reply is held
+        QTRY_VERIFY(!screen->openForm());
+        QTRY_COMPARE(f.backend().count("GET", kRecordsPath), 2);
+        QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->openForm());
+        QTest::keyClicks(screen->openForm()->nameInput(), QStringLiteral("www"));
+        QTest::keyClicks(screen->openForm()->valueInput(), QStringLiteral("203.0.113.9"));
+        QTest::mouseClick(screen->openForm()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!screen->openForm());
+        QTRY_COMPARE(screen->records().size(), 3);
+        f.backend().openGate(QStringLiteral("reload"));
+        QTRY_VERIFY(!testing::repliesRunning(f.tavrel()));
+        QCOMPARE(screen->records().size(), 3);
+    }
+
     void dnsDeleteAtOnceWithButtonsDisabled()
     {
         Fixture f;

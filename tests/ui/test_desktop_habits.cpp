@@ -1146,6 +1146,10 @@ private slots:
         QVERIFY(list.isLoadInFlight());
         list.showRows();
         QVERIFY(!list.isLoadInFlight());
+        // Rows shown otherwise (a write's reply) outdate a load still out.
+        const int third = list.setLoading();
+        list.showRows();
+        QVERIFY(!list.isLatestLoad(third));
     }
 
     void rowsThatWriteRestWhileALoadRuns_data()
