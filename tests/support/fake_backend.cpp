@@ -276,10 +276,15 @@ struct FakeBackend::Private {
                         return true;
                     });
             } else {
-                (*reader)([&](const char *data, size_t length) {
+                const bool whole = (*reader)([&](const char *data, size_t length) {
                     rec.body.append(data, qsizetype(length));
                     return true;
                 });
+                // Recorded as it came (a client may cut its body on purpose),
+                // but said, so a test that then compares it names the cause.
+                if (!whole)
+                    qWarning("fake backend: the body of %s %s ended after %lld bytes", req.method.c_str(),
+                             req.path.c_str(), static_cast<long long>(rec.body.size()));
             }
         } else {
             rec.body = QByteArray::fromStdString(req.body);
@@ -372,6 +377,12 @@ FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
     p->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // One request per connection: no idle keep-alive threads outlive a test.
     p->server.set_keep_alive_max_count(1);
+    // httplib gives up on a body or a reply after 5 s without progress. A
+    // starved test process can pause its upload or its reading longer than
+    // that (its event loop feeds the body), so the bound is the tests' own.
+    constexpr int kStallSeconds = kWaitMs / 1000;
+    p->server.set_read_timeout(kStallSeconds, 0);
+    p->server.set_write_timeout(kStallSeconds, 0);
     const std::string any = "(.*)";
     p->server.Get(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });
     p->server.Options(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });
