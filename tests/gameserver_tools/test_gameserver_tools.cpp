@@ -225,7 +225,13 @@ FakeReply unpacked(FakeReply reply)
 class TestGameServerTools : public QObject {
     Q_OBJECT
 private slots:
-    void init() { ui::clock::setScale(0.01); }
+    // The rows are shared out over the program's processes, one after the other.
+    void init()
+    {
+        if (!testing::shardTakesNext())
+            QSKIP("another shard's row");
+        ui::clock::setScale(0.01);
+    }
     void cleanup() { ui::clock::setScale(1.0); }
 
     // ---- files ----
