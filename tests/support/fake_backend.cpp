@@ -377,12 +377,12 @@ FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
     p->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     // One request per connection: no idle keep-alive threads outlive a test.
     p->server.set_keep_alive_max_count(1);
-    // httplib gives up on a body or a reply after 5 s without progress. A
-    // starved test process can pause its upload or its reading longer than
-    // that (its event loop feeds the body), so the bound is the tests' own.
-    constexpr int kStallSeconds = kWaitMs / 1000;
-    p->server.set_read_timeout(kStallSeconds, 0);
-    p->server.set_write_timeout(kStallSeconds, 0);
+    // httplib gives up on a body after 5 s without progress. A starved test
+    // process can pause its upload longer than that (its event loop feeds
+    // the body), so the bound is the tests' own. Replies keep httplib's
+    // bound: a client that stops reading without closing (a load that was
+    // left) holds a worker, and the backend's end waits for it.
+    p->server.set_read_timeout(kWaitMs / 1000, 0);
     const std::string any = "(.*)";
     p->server.Get(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });
     p->server.Options(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });
