@@ -225,10 +225,15 @@ FakeReply unpacked(FakeReply reply)
 class TestGameServerTools : public QObject {
     Q_OBJECT
 private slots:
-    // The rows are shared out over the program's processes, one after the other.
+    // The rows are shared out over the program's processes, one after the
+    // other; the one long line (a 2 MB line laid out again on every change,
+    // as long alone as a whole share of the others) has the last to itself.
     void init()
     {
-        if (!testing::shardTakesNext())
+        static int next = 0;
+        const bool heavy = qstrcmp(QTest::currentTestFunction(), "editorLargeFile") == 0
+                        && qstrcmp(QTest::currentDataTag(), "one long line") == 0;
+        if (!testing::rowInShard(heavy ? 0 : next++, heavy))
             QSKIP("another shard's row");
         ui::clock::setScale(0.01);
     }
