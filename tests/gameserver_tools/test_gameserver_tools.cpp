@@ -230,10 +230,9 @@ private slots:
     // as long alone as a whole share of the others) has the last to itself.
     void init()
     {
-        static int next = 0;
         const bool heavy = qstrcmp(QTest::currentTestFunction(), "editorLargeFile") == 0
                         && qstrcmp(QTest::currentDataTag(), "one long line") == 0;
-        if (!testing::rowInShard(heavy ? 0 : next++, heavy))
+        if (!testing::shardTakesNext(heavy))
             QSKIP("another shard's row");
         ui::clock::setScale(0.01);
     }

@@ -381,7 +381,7 @@ FakeBackend::FakeBackend(int port) : d(std::make_unique<Private>())
     // process can pause its upload longer than that (its event loop feeds
     // the body), so the bound is the tests' own. Replies keep httplib's
     // bound: a client that stops reading without closing (a load that was
-    // left) holds a worker, and the backend's end waits for it.
+    // left) would hold a worker that the backend's end waits for.
     p->server.set_read_timeout(kWaitMs / 1000, 0);
     const std::string any = "(.*)";
     p->server.Get(any, [p](const httplib::Request &req, httplib::Response &res) { p->handle(req, res, nullptr); });

@@ -51,6 +51,13 @@ inline bool shardTakesNext()
     return rowInShard(next++);
 }
 
+// The same, with the heavy rows on the last shard by themselves.
+inline bool shardTakesNext(bool heavy)
+{
+    static int next = 0;
+    return rowInShard(heavy ? 0 : next++, heavy);
+}
+
 namespace detail {
 template<typename T>
 QCoro::Task<void> awaitInto(QCoro::Task<T> task, std::optional<T> *result, bool *done)
