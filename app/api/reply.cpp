@@ -1,6 +1,7 @@
 #include "reply.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -545,6 +546,97 @@ std::optional<QString> optionalTextOf(const Json &object, const char *key)
     if (it == object.end() || it->is_null())
         return std::nullopt;
     return textOf(*it);
+}
+
+const Json *fieldOf(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+const Json *attributeOf(const Json &element, const char *key)
+{
+    if (!element.is_object())
+        return nullptr;
+    const auto attributes = element.find("attributes");
+    if (attributes != element.end() && attributes->is_object())
+        return fieldOf(*attributes, key);
+    return fieldOf(element, key);
+}
+
+QString fieldTextOf(const Json *value, const QString &fallback)
+{
+    return value ? textOf(*value) : fallback;
+}
+
+std::optional<double> numberOf(const Json *value)
+{
+    return value ? numberOf(*value) : std::nullopt;
+}
+
+std::optional<qint64> positiveIdOf(const Json *value)
+{
+    if (!value)
+        return std::nullopt;
+    qint64 id = 0;
+    if (value->is_number_integer()) {
+        id = value->get<qint64>();
+    } else if (value->is_string()) {
+        const QString text = toQString(value->get<std::string>());
+        for (const QChar ch : text)
+            if (!ch.isDigit() || ch.unicode() > 127)
+                return std::nullopt;
+        bool ok = false;
+        id = text.toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (id <= 0)
+        return std::nullopt;
+    return id;
+}
+
+bool isTrue(const Json *value)
+{
+    if (!value)
+        return false;
+    if (value->is_boolean())
+        return value->get<bool>();
+    return value->is_number_integer() && value->get<qint64>() == 1;
+}
+
+namespace {
+
+// A number without a trailing ".0", never an exponent.
+QString wholeOrShortest(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<long long>(value));
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+QString shownTextOf(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded: return QString("");
+    case Json::value_t::string: return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer: return QString::number(value.get<long long>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<unsigned long long>());
+    case Json::value_t::number_float: return wholeOrShortest(value.get<double>());
+    default: return QString::fromStdString(value.dump());
+    }
 }
 
 } // namespace api

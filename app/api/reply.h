@@ -133,6 +133,24 @@ std::optional<qint64> integerOf(const Json &object, const char *key);
 // A text that holds nothing but a whole number, blanks around it allowed.
 std::optional<qint64> integerOfText(const QString &text);
 
+// Members read with null as absent, for the screens: a member that is
+// null, or an element that is no map, gives nothing.
+const Json *fieldOf(const Json &object, const char *key);
+// The member from the element's "attributes" when that is a map, else from
+// the element itself; null absent.
+const Json *attributeOf(const Json &element, const char *key);
+// The text form (textOf) of a member found as above; fallback when absent.
+QString fieldTextOf(const Json *value, const QString &fallback = QString());
+// numberOf of a member found as above; none when absent.
+std::optional<double> numberOf(const Json *value);
+// A positive whole id: a JSON integer or a text of ASCII digits; none otherwise.
+std::optional<qint64> positiveIdOf(const Json *value);
+// A JSON true or the number 1.
+bool isTrue(const Json *value);
+// The text a screen shows for a value: as textOf, but null (and discarded)
+// shows as nothing and a whole float without ".0".
+QString shownTextOf(const Json &value);
+
 QString toQString(const std::string &utf8);
 std::string toStd(const QString &text);
 

@@ -213,6 +213,9 @@ public:
     void setRefreshEnabled(bool enabled);
     // Failed: the message and the button "Erneut versuchen".
     void setFailed(const QString &message);
+    // Failed with the text given with setFailedMessage (a load cycle's end).
+    void setFailed() { setFailed(m_failedMessage); }
+    void setFailedMessage(const QString &message) { m_failedMessage = message; }
     // Empty: the message.
     void setEmpty(const QString &message);
     // The rows (see RowsView; neither is owned).
@@ -263,6 +266,7 @@ private:
     QMargins m_margins;
     int m_maxContentWidth = 0;
     QString m_emptyMessage;
+    QString m_failedMessage;
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;
     QWidget *m_messagePage;

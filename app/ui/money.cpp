@@ -1,5 +1,7 @@
 #include "ui/money.h"
 
+#include "api/reply.h"
+
 #include <QJsonDocument>
 
 #include <cmath>
@@ -34,23 +36,7 @@ QString numberText(double value)
 
 QString jsonText(const nlohmann::ordered_json &value)
 {
-    switch (value.type()) {
-    case nlohmann::ordered_json::value_t::null:
-    case nlohmann::ordered_json::value_t::discarded:
-        return QString("");
-    case nlohmann::ordered_json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
-    case nlohmann::ordered_json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case nlohmann::ordered_json::value_t::number_integer:
-        return QString::number(value.get<long long>());
-    case nlohmann::ordered_json::value_t::number_unsigned:
-        return QString::number(value.get<unsigned long long>());
-    case nlohmann::ordered_json::value_t::number_float:
-        return numberText(value.get<double>());
-    default:
-        return QString::fromStdString(value.dump());
-    }
+    return api::shownTextOf(value);
 }
 
 QString variantText(const QVariant &value)

@@ -172,7 +172,7 @@ void Page::showError(const std::optional<QString> &serverText, const QString &fa
     showAlert(o);
 }
 
-Page::BusyScope::BusyScope(Page *page, std::function<void(bool)> apply) : m_page(page), m_apply(std::move(apply))
+Page::BusyScope::BusyScope(QWidget *page, std::function<void(bool)> apply) : m_page(page), m_apply(std::move(apply))
 {
     QWidget *pressed = detail::pressedControl();
     if (page && pressed && page->isAncestorOf(pressed)) {

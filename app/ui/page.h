@@ -73,9 +73,10 @@ public:
     // while a press of one of the page's controls is handled (before the
     // action's first co_await), that control ignores presses until the scope
     // ends, so a double click or a second Enter starts nothing twice.
+    // A widget that is no page (a form in a sheet) takes one of its own.
     class BusyScope {
     public:
-        BusyScope(Page *page, std::function<void(bool)> apply);
+        BusyScope(QWidget *owner, std::function<void(bool)> apply);
         BusyScope(BusyScope &&other) noexcept;
         BusyScope &operator=(BusyScope &&) = delete;
         BusyScope(const BusyScope &) = delete;
@@ -84,7 +85,7 @@ public:
         void release();
 
     private:
-        QPointer<Page> m_page;
+        QPointer<QWidget> m_page;
         std::function<void(bool)> m_apply;
         QPointer<QWidget> m_pressed;
     };
