@@ -7,7 +7,10 @@ namespace screens {
 
 Owner::Owner(ui::Page *page) : m_page(page), m_scope(lifetimeOf(page)) {}
 
-Owner::Owner(QWidget *form, std::function<bool()> open) : m_form(form), m_open(std::move(open)) {}
+Owner::Owner(QWidget *form, std::function<bool()> open, std::function<void(const QString &)> showText)
+    : m_form(form), m_open(std::move(open)), m_showText(std::move(showText))
+{
+}
 
 bool Owner::isOpen() const
 {
@@ -20,6 +23,10 @@ void Owner::showError(const std::optional<QString> &serverText, const QString &f
 {
     if (m_page) {
         m_page->showError(serverText, fallback);
+        return;
+    }
+    if (m_showText) {
+        m_showText(ui::errorText(serverText, fallback));
         return;
     }
     ui::showAlert({.type = ui::AlertType::Error,

@@ -13,6 +13,7 @@ BackupList::BackupList(BackupActions actions, QWidget *parent) : ui::CardList(pa
 {
     setObjectName(QStringLiteral("backupList"));
     setEmptyMessage(QStringLiteral("Noch keine Backups vorhanden"));
+    setFailedMessage(QStringLiteral("Backups konnten nicht geladen werden."));
     connect(this, &ui::CardList::actionTriggered, this, [this](const QString &key, const QString &action, int) {
         for (const BackupRow &b : std::as_const(m_backups)) {
             if (b.key != key)
@@ -44,7 +45,7 @@ void BackupList::setActionsEnabled(bool enabled)
 
 void BackupList::showLoadFailed()
 {
-    setFailed(QStringLiteral("Backups konnten nicht geladen werden."));
+    setFailed();
 }
 
 void BackupList::rebuild()

@@ -2,16 +2,15 @@
 
 #include "api/reply.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
+#include "ui/byte_size.h"
 #include "theme/app_theme.h"
 #include "ui/max_content_width.h"
 #include "widget/backup_list.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 using Json = nlohmann::ordered_json;
 
@@ -52,23 +51,9 @@ QString KvmBackupsScreen::_formatDate(qint64 unixSeconds)
         .arg(h.minute(), 2, 10, QLatin1Char('0'));
 }
 
-namespace {
-
-// Nearest value, halves away from zero, with a decimal point.
-QString fixed(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return QString::number(std::round(value * scale) / scale, 'f', decimals);
-}
-
-} // namespace
-
 QString KvmBackupsScreen::_formatSize(double bytes)
 {
-    const double mb = bytes / 1024 / 1024;
-    if (mb >= 1024)
-        return fixed(mb / 1024, 1) + QStringLiteral(" GB");
-    return fixed(mb, 0) + QStringLiteral(" MB");
+    return ui::byteSizeText(bytes, ui::SizeSteps::megabytes);
 }
 
 namespace {
@@ -101,22 +86,8 @@ QList<BackupRow> rowsOf(const Json &backups)
 
 QCoro::Task<void> KvmBackupsScreen::_load()
 {
-    QPointer<KvmBackupsScreen> self(this);
-    m_loading = true;
-    m_failed = false;
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(::tavrel);
-    // Not inside a conditional expression: GCC 12 mishandles co_await there.
-    std::optional<Json> backups;
-    if (t)
-        backups = co_await t->getKvmBackups(t->productId);
-    if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
-        co_return;
-    m_list->setBackups(backups ? rowsOf(*backups) : QList<BackupRow>());
-    m_failed = !backups;
-    m_loading = false;
-    if (m_failed)
-        m_list->showLoadFailed();
-    else
-        m_list->showRows();
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getKvmBackups(t.productId); },
+        [this](const Json &backups) { m_list->setBackups(rowsOf(backups)); });
+    co_await loading;
 }

@@ -19,14 +19,12 @@ public:
     static QString _formatSize(double bytes);
 
     BackupList *list() const { return m_list; }
-    bool isLoading() const { return m_loading; }
-    bool hasFailed() const { return m_failed; }
+    bool isLoading() const { return m_list->isLoadInFlight(); }
+    bool hasFailed() const { return m_list->state() == ui::ListView::State::Failed; }
 
     // The cards as shown.
     ui::RowModel<ui::Card> *model() const;
 
 private:
-    bool m_loading = true;
-    bool m_failed = false;
     BackupList *m_list;
 };

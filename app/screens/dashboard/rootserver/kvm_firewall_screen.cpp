@@ -4,6 +4,7 @@
 #include "main.h"
 #include "screens/dashboard/rootserver/components/card_rows.h"
 #include "ui/card_list.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -164,12 +165,6 @@ public:
     QCoro::Task<void> _save();
 
 private:
-    // Static: after an await this object may be gone, so no member call
-    // may come before the check.
-    static bool closed(const QPointer<FirewallRuleForm> &self)
-    {
-        return !self || !self->m_dialog || !self->m_dialog->isOpen();
-    }
     void setSaving(bool on)
     {
         m_save->setBusy(on);
@@ -198,39 +193,38 @@ private:
 
 QCoro::Task<void> FirewallRuleForm::_save()
 {
-    QPointer<FirewallRuleForm> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_save->isBusy())
+    if (m_save->isBusy())
+        co_return;
+    // The list offers no editing for a rule without a position.
+    const std::optional<qint64> pos = m_existing ? KvmFirewallScreen::positionOf(*m_existing) : std::nullopt;
+    if (m_existing && !pos)
         co_return;
     const QStringList ports = KvmFirewallScreen::splitPorts(m_port->text());
-    setSaving(true);
+    auto saving = screens::busy(this, [this](bool on) { setSaving(on); });
     m_portError->clear();
     m_portError->hide();
     m_port->setError(false);
-    const QString id = t->productId;
     const QString action = m_action->value();
     const QString type = m_type->value();
     const QString proto = m_proto->value();
     const QString source = m_source->text().trimmed();
     const QString comment = m_comment->text().trimmed();
     const bool enable = m_enable->isChecked();
-
-    bool ok;
-    if (m_existing) {
-        // The list offers no editing for a rule without a position.
-        const std::optional<qint64> pos = KvmFirewallScreen::positionOf(*m_existing);
-        if (!pos) {
-            setSaving(false);
-            co_return;
-        }
-        ok = co_await t->updateKvmFirewallRule(id, *pos, action, type, proto, ports.first(), source, comment, enable);
-    } else {
-        ok = co_await t->createKvmFirewallRule(id, action, type, proto, ports.first(), source, comment, enable);
-    }
-    if (closed(self))
+    const QString first = ports.first();
+    const screens::Owner owner(this, [this] { return m_dialog && m_dialog->isOpen(); });
+    auto savedTask = screens::write(
+        owner, std::move(saving),
+        [pos, action, type, proto, first, source, comment, enable](Tavrel &t) {
+            if (pos)
+                return t.updateKvmFirewallRule(t.productId, *pos, action, type, proto, first, source, comment, enable);
+            return t.createKvmFirewallRule(t.productId, action, type, proto, first, source, comment, enable);
+        },
+        QStringLiteral("Regel konnte nicht gespeichert werden."));
+    const auto saved = co_await savedTask;
+    if (!saved.open)
         co_return;
-    if (!ok) {
-        setSaving(false);
+    QPointer<Tavrel> t(::tavrel);
+    if (!saved.ok()) {
         QString portError;
         if (t && t->firewallErrors && t->firewallErrors->is_object() && t->firewallErrors->contains("dport")) {
             const Json &errors = (*t->firewallErrors)["dport"];
@@ -242,19 +236,22 @@ QCoro::Task<void> FirewallRuleForm::_save()
         m_portError->setText(portError);
         m_portError->setVisible(!portError.isEmpty());
         m_port->setError(!portError.isEmpty());
-        ui::showAlert({.type = ui::AlertType::Error,
-                       .title = QStringLiteral("Fehler"),
-                       .text = t && t->lastError ? *t->lastError : QStringLiteral("Regel konnte nicht gespeichert werden.")});
         co_return;
     }
+    // Each further port becomes a rule of its own; a refusal ends the form
+    // with what was saved so far.
+    auto more = screens::busy(this, [this](bool on) { setSaving(on); });
+    if (ports.size() < 2)
+        more.release();
     for (int i = 1; i < ports.size(); ++i) {
         const QString port = ports.at(i);
-        const bool more = t ? co_await t->createKvmFirewallRule(id, action, type, proto, port, source, comment, enable)
-                            : false;
-        if (closed(self))
+        bool created = false;
+        if (t)
+            created = co_await t->createKvmFirewallRule(t->productId, action, type, proto, port, source, comment, enable);
+        if (!owner.isOpen())
             co_return;
-        if (!more) {
-            setSaving(false);
+        if (!created) {
+            more.release();
             const std::optional<QString> error = t ? t->lastError : std::nullopt;
             finish();
             ui::showAlert({.type = ui::AlertType::Error,
@@ -265,7 +262,7 @@ QCoro::Task<void> FirewallRuleForm::_save()
             co_return;
         }
     }
-    setSaving(false);
+    more.release();
     finish();
 }
 
@@ -378,6 +375,7 @@ KvmFirewallScreen::KvmFirewallScreen(QWidget *parent)
     m_list = card_row::newList(m_model);
     m_list->setObjectName(QStringLiteral("kvmFirewallList"));
     m_list->setHeader(header);
+    m_list->setFailedMessage(QStringLiteral("Firewall-Regeln konnten nicht geladen werden."));
     m_list->setContentMargins(QMargins(16, 16, 16, 72)); // the add button covers no card
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
@@ -424,61 +422,41 @@ void KvmFirewallScreen::setBusyFlag(bool on)
 
 QCoro::Task<void> KvmFirewallScreen::_load()
 {
-    QPointer<KvmFirewallScreen> self(this);
-    m_loading = true;
-    m_failed = false;
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(::tavrel);
-    // Not inside a conditional expression: GCC 12 mishandles co_await there.
-    std::optional<Json> rules;
-    if (t)
-        rules = co_await t->getKvmFirewallRules(t->productId);
-    if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
-        co_return;
-    m_rules = rules ? listOf(*rules) : QList<Json>();
-    showRules(m_rules);
-    m_failed = !rules;
-    m_loading = false;
-    m_empty->setVisible(m_rules.isEmpty());
-    if (m_failed)
-        m_list->setFailed(QStringLiteral("Firewall-Regeln konnten nicht geladen werden."));
-    else
-        m_list->showRows();
-    m_add->raise();
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getKvmFirewallRules(t.productId); },
+        [this](const Json &rules) {
+            m_rules = listOf(rules);
+            showRules(m_rules);
+            m_empty->setVisible(m_rules.isEmpty());
+            m_add->raise();
+        });
+    co_await loading;
 }
 
 QCoro::Task<void> KvmFirewallScreen::_applyPreset(QString preset)
 {
-    QPointer<KvmFirewallScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const bool ok = co_await t->applyKvmFirewallPreset(t->productId, preset);
-    if (!self || !self->isOpen())
-        co_return;
-    running.release();
-    if (ok)
+    auto appliedTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }),
+        [preset](Tavrel &t) { return t.applyKvmFirewallPreset(t.productId, preset); },
+        QStringLiteral("Preset konnte nicht angewendet werden."));
+    const auto applied = co_await appliedTask;
+    if (applied.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Preset konnte nicht angewendet werden."));
 }
 
 QCoro::Task<void> KvmFirewallScreen::_deleteRule(qint64 position)
 {
-    QPointer<KvmFirewallScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const bool ok = co_await t->deleteKvmFirewallRule(t->productId, position);
-    if (!self || !self->isOpen())
-        co_return;
-    running.release();
-    if (ok)
+    auto deletedTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }),
+        [position](Tavrel &t) { return t.deleteKvmFirewallRule(t.productId, position); },
+        QStringLiteral("Regel konnte nicht gelöscht werden."));
+    const auto deleted = co_await deletedTask;
+    if (deleted.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Regel konnte nicht gelöscht werden."));
 }
 
 QCoro::Task<void> KvmFirewallScreen::_openRuleForm(std::optional<Json> existing)

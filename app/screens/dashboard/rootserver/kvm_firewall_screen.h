@@ -56,8 +56,6 @@ private:
     void setBusyFlag(bool on);
     void showRules(const QList<nlohmann::ordered_json> &rules);
 
-    bool m_loading = true;
-    bool m_failed = false;
     bool m_busy = false;
     QList<nlohmann::ordered_json> m_rules;
     ui::ListView *m_list;

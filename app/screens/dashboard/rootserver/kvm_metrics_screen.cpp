@@ -300,11 +300,19 @@ void KvmMetricsScreen::showStatus()
                        + fixed(number(s, "traffic", "max_gb"), 0) + QStringLiteral(" GB"));
 }
 
+bool KvmMetricsScreen::isLoading() const
+{
+    return m_list->isLoadInFlight();
+}
+
+bool KvmMetricsScreen::hasFailed() const
+{
+    return m_list->state() == ui::ListView::State::Failed;
+}
+
 QCoro::Task<void> KvmMetricsScreen::_load()
 {
     QPointer<KvmMetricsScreen> self(this);
-    m_loading = true;
-    m_failed = false;
     m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     const quint64 seq = ++m_sent;
@@ -314,8 +322,6 @@ QCoro::Task<void> KvmMetricsScreen::_load()
         status = co_await t->getKvmStatus(t->productId);
     if (!self || !self->isOpen())
         co_return;
-    m_loading = false;
-    m_failed = !status;
     if (!status) {
         m_status.reset();
         m_list->setFailed(QStringLiteral("Live-Daten konnten nicht geladen werden."));
@@ -337,7 +343,7 @@ QCoro::Task<void> KvmMetricsScreen::_poll()
     }
     // A slow server gets no second request on top of the first, nor on top
     // of the screen's own load.
-    if (m_pollInFlight || m_loading)
+    if (m_pollInFlight || m_list->isLoadInFlight())
         co_return;
     QPointer<KvmMetricsScreen> self(this);
     QPointer<Tavrel> t(::tavrel);

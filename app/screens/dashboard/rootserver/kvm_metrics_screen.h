@@ -38,8 +38,8 @@ public:
 
     const QList<double> &cpuHistory() const { return m_cpu; }
     const QList<double> &memoryHistory() const { return m_memory; }
-    bool isLoading() const { return m_loading; }
-    bool hasFailed() const { return m_failed; }
+    bool isLoading() const;
+    bool hasFailed() const;
     bool isPollInFlight() const { return m_pollInFlight; }
     ui::ListView *list() const { return m_list; }
     QTimer *pollTimer() { return &m_timer; }
@@ -49,8 +49,6 @@ public:
 private:
     void showStatus();
 
-    bool m_loading = true;
-    bool m_failed = false;
     bool m_pollInFlight = false;
     std::optional<nlohmann::ordered_json> m_status;
     QList<double> m_cpu;

@@ -6,6 +6,7 @@
 #include "main.h"
 #include "screens/dashboard/rootserver/components/card_rows.h"
 #include "ui/card_list.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -224,9 +225,7 @@ QCoro::Task<void> ScheduleForm::_pickTimeOfDay()
 
 QCoro::Task<void> ScheduleForm::_save()
 {
-    QPointer<ScheduleForm> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_save->isBusy())
+    if (m_save->isBusy())
         co_return;
     const bool oneTime = m_type == QLatin1String("one_time");
     if (oneTime && !m_scheduledAt) {
@@ -237,28 +236,31 @@ QCoro::Task<void> ScheduleForm::_save()
         _showFormError(QStringLiteral("Bitte Wochentage und Uhrzeit wählen."));
         co_return;
     }
-    m_save->setBusy(true);
-    ui::setSheetDismissible(m_dialog, false);
-    bool ok;
-    if (oneTime) {
-        ok = co_await t->createKvmSchedule(t->productId, m_action, m_type,
-                                           KvmSchedulesScreen::_formatScheduledAt(*m_scheduledAt));
-    } else {
-        QList<int> days(m_days.cbegin(), m_days.cend());
-        std::sort(days.begin(), days.end());
-        ok = co_await t->createKvmSchedule(t->productId, m_action, m_type, std::nullopt,
-                                           KvmSchedulesScreen::_formatTimeOfDay(*m_timeOfDay), days);
-    }
-    if (closed(self))
+    const QString action = m_action;
+    const QString type = m_type;
+    const QString at = oneTime ? KvmSchedulesScreen::_formatScheduledAt(*m_scheduledAt) : QString();
+    const QString timeOfDay = oneTime ? QString() : KvmSchedulesScreen::_formatTimeOfDay(*m_timeOfDay);
+    QList<int> days(m_days.cbegin(), m_days.cend());
+    std::sort(days.begin(), days.end());
+    auto savedTask = screens::write(
+        screens::Owner(this, [this] { return m_dialog && m_dialog->isOpen(); },
+                       [this](const QString &text) { _showFormError(text); }),
+        screens::busy(this,
+                      [this](bool on) {
+                          m_save->setBusy(on);
+                          ui::setSheetDismissible(m_dialog, !on);
+                      }),
+        [oneTime, action, type, at, timeOfDay, days](Tavrel &t) {
+            if (oneTime)
+                return t.createKvmSchedule(t.productId, action, type, at);
+            return t.createKvmSchedule(t.productId, action, type, std::nullopt, timeOfDay, days);
+        },
+        QStringLiteral("Aufgabe konnte nicht gespeichert werden."));
+    const auto saved = co_await savedTask;
+    if (!saved.ok())
         co_return;
-    m_save->setBusy(false);
-    ui::setSheetDismissible(m_dialog, true);
-    if (ok) {
-        *m_result = true;
-        m_dialog->close(ui::DialogOutcome::Confirmed);
-        co_return;
-    }
-    _showFormError(t && t->lastError ? *t->lastError : QStringLiteral("Aufgabe konnte nicht gespeichert werden."));
+    *m_result = true;
+    m_dialog->close(ui::DialogOutcome::Confirmed);
 }
 
 // Outside the coroutines: loops over a reply are plain code.
@@ -338,6 +340,7 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
     m_list = card_row::newList(m_model);
     m_list->setObjectName(QStringLiteral("kvmScheduleList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Aufgaben geplant."));
+    m_list->setFailedMessage(QStringLiteral("Geplante Aufgaben konnten nicht geladen werden."));
     m_list->setContentMargins(QMargins(16, 16, 16, 72));
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
@@ -381,62 +384,42 @@ void KvmSchedulesScreen::setBusyFlag(bool on)
 
 QCoro::Task<void> KvmSchedulesScreen::_load()
 {
-    QPointer<KvmSchedulesScreen> self(this);
-    m_loading = true;
-    m_failed = false;
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(::tavrel);
-    // Not inside a conditional expression: GCC 12 mishandles co_await there.
-    std::optional<Json> list;
-    if (t)
-        list = co_await t->getKvmSchedules(t->productId);
-    if (!self || !self->isOpen() || !m_list->isLatestLoad(load))
-        co_return;
-    m_schedules = list ? listOf(*list) : QList<Json>();
-    showSchedules();
-    m_failed = !list;
-    m_loading = false;
-    if (m_failed)
-        m_list->setFailed(QStringLiteral("Geplante Aufgaben konnten nicht geladen werden."));
-    else
-        m_list->showRows();
-    m_add->raise();
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getKvmSchedules(t.productId); },
+        [this](const Json &list) {
+            m_schedules = listOf(list);
+            showSchedules();
+            m_add->raise();
+        });
+    co_await loading;
 }
 
 QCoro::Task<void> KvmSchedulesScreen::_toggleSchedule(qint64 id, bool active)
 {
-    QPointer<KvmSchedulesScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const bool ok = co_await t->toggleKvmSchedule(t->productId, id, active);
-    if (!self || !self->isOpen())
-        co_return;
-    running.release();
     // The switch is painted from the schedule as loaded: a refusal leaves
     // it in its old position.
-    if (ok)
+    auto toggledTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }),
+        [id, active](Tavrel &t) { return t.toggleKvmSchedule(t.productId, id, active); },
+        QStringLiteral("Aufgabe konnte nicht geändert werden."));
+    const auto toggled = co_await toggledTask;
+    if (toggled.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Aufgabe konnte nicht geändert werden."));
 }
 
 QCoro::Task<void> KvmSchedulesScreen::_deleteSchedule(qint64 id)
 {
-    QPointer<KvmSchedulesScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const bool ok = co_await t->deleteKvmSchedule(t->productId, id);
-    if (!self || !self->isOpen())
-        co_return;
-    running.release();
-    if (ok)
+    auto deletedTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }),
+        [id](Tavrel &t) { return t.deleteKvmSchedule(t.productId, id); },
+        QStringLiteral("Aufgabe konnte nicht gelöscht werden."));
+    const auto deleted = co_await deletedTask;
+    if (deleted.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Aufgabe konnte nicht gelöscht werden."));
 }
 
 QCoro::Task<void> KvmSchedulesScreen::_openScheduleForm()

@@ -47,8 +47,6 @@ private:
     void setBusyFlag(bool on);
     void showSchedules();
 
-    bool m_loading = true;
-    bool m_failed = false;
     bool m_busy = false;
     QList<nlohmann::ordered_json> m_schedules;
     ui::ListView *m_list;

@@ -1,6 +1,7 @@
 #include "screens/dashboard/rootserver/kvm_ssh_keys_screen.h"
 
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/monospace.h"
@@ -44,29 +45,20 @@ bool KvmSshKeysScreen::hasUnsavedInput() const
 
 QCoro::Task<void> KvmSshKeysScreen::_save()
 {
-    QPointer<KvmSshKeysScreen> self(this);
     if (!m_save->isEnabled())
         co_return;
-    // Greys out only, keeping its label.
-    auto saving = busy([this](bool on) { m_save->setEnabled(!on); });
     const QString keys = m_keys->toPlainText().trimmed();
-    QPointer<Tavrel> t(::tavrel);
-    // No co_await inside ?: (GCC 12 destroys its class result twice).
     const std::optional<QString> sent = keys.isEmpty() ? std::nullopt : std::optional<QString>(keys);
-    bool ok = false;
-    if (t) {
-        const QString serverId = t->productId.value();
-        ok = co_await t->kvmUpdateSshKeys(serverId, sent);
-    }
-    if (!self || !self->isOpen())
+    // Greys out only, keeping its label.
+    auto savedTask = screens::write(
+        this, busy([this](bool on) { m_save->setEnabled(!on); }),
+        [sent](Tavrel &t) { return t.kvmUpdateSshKeys(t.productId.value(), sent); },
+        QStringLiteral("Die SSH-Keys konnten nicht gespeichert werden."), screens::ErrorText::none);
+    const auto saved = co_await savedTask;
+    if (!saved.ok())
         co_return;
-    saving.release();
-    if (ok) {
-        m_saved = keys;
-        ui::showAlert({.type = ui::AlertType::Success,
-                       .title = QStringLiteral("Gespeichert"),
-                       .text = QStringLiteral("Die SSH-Keys wurden aktualisiert.")});
-    } else {
-        showError(std::nullopt, QStringLiteral("Die SSH-Keys konnten nicht gespeichert werden."));
-    }
+    m_saved = keys;
+    ui::showAlert({.type = ui::AlertType::Success,
+                   .title = QStringLiteral("Gespeichert"),
+                   .text = QStringLiteral("Die SSH-Keys wurden aktualisiert.")});
 }

@@ -11,6 +11,7 @@
 #include "screens/dashboard/rootserver/kvm_metrics_screen.h"
 #include "screens/dashboard/rootserver/kvm_schedules_screen.h"
 #include "screens/dashboard/rootserver/kvm_ssh_keys_screen.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -256,71 +257,84 @@ void ProductKvmScreen::setBusyFlag(bool on)
     scheduleRebuild();
 }
 
-QCoro::Task<void> ProductKvmScreen::_power(QString action)
+namespace {
+
+// A power action and, after it succeeded, the server's data again two
+// seconds later: only for this server, and only while someone looks at it.
+QCoro::Task<bool> powerThenReload(Tavrel *controller, ui::Page *screen, QString id, QString action)
 {
-    QPointer<ProductKvmScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
-        co_return;
-    const QString id = t->productId;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
+    // Guards taken before the first await.
+    const QPointer<Tavrel> t(controller);
+    const QPointer<ui::Page> page(screen);
     const bool ok = co_await t->kvmPower(id, action);
     if (ok) {
         co_await timing::sleep(2000);
-        // Only for this server, and only while someone looks at it.
-        if (self && self->isOpen() && t && t->productId.value() == id)
+        if (page && page->isOpen() && t && t->productId.value() == id)
             co_await t->getProductData(id, product_type::name(t->productType));
     }
-    if (!self || !self->isOpen())
+    co_return ok;
+}
+
+// A new password and, when set, the server's data again; a fresh password is
+// never shown in clear without asking.
+QCoro::Task<std::optional<QString>> resetThenReload(Tavrel *controller, ProductKvmScreen *screen, QString id)
+{
+    const QPointer<Tavrel> t(controller);
+    const QPointer<ProductKvmScreen> page(screen);
+    const std::optional<QString> password = co_await t->kvmResetPassword(id);
+    if (password) {
+        if (page)
+            page->hidePassword();
+        if (page && page->isOpen() && t && t->productId.value() == id)
+            co_await t->getProductData(id, product_type::name(t->productType));
+    }
+    co_return password;
+}
+
+} // namespace
+
+QCoro::Task<void> ProductKvmScreen::_power(QString action)
+{
+    if (m_busy)
         co_return;
-    running.release();
-    if (!ok)
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Aktion konnte nicht ausgeführt werden."));
+    auto writing = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }),
+        [page = this, action](Tavrel &t) { return powerThenReload(&t, page, t.productId, action); },
+        QStringLiteral("Aktion konnte nicht ausgeführt werden."));
+    co_await writing;
 }
 
 QCoro::Task<void> ProductKvmScreen::_createBackup()
 {
-    QPointer<ProductKvmScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const bool ok = co_await t->kvmBackup(t->productId);
-    if (!self || !self->isOpen())
+    auto startedTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }), [](Tavrel &t) { return t.kvmBackup(t.productId); },
+        QStringLiteral("Backup konnte nicht gestartet werden."));
+    const auto started = co_await startedTask;
+    if (!started.ok())
         co_return;
-    running.release();
-    if (ok) {
-        ui::showAlert({.type = ui::AlertType::Success,
-                       .title = QStringLiteral("Backup gestartet"),
-                       .text = QStringLiteral("Das Backup wird im Hintergrund erstellt.")});
-    } else {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht gestartet werden."));
-    }
+    ui::showAlert({.type = ui::AlertType::Success,
+                   .title = QStringLiteral("Backup gestartet"),
+                   .text = QStringLiteral("Das Backup wird im Hintergrund erstellt.")});
+}
+
+void ProductKvmScreen::hidePassword()
+{
+    m_credentials->setPasswordShown(false);
 }
 
 QCoro::Task<void> ProductKvmScreen::_resetPassword()
 {
-    QPointer<ProductKvmScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    const QString id = t->productId;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const std::optional<QString> password = co_await t->kvmResetPassword(id);
-    if (password) {
-        // A fresh password is never shown in clear without asking.
-        if (self)
-            self->m_credentials->setPasswordShown(false);
-        if (self && self->isOpen() && t && t->productId.value() == id)
-            co_await t->getProductData(id, product_type::name(t->productType));
-    }
-    if (!self || !self->isOpen())
+    auto resetTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }),
+        [page = this](Tavrel &t) { return resetThenReload(&t, page, t.productId); },
+        QStringLiteral("Passwort konnte nicht zurückgesetzt werden."));
+    const auto reset = co_await resetTask;
+    if (!reset.ok())
         co_return;
-    running.release();
-    if (!password) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Passwort konnte nicht zurückgesetzt werden."));
-        co_return;
-    }
     m_credentials->setPasswordShown(false);
     scheduleRebuild();
     ui::showToast(QStringLiteral("Neues Passwort gesetzt, unten unter der IP sichtbar."));
@@ -328,16 +342,14 @@ QCoro::Task<void> ProductKvmScreen::_resetPassword()
 
 QCoro::Task<void> ProductKvmScreen::_openConsole()
 {
-    QPointer<ProductKvmScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    auto running = busy([this](bool on) { setBusyFlag(on); });
-    const std::optional<QString> address = co_await t->getKvmConsoleUrl(t->productId);
-    if (!self || !self->isOpen())
-        co_return;
-    running.release();
+    const QString fallback = QStringLiteral("Konsole konnte nicht geöffnet werden.");
+    auto addressTask = screens::write(
+        this, busy([this](bool on) { setBusyFlag(on); }), [](Tavrel &t) { return t.getKvmConsoleUrl(t.productId); },
+        fallback, screens::ErrorText::none);
+    const auto address = co_await addressTask;
     // Only web pages go to the browser; anything else counts as no address.
-    if (!address || !openExternalUrl(*address))
-        showError(std::nullopt, QStringLiteral("Konsole konnte nicht geöffnet werden."));
+    if (address.ok() && !openExternalUrl(*address.result))
+        showError(std::nullopt, fallback);
 }

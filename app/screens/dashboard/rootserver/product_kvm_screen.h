@@ -22,6 +22,8 @@ public:
     QCoro::Task<void> _createBackup();
     QCoro::Task<void> _resetPassword();
     QCoro::Task<void> _openConsole();
+    // Hides the password on the card (a new one is never shown unasked).
+    void hidePassword();
 
     bool isBusy() const { return m_busy; }
     bool isPasswordRevealed() const;
