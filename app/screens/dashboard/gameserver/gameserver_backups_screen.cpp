@@ -3,7 +3,10 @@
 #include "constants.h"
 #include "screens/dashboard/gameserver/components/tool_cards.h"
 #include "main.h"
+#include "api/reply.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
+#include "ui/byte_size.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
 #include "ui/max_content_width.h"
@@ -12,7 +15,6 @@
 
 #include <QVBoxLayout>
 
-using gameserver_tools::plainField;
 
 GameServerBackupsScreen::GameServerBackupsScreen(QWidget *parent)
     : ui::Page(Options{.title = QStringLiteral("Backups"), .maxWidth = 0, .scrolls = false, .margins = {0, 0, 0, 0}},
@@ -36,13 +38,8 @@ GameServerBackupsScreen::GameServerBackupsScreen(QWidget *parent)
 
 QString GameServerBackupsScreen::_formatSize(const nlohmann::ordered_json *bytes)
 {
-    const std::optional<double> b = gameserver_tools::numberOf(bytes);
-    if (!b)
-        return {};
-    const double megabytes = *b / 1024 / 1024;
-    if (megabytes >= 1024)
-        return QString::number(megabytes / 1024, 'f', 1) + QStringLiteral(" GB");
-    return QString::number(megabytes, 'f', 0) + QStringLiteral(" MB");
+    const std::optional<double> b = api::numberOf(bytes);
+    return b ? ui::byteSizeText(*b, ui::SizeSteps::megabytes) : QString();
 }
 
 void GameServerBackupsScreen::setBusy(bool busy)
@@ -52,53 +49,50 @@ void GameServerBackupsScreen::setBusy(bool busy)
     m_list->setActionsEnabled(!busy);
 }
 
+namespace {
+
+// Outside the coroutine: loops over a reply are plain code.
+QList<BackupRow> rowsOf(const nlohmann::ordered_json &reply)
+{
+    QList<BackupRow> rows;
+    if (!reply.is_array())
+        return rows;
+    for (const auto &element : reply) {
+        BackupRow b;
+        const auto *uuid = api::fieldOf(element, "uuid");
+        b.id = api::fieldTextOf(uuid ? uuid : api::fieldOf(element, "id"));
+        b.key = b.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : b.id;
+        if (const auto *name = api::fieldOf(element, "name"))
+            b.title = api::fieldTextOf(name);
+        else if (const auto *created = api::fieldOf(element, "created_at"))
+            b.title = formatGermanDate(api::fieldTextOf(created));
+        b.subtitle = GameServerBackupsScreen::_formatSize(api::fieldOf(element, "bytes"));
+        rows << b;
+    }
+    return rows;
+}
+
+} // namespace
+
 QCoro::Task<void> GameServerBackupsScreen::_load()
 {
-    QPointer<GameServerBackupsScreen> self(this);
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(::tavrel);
-    std::optional<nlohmann::ordered_json> reply;
-    if (t)
-        reply = co_await t->getGameServerBackups(t->productId.value());
-    if (!self || !m_list->isLatestLoad(load))
-        co_return;
-    QList<BackupRow> rows;
-    if (reply && reply->is_array()) {
-        for (const auto &element : *reply) {
-            BackupRow b;
-            const auto *uuid = plainField(element, "uuid");
-            b.id = gameserver_tools::textFormOf(uuid ? uuid : plainField(element, "id"));
-            b.key = b.id.isEmpty() ? QStringLiteral("#%1").arg(rows.size()) : b.id;
-            if (const auto *name = plainField(element, "name"))
-                b.title = gameserver_tools::textFormOf(name);
-            else if (const auto *created = plainField(element, "created_at"))
-                b.title = formatGermanDate(gameserver_tools::textFormOf(created));
-            b.subtitle = _formatSize(plainField(element, "bytes"));
-            rows << b;
-        }
-    }
-    m_list->setBackups(rows);
-    if (!reply)
-        m_list->showLoadFailed();
-    else
-        m_list->showRows();
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getGameServerBackups(t.productId.value()); },
+        [this](const nlohmann::ordered_json &reply) { m_list->setBackups(rowsOf(reply)); });
+    co_await loading;
 }
 
 QCoro::Task<void> GameServerBackupsScreen::_createBackup()
 {
-    QPointer<GameServerBackupsScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    setBusy(true);
-    const bool ok = co_await t->createGameServerBackup(t->productId.value());
-    if (!self)
+    auto creating = screens::write(
+        this, busy([this](bool on) { setBusy(on); }),
+        [](Tavrel &t) { return t.createGameServerBackup(t.productId.value()); },
+        QStringLiteral("Backup konnte nicht erstellt werden."));
+    const auto created = co_await creating;
+    if (!created.ok())
         co_return;
-    setBusy(false);
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht erstellt werden."));
-        co_return;
-    }
     ui::showAlert({.type = ui::AlertType::Success,
                    .title = QStringLiteral("Backup gestartet"),
                    .text = QStringLiteral("Das Backup wird im Hintergrund erstellt.")});
@@ -121,18 +115,16 @@ QCoro::Task<void> GameServerBackupsScreen::_restoreBackup(QString backupId)
     if (!dialog)
         co_return;
     const ui::DialogOutcome outcome = co_await dialog->closed();
-    QPointer<Tavrel> t(::tavrel);
-    if (!self || outcome != ui::DialogOutcome::Confirmed || !t || m_busy)
+    // The confirmation is awaited first: the page may have gone meanwhile.
+    if (!self || outcome != ui::DialogOutcome::Confirmed || m_busy)
         co_return;
-    setBusy(true);
-    const bool ok = co_await t->restoreGameServerBackup(t->productId.value(), backupId);
-    if (!self)
+    auto restoring = screens::write(
+        this, busy([this](bool on) { setBusy(on); }),
+        [backupId](Tavrel &t) { return t.restoreGameServerBackup(t.productId.value(), backupId); },
+        QStringLiteral("Backup konnte nicht wiederhergestellt werden."));
+    const auto restored = co_await restoring;
+    if (!restored.ok())
         co_return;
-    setBusy(false);
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht wiederhergestellt werden."));
-        co_return;
-    }
     ui::showAlert({.type = ui::AlertType::Success,
                    .title = QStringLiteral("Wiederherstellung gestartet"),
                    .text = QStringLiteral("Der Server wird mit dem Backup wiederhergestellt.")});
@@ -140,17 +132,13 @@ QCoro::Task<void> GameServerBackupsScreen::_restoreBackup(QString backupId)
 
 QCoro::Task<void> GameServerBackupsScreen::_deleteBackup(QString backupId)
 {
-    QPointer<GameServerBackupsScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    setBusy(true);
-    const bool ok = co_await t->deleteGameServerBackup(t->productId.value(), backupId);
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (ok)
+    auto deleting = screens::write(
+        this, busy([this](bool on) { setBusy(on); }),
+        [backupId](Tavrel &t) { return t.deleteGameServerBackup(t.productId.value(), backupId); },
+        QStringLiteral("Backup konnte nicht gelöscht werden."));
+    const auto deleted = co_await deleting;
+    if (deleted.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht gelöscht werden."));
 }
