@@ -380,14 +380,11 @@ void TestClosedMidRequest::closedScreenIgnoresLateReply_data()
         {"staff hosts", {destination(Destination::adminHosts), staff}},
     };
 
-    int n = 0;
     for (const auto &[name, row] : rows) {
-        if (testing::rowInShard(n++))
-            QTest::addRow("%s, popped", name) << row << false << false;
-        if (!row.controllerTellsRefusal && testing::rowInShard(n++))
+        QTest::addRow("%s, popped", name) << row << false << false;
+        if (!row.controllerTellsRefusal)
             QTest::addRow("%s, popped, refused", name) << row << false << true;
-        if (testing::rowInShard(n++))
-            QTest::addRow("%s, window closed", name) << row << true << false;
+        QTest::addRow("%s, window closed", name) << row << true << false;
     }
 }
 

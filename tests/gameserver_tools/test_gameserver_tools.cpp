@@ -225,17 +225,7 @@ FakeReply unpacked(FakeReply reply)
 class TestGameServerTools : public QObject {
     Q_OBJECT
 private slots:
-    // The rows are shared out over the program's processes, one after the
-    // other; the one long line (a 2 MB line laid out again on every change,
-    // as long alone as a whole share of the others) has the last to itself.
-    void init()
-    {
-        const bool heavy = qstrcmp(QTest::currentTestFunction(), "editorLargeFile") == 0
-                        && qstrcmp(QTest::currentDataTag(), "one long line") == 0;
-        if (!testing::shardTakesNext(heavy))
-            QSKIP("another shard's row");
-        ui::clock::setScale(0.01);
-    }
+    void init() { ui::clock::setScale(0.01); }
     void cleanup() { ui::clock::setScale(1.0); }
 
     // ---- files ----

@@ -180,13 +180,9 @@ private slots:
         // guarded write: what they show does not depend on the operation.
         const auto slow = [](Mode mode) { return mode == Mode::trickle || mode == Mode::huge; };
         const QStringList slowOps{QStringLiteral("login"), QStringLiteral("profile"), QStringLiteral("server write")};
-        // The slow rows are spread over the shards on their own, so that no
-        // shard gets two of the 50 MB rows.
-        int n = 0, slowN = 0;
         for (size_t i = 0; i < ops().size(); ++i)
             for (const Mode mode : modes)
-                if ((!slow(mode) || slowOps.contains(QLatin1String(ops()[i].name)))
-                    && testing::rowInShard(slow(mode) ? slowN++ : n++))
+                if (!slow(mode) || slowOps.contains(QLatin1String(ops()[i].name)))
                     QTest::addRow("%s, %s", ops()[i].name, hostile::modeName(mode)) << int(i) << mode;
     }
 

@@ -455,12 +455,9 @@ private slots:
     {
         QTest::addColumn<int>("step");
         QTest::addColumn<Mode>("mode");
-        // The 50 MB row takes as long as a whole share of the others.
-        int n = 0;
         for (size_t i = 0; i < steps().size(); ++i)
             for (Mode mode : modesOf(steps()[i]))
-                if (mode == Mode::huge ? testing::rowInShard(0, true) : testing::rowInShard(n++, false))
-                    QTest::addRow("%s, %s", steps()[i].name, modeName(mode)) << int(i) << mode;
+                QTest::addRow("%s, %s", steps()[i].name, modeName(mode)) << int(i) << mode;
     }
 
     void road()

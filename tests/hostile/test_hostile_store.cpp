@@ -173,12 +173,6 @@ class TestHostileStore : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        if (!testing::shardTakesNext())
-            QSKIP("another shard's row");
-    }
-
     // Entries that can't be read count as absent: the client starts signed
     // out, the user signs in, and the next save writes an entry that reads.
     void unreadableEntry_data()

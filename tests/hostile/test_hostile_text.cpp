@@ -405,12 +405,6 @@ void addPlaces(const QString &value, const QString &read, std::initializer_list<
 class TestHostileText : public QObject {
     Q_OBJECT
 private slots:
-    // Every row is a window of its own: the shards share them out.
-    void init()
-    {
-        if (!testing::shardTakesNext())
-            QSKIP("another shard's row");
-    }
     void cleanup()
     {
         ui::closeOpenDialogs();

@@ -173,7 +173,6 @@ class TestAccountOps : public QObject {
     }
 
 private slots:
-    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     void operations_data() { addRows(cases()); }
     void operations()
     {

@@ -300,7 +300,6 @@ private slots:
         QVERIFY(writeFile(gUploadFile, "PK\x03\x04 jar"));
     }
 
-    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     // A message of another kind than text breaks every reply here, reads included.
     void operations_data() { addRows(cases(), MessageRule::everyRow); }
     void operations()

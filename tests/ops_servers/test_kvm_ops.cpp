@@ -189,7 +189,6 @@ class TestKvmOps : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     // A message of another kind than text breaks every reply here, reads included.
     void operations_data() { addRows(cases(), MessageRule::everyRow); }
     void operations()

@@ -216,7 +216,6 @@ class TestTicketOps : public QObject {
     }
 
 private slots:
-    void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }
     void operations_data() { addRows(cases()); }
     void operations()
     {

@@ -61,11 +61,6 @@ bool staffShown(SideMenu *menu)
 class TestMainScreen : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        if (!testing::shardTakesNext())
-            QSKIP("another shard's row");
-    }
     void loadsAccountDataWhenOpened()
     {
         Fixture f;
@@ -198,8 +193,8 @@ private slots:
             f.tavrel()->firstname = QStringLiteral("Maximiliane-Konstanze");
             f.tavrel()->lastname = QStringLiteral("von Hohenzollern-Sigmaringen");
             Fixture::settle();
+            QTRY_VERIFY_WITH_TIMEOUT(menu->nameLabel()->isElided(), testing::kWaitMs);
             QCOMPARE(menu->width(), width / 6);
-            QVERIFY(menu->nameLabel()->isElided());
         }
         if (width == 1300 || width == 400 || width == 1000)
             f.shoot(QStringLiteral("main_%1").arg(width));

@@ -87,10 +87,12 @@ struct Fixture {
         return out;
     }
 
+    // A picture of the window, only when a developer asks for it
+    // (TAVREL_TEST_SHOTS=1; CTest sets the folder, TAVREL_TEST_OUTPUT).
     void shoot(const QString &name) const
     {
         const QString dir = qEnvironmentVariable("TAVREL_TEST_OUTPUT");
-        if (dir.isEmpty())
+        if (dir.isEmpty() || qEnvironmentVariableIntValue("TAVREL_TEST_SHOTS") != 1)
             return;
         QDir().mkpath(dir);
         window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));

@@ -211,6 +211,9 @@ private slots:
         QVERIFY(clock.elapsed() >= ui::clock::scaled(platform::kDeviceTokenTimeoutMs) * 9 / 10);
         QCOMPARE(f.backend().last("POST", "auth/login").formValue("device_token"), QString());
         QVERIFY(f.backend().last("POST", "auth/login").hasFormField("device_token"));
+        // The sign-in ends before the fixture goes, or its navigation would
+        // outlive the test and the process.
+        QTRY_COMPARE(currentName(), QStringLiteral("mainScreen"));
     }
 
     // The window closed while a sign-in waits for the device token: the

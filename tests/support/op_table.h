@@ -12,7 +12,6 @@
 //        .expected = optable::flagOk(), .errorField = optable::ErrorField::lastError}}; return all; }
 //   void operations_data() { optable::addRows(cases()); }
 //   void operations() { QFETCH(optable::OpCase, op); optable::verifyAll(op); }
-//   void init() { OPTABLE_SKIP_OUTSIDE_FIRST_SHARD(); }   // when the program has SHARDS
 
 #include "support/core_fixture.h"
 #include "support/fake_backend.h"
@@ -143,27 +142,15 @@ struct OpCase {
     MessageRule messageRule = MessageRule::reportingRows; // set for the whole table by addRows
 };
 
-// The rows are spread over the program's shards (see testing::rowInShard);
-// the program's other tests call skipOutsideFirstShard() from init().
 inline void addRows(const std::vector<OpCase> &rows, MessageRule messageRule = MessageRule::reportingRows)
 {
     QTest::addColumn<OpCase>("op");
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (!testing::rowInShard(int(i)))
-            continue;
         OpCase row = rows[i];
         row.messageRule = messageRule;
         QTest::newRow(rows[i].name) << row;
     }
 }
-
-// For init() of a sharded op-table program: its tests other than the table
-// run once, in the first shard.
-#define OPTABLE_SKIP_OUTSIDE_FIRST_SHARD()                                                                          \
-    do {                                                                                                               \
-        if (qstrcmp(QTest::currentTestFunction(), "operations") != 0 && !testing::rowInShard(0))                     \
-            QSKIP("another shard's test");                                                                             \
-    } while (false)
 
 inline const OpCase &byName(const std::vector<OpCase> &all, const QString &name)
 {
