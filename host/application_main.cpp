@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "plugins/deep_link_hub.h"
 #include "plugins/plugin_support.h"
+#include "plugins/private_files.h"
 #include "single_instance.h"
 
 #include "engine/view_controller.h"
@@ -31,6 +32,8 @@ void takeLaterStarts(SingleInstance *instance, MainWindow *window, plugins::Deep
 
 int ApplicationMain(int argc, char *argv[])
 {
+    // Before anything (the toolkit included) makes a file.
+    plugins::keepProcessFilesPrivate();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setOrganizationName(QStringLiteral("Tavrel"));
