@@ -77,6 +77,14 @@ SingleInstance::Handover SingleInstance::handOver(const QString &link, int timeo
     clock.start();
     while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && clock.elapsed() < timeoutMs)
         socket.waitForReadyRead(int(timeoutMs - clock.elapsed()));
+    if (!socket.canReadLine() && socket.state() == QLocalSocket::UnconnectedState) {
+        // Gone without a receipt: ended before it read the link, unless it
+        // still listens (it refused a message it could not read).
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (!probe.waitForConnected(timeoutMs))
+            return Handover::nobody;
+    }
     if (socket.canReadLine() && socket.readLine() == kWait) {
         // What it still writes to the store is written before this one reads it.
         if (socket.state() != QLocalSocket::UnconnectedState)

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include <sys/socket.h>
@@ -211,6 +212,52 @@ private slots:
         const QStringList expected =
             taken ? QStringList{link, QStringLiteral("tavrel://topup")} : QStringList{QStringLiteral("tavrel://topup")};
         QCOMPARE(got, expected);
+    }
+
+    // A running one that closes the connection without a receipt: when it
+    // has gone (it ended before it read the link) the start runs itself;
+    // when it still listens (it refused what it could not read) the start
+    // counts as taken, so no second Tavrel runs beside it.
+    void aConnectionClosedWithoutReceipt_data()
+    {
+        QTest::addColumn<bool>("stillListens");
+        QTest::addColumn<int>("handover");
+        QTest::newRow("it ended before reading: nobody runs") << false << int(SingleInstance::Handover::nobody);
+        QTest::newRow("it refused the message and still listens: taken")
+            << true << int(SingleInstance::Handover::taken);
+    }
+    void aConnectionClosedWithoutReceipt()
+    {
+        QFETCH(bool, stillListens);
+        QFETCH(int, handover);
+        SingleInstance instance(base() + "-unread");
+        const QByteArray path = QFile::encodeName(instance.serverName());
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(server >= 0 && size_t(path.size()) < sizeof(address.sun_path));
+        memcpy(address.sun_path, path.constData(), path.size());
+        QVERIFY(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(server, 4) == 0);
+        // The other process's loop, played by a thread: it takes the
+        // connection and closes it unread.
+        std::thread running([server, path, stillListens] {
+            const int peer = ::accept(server, nullptr, nullptr);
+            if (!stillListens) { // it ends, and its socket goes first
+                ::unlink(path.constData());
+                ::close(server);
+            }
+            if (peer >= 0)
+                ::close(peer);
+        });
+        const auto end = qScopeGuard([&running, server, path, stillListens] {
+            running.join();
+            if (stillListens) {
+                ::unlink(path.constData());
+                ::close(server);
+            }
+        });
+        QCOMPARE(int(instance.handOver(QStringLiteral("tavrel://topup"), 2000, 2000)), handover);
     }
 
     void aStaleSocketIsReplaced()
