@@ -16,6 +16,9 @@ namespace app_exit {
 
 namespace {
 
+class ExitDrain;
+QPointer<ExitDrain> g_drain;
+
 // One close: the writes first, then the store, each within its bound.
 class ExitDrain : public QObject {
 public:
@@ -33,11 +36,30 @@ public:
     // The controller going first ends the wait: nothing is left to finish.
     ~ExitDrain() override
     {
-        for (std::function<void()> &done : m_done)
-            QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+        for (std::function<void(bool)> &done : m_done)
+            QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] { done(true); });
     }
 
-    void add(std::function<void()> done) { m_done.push_back(std::move(done)); }
+    void add(std::function<void(bool)> done) { m_done.push_back(std::move(done)); }
+
+    // Only while the writes are awaited: once they were cut off, what they
+    // left is gone and the process ends.
+    bool callOff()
+    {
+        if (m_phase != Phase::writes)
+            return false;
+        m_phase = Phase::done;
+        m_bound.stop();
+        if (g_drain == this)
+            g_drain = nullptr;
+        m_tavrel->endClosing();
+        std::vector<std::function<void(bool)>> done;
+        done.swap(m_done);
+        deleteLater();
+        for (std::function<void(bool)> &f : done)
+            f(false);
+        return true;
+    }
 
     void start()
     {
@@ -78,28 +100,26 @@ private:
     {
         m_phase = Phase::done;
         m_bound.stop();
-        std::vector<std::function<void()>> done;
+        std::vector<std::function<void(bool)>> done;
         done.swap(m_done);
         deleteLater();
-        for (std::function<void()> &f : done)
-            f();
+        for (std::function<void(bool)> &f : done)
+            f(true);
     }
 
     Tavrel *m_tavrel;
     Bounds m_bounds;
     Phase m_phase = Phase::writes;
     QTimer m_bound;
-    std::vector<std::function<void()>> m_done;
+    std::vector<std::function<void(bool)>> m_done;
 };
-
-QPointer<ExitDrain> g_drain;
 
 } // namespace
 
-void finishBeforeExit(Tavrel *controller, std::function<void()> done, Bounds bounds)
+void finishBeforeExit(Tavrel *controller, std::function<void(bool)> done, Bounds bounds)
 {
     if (!controller) {
-        QTimer::singleShot(0, QCoreApplication::instance(), std::move(done));
+        QTimer::singleShot(0, QCoreApplication::instance(), [done = std::move(done)] { done(true); });
         return;
     }
     if (g_drain && g_drain->parent() == controller) {
@@ -112,18 +132,28 @@ void finishBeforeExit(Tavrel *controller, std::function<void()> done, Bounds bou
     drain->start();
 }
 
+bool callOffExit(Tavrel *controller)
+{
+    return controller && g_drain && g_drain->parent() == controller && g_drain->callOff();
+}
+
 void attachExitHandler(engine::BinaryMessenger *messenger, Bounds bounds)
 {
     if (!messenger)
         return;
     messenger->setMethodHandler(engine::channels::Lifecycle,
                                 [bounds](const engine::MethodCall &call, engine::ReplyFn reply) {
+                                    if (call.method == engine::channels::CancelAppExit) {
+                                        reply(engine::MethodResult::success(callOffExit(::tavrel)));
+                                        return;
+                                    }
                                     if (call.method != engine::channels::RequestAppExit) {
                                         reply(engine::MethodResult::notImplementedResult());
                                         return;
                                     }
                                     finishBeforeExit(
-                                        ::tavrel, [reply] { reply(engine::MethodResult::success(true)); },
+                                        ::tavrel,
+                                        [reply](bool ended) { reply(engine::MethodResult::success(ended)); },
                                         bounds);
                                 });
 }

@@ -24,13 +24,20 @@ struct Bounds {
 
 // Stops new work in the controller, waits until its writes under way have
 // their replies (at most bounds.writes), cuts off what is still on the wire,
-// waits for the queued store writes (at most bounds.store), then calls done,
-// always from the event loop. Without a controller done comes at once. A
-// call while one runs joins it.
-void finishBeforeExit(Tavrel *controller, std::function<void()> done, Bounds bounds = {});
+// waits for the queued store writes (at most bounds.store), then calls
+// done(true), always from the event loop. Without a controller done comes at
+// once. A call while one runs joins it. done(false): callOffExit took the
+// exit back.
+void finishBeforeExit(Tavrel *controller, std::function<void(bool ended)> done, Bounds bounds = {});
 
-// Answers the host's requestAppExit on the lifecycle channel, for the global
-// controller as it is when the request comes.
+// A later start while the controller's writes finish: the exit is called off
+// (the writes go on, new work starts again) and true is returned. False once
+// it is past recall: the writes were cut off at their bound, or done was
+// called, so the process ends.
+bool callOffExit(Tavrel *controller);
+
+// Answers the host's requestAppExit and cancelAppExit on the lifecycle
+// channel, for the global controller as it is when the call comes.
 void attachExitHandler(engine::BinaryMessenger *messenger, Bounds bounds = {});
 
 } // namespace app_exit

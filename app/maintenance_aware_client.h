@@ -47,6 +47,8 @@ public:
     // The window is closing: the alert that is up closes (its sends end as
     // failures) and a 503 from now on shows none; requests still go out.
     void beginClosing();
+    // The window is back: a 503 shows its alert again.
+    void endClosing() { m_closing = false; }
 
     bool maintenanceAlertPending() const { return m_pending != nullptr; }
 

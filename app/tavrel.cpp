@@ -744,3 +744,10 @@ void Tavrel::beginClosing()
     if (client)
         client->beginClosing();
 }
+
+void Tavrel::endClosing()
+{
+    m_closing = false;
+    if (client)
+        client->endClosing();
+}

@@ -137,6 +137,9 @@ public:
     // maintenance alert is shown (one that is up closes). Writes still go
     // out: only an action the user started before can ask for one now.
     void beginClosing();
+    // A later start called the close off: the window is back and reads go
+    // out again.
+    void endClosing();
     int writesRunning() const { return m_writesRunning; }
 
     // ---- The request template ----

@@ -106,8 +106,13 @@ inline const QString WindowToFront = QStringLiteral("tavrel/window_to_front");
 //   requestAppExit() -> true once App has finished what the user started (the
 //     writes under way sent and answered, the store written, within App's own
 //     bounds): the host may end the process then. Without a handler (no App)
-//     the host ends it at once.
+//     the host ends it at once. false when cancelAppExit called it off.
+//   cancelAppExit() -> true when the exit under way was called off (App takes
+//     new work again; the writes under way go on), false when it is past
+//     recall (the writes were cut off at the bound, or App has answered):
+//     the process ends then.
 inline const QString Lifecycle = QStringLiteral("tavrel/lifecycle");
 inline const QString RequestAppExit = QStringLiteral("requestAppExit");
+inline const QString CancelAppExit = QStringLiteral("cancelAppExit");
 
 } // namespace engine::channels

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "generated_plugin_registrant.h"
+#include "plugins/plugin_support.h"
 #include "ui_main_window.h"
 
 #include "engine/channels.h"
@@ -154,17 +155,60 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!event->isAccepted() || isClosing())
         return;
     m_closed = true;
+    const int close = ++m_closes;
     // The window goes now; the process waits until App has sent and
     // answered the writes the user started and written its store.
     // Without App listening there is nothing to wait for.
     engine::LocalMessenger *messenger = m_viewController->messenger();
-    if (!messenger->hasMethodHandler(engine::channels::Lifecycle))
+    if (!messenger->hasMethodHandler(engine::channels::Lifecycle)) {
+        m_ending = true;
         return;
+    }
     m_exitLock = std::make_unique<QEventLoopLocker>();
     QPointer<MainWindow> self(this);
     messenger->invokeMethod(engine::channels::Lifecycle, {engine::channels::RequestAppExit, {}},
-                            [self](const engine::MethodResult &) {
-                                if (self)
-                                    self->m_exitLock.reset();
+                            [self, close](const engine::MethodResult &result) {
+                                // Called off by a later start, whose window is back.
+                                if (!self || self->m_closes != close || !self->m_closed
+                                    || (result.ok() && !result.value.toBool()))
+                                    return;
+                                self->m_ending = true;
+                                self->m_exitLock.reset();
                             });
+}
+
+void MainWindow::reopen(std::function<void(bool)> answer)
+{
+    if (!m_closed) {
+        answer(true);
+        return;
+    }
+    if (m_ending) {
+        answer(false);
+        return;
+    }
+    const int close = m_closes;
+    QPointer<MainWindow> self(this);
+    m_viewController->messenger()->invokeMethod(
+        engine::channels::Lifecycle, {engine::channels::CancelAppExit, {}},
+        [self, close, answer](const engine::MethodResult &result) {
+            if (!self) {
+                answer(false);
+                return;
+            }
+            // Shown or closed again meanwhile: asked as it is now.
+            if (self->m_closes != close || !self->m_closed) {
+                self->reopen(answer);
+                return;
+            }
+            if (self->m_ending || !result.ok() || !result.value.toBool()) {
+                answer(false);
+                return;
+            }
+            self->m_closed = false;
+            // Shown before the lock goes, so the process does not end in between.
+            plugins::bringToFront(self);
+            self->m_exitLock.reset();
+            answer(true);
+        });
 }

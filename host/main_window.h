@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QEventLoopLocker;
@@ -21,9 +22,15 @@ public:
     ~MainWindow() override;
 
     engine::ViewController *viewController() const { return m_viewController.get(); }
-    // From the user's close on: the window is gone and the process ends as
-    // soon as App has finished what the user started.
+    // From the user's close on (until a later start brings it back): the
+    // window is gone and the process ends as soon as App has finished what
+    // the user started.
     bool isClosing() const { return m_closed; }
+    // A later start while the window is closing: while App can still take
+    // its exit back, the window comes back (the writes under way go on) and
+    // answer(true) follows; answer(false) once the process ends for good.
+    // An open window answers true at once.
+    void reopen(std::function<void(bool shown)> answer);
 
     // The frame and minimum size the window takes on a screen whose
     // available area is given: the described ones where they fit, else
@@ -54,6 +61,10 @@ private:
     // Holds the process while App finishes after the close.
     std::unique_ptr<QEventLoopLocker> m_exitLock;
     bool m_closed = false;
+    // App has let the process end (or there is no App): no way back.
+    bool m_ending = false;
+    // Counts the closes, so an answer meant for an earlier one is known.
+    int m_closes = 0;
     // Fitted again once the window manager has framed it (watched from the
     // first show on).
     bool m_framed = false;

@@ -8,11 +8,14 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 
 #include <unistd.h>
 
 namespace {
 const QByteArray kAck = "ok\n";
+// This one is ending: start once it has gone (its end closes the connection).
+const QByteArray kWait = "wait\n";
 // What a local socket's path may hold (sun_path without its final zero).
 constexpr qsizetype kMaxSocketPath = 107;
 
@@ -54,17 +57,17 @@ QString SingleInstance::serverNameFor(const QString &nameBase)
     return QStringLiteral("/tmp/") + shortName;
 }
 
-bool SingleInstance::forwardToRunning(const QString &link, int timeoutMs)
+SingleInstance::Handover SingleInstance::handOver(const QString &link, int timeoutMs, int endingWaitMs)
 {
     // The temporary directory is shared: never hand a link to a socket that
     // another user put there.
     const QFileInfo socketFile(m_name);
     if (!socketFile.exists() || socketFile.ownerId() != ::getuid())
-        return false;
+        return Handover::nobody;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return Handover::nobody;
     QByteArray message = link.toUtf8();
     message.replace('\n', "").replace('\r', "");
     socket.write(message + '\n');
@@ -74,8 +77,22 @@ bool SingleInstance::forwardToRunning(const QString &link, int timeoutMs)
     clock.start();
     while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && clock.elapsed() < timeoutMs)
         socket.waitForReadyRead(int(timeoutMs - clock.elapsed()));
+    if (!socket.canReadLine() && socket.state() == QLocalSocket::UnconnectedState) {
+        // Gone without a receipt: ended before it read the link, unless it
+        // still listens (it refused a message it could not read).
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (!probe.waitForConnected(timeoutMs))
+            return Handover::nobody;
+    }
+    if (socket.canReadLine() && socket.readLine() == kWait) {
+        // What it still writes to the store is written before this one reads it.
+        if (socket.state() != QLocalSocket::UnconnectedState)
+            socket.waitForDisconnected(endingWaitMs);
+        return socket.state() == QLocalSocket::UnconnectedState ? Handover::nobody : Handover::ending;
+    }
     socket.disconnectFromServer();
-    return true; // someone is there, even if it was too slow to confirm
+    return Handover::taken; // someone is there, even if it was too slow to confirm
 }
 
 bool SingleInstance::listen()
@@ -116,11 +133,33 @@ void SingleInstance::onConnection()
                 return;
             }
             const QString text = QString::fromUtf8(line).trimmed();
-            socket->write(kAck);
-            socket->flush();
-            socket->disconnectFromServer();
             // Only our own links are passed on; anything else just shows the window.
-            emit messageReceived(plugins::DeepLinkHub::isAppLink(text) ? text : QString());
+            const QString link = plugins::DeepLinkHub::isAppLink(text) ? text : QString();
+            // One message a connection; the answer may take a while.
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+            QPointer<SingleInstance> self(this);
+            QPointer<QLocalSocket> peer(socket);
+            auto answer = [self, peer, link](bool taken) {
+                if (!taken) {
+                    // Held open: the connection ends with this process.
+                    if (peer) {
+                        peer->write(kWait);
+                        peer->flush();
+                    }
+                    return;
+                }
+                if (peer) {
+                    peer->write(kAck);
+                    peer->flush();
+                    peer->disconnectFromServer();
+                }
+                if (self)
+                    emit self->messageReceived(link);
+            };
+            if (m_admission)
+                m_admission(answer);
+            else
+                answer(true);
         });
     }
 }

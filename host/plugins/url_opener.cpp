@@ -2,6 +2,7 @@
 
 #include "plugin_support.h"
 #include "plugins.h"
+#include "private_files.h"
 
 #include "engine/channels.h"
 #include "engine/plugin_registry.h"
@@ -12,7 +13,13 @@ namespace plugins {
 
 OpenUrlFn systemUrlOpener()
 {
-    return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return [](const QUrl &url) {
+        // The browser may be started here, and what the user saves with it
+        // keeps the user's umask, not this process's private one.
+        bool opened = false;
+        withUserUmask([&opened, &url] { opened = QDesktopServices::openUrl(url); });
+        return opened;
+    };
 }
 
 bool isWebAddress(const QUrl &url)

@@ -13,6 +13,7 @@
 #include "plugins/key_value_store.h"
 #include "plugins/local_auth.h"
 #include "plugins/package_info.h"
+#include "plugins/private_files.h"
 #include "plugins/url_opener.h"
 #include "plugins/web_view_window.h"
 #include "plugins/window_to_front.h"
@@ -26,14 +27,26 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace ch = engine::channels;
 using engine::MethodResult;
 using hosttest::invoke;
+
+namespace {
+QString modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8) : QString();
+}
+} // namespace
 
 class TestHostPlugins : public QObject {
     Q_OBJECT
@@ -401,6 +414,61 @@ private slots:
         typeAndAccept(plugin.openDialog(), file.fileName());
         QTRY_VERIFY(answer);
         QCOMPARE(answer->value.toStringList(), QStringList{file.fileName()});
+    }
+
+    // Started under umask 000, the process makes what is its own, the
+    // toolkit's files included (the file dialog keeps its last folder and
+    // history), only its user's; a program it starts for the user (the
+    // browser) saves with the user's umask.
+    void whatTheProcessMakesIsPrivate_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QString>("folderMode");
+        QTest::addColumn<QString>("fileMode");
+        QTest::newRow("the file dialog's settings, in folders they make") << "fileDialog" << "700" << "600";
+        QTest::newRow("a download of the browser it starts: the user's umask") << "browser" << "777" << "666";
+    }
+    void whatTheProcessMakesIsPrivate()
+    {
+        QFETCH(QString, maker);
+        QFETCH(QString, folderMode);
+        QFETCH(QString, fileMode);
+        QTemporaryDir dir;
+        const mode_t umaskWas = ::umask(0);
+        const auto restore = qScopeGuard([umaskWas] { ::umask(umaskWas); });
+        plugins::keepProcessFilesPrivate();
+        // Neither folder exists yet.
+        const QString folder = dir.filePath(QStringLiteral("home/.config"));
+        QString file;
+        if (maker == QLatin1String("fileDialog")) {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+            engine::LocalMessenger messenger;
+            QWidget window;
+            plugins::FilePickerPlugin plugin(&messenger, &window);
+            std::optional<MethodResult> answer;
+            engine::MethodChannel(&messenger, ch::FilePicker)
+                .invoke("pickFiles", QVariantMap{{"allowMultiple", false}}, [&](MethodResult r) { answer = r; });
+            QTRY_VERIFY(plugin.openDialog());
+            plugin.openDialog()->reject();
+            QTRY_VERIFY(answer);
+            file = folder + QStringLiteral("/QtProject.conf");
+        } else {
+            // As a browser saves a download: a folder, then the file.
+            file = folder + QStringLiteral("/rechnung.pdf");
+            const QString browser = dir.filePath(QStringLiteral("browser"));
+            QFile script(browser);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nmkdir -p \"$1\" && : > \"$1/part\" && mv \"$1/part\" \"$2\"\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            bool started = false;
+            plugins::withUserUmask([&] { started = QProcess::startDetached(browser, {folder, file}); });
+            QVERIFY(started);
+        }
+        QTRY_VERIFY(QFile::exists(file));
+        QCOMPARE(modeOf(dir.filePath(QStringLiteral("home"))), folderMode);
+        QCOMPARE(modeOf(folder), folderMode);
+        QCOMPARE(modeOf(file), fileMode);
     }
 };
 

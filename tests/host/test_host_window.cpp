@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace ch = engine::channels;
 
@@ -137,7 +138,8 @@ private slots:
     // listening, the process ends only once App has finished what the user
     // started (App is asked once, whatever the user does meanwhile). Ctrl+Q
     // also works with a drop-down list, a menu or the file dialog open; the
-    // dialog answers as cancelled.
+    // dialog answers as cancelled. A later start while App finishes brings
+    // the window back, and the process goes on until it is closed again.
     void delegateEndsTheProcessWhenTheLastWindowCloses_data()
     {
         QTest::addColumn<QString>("how");
@@ -152,6 +154,8 @@ private slots:
         QTest::newRow("Ctrl+Q in an open menu, App finishing") << "ctrlQ" << true << "menu";
         QTest::newRow("Ctrl+Q in the file dialog, App finishing") << "ctrlQ" << true << "fileDialog";
         QTest::newRow("Ctrl+Q in an open drop-down list, no App") << "ctrlQ" << false << "dropdown";
+        QTest::newRow("close, a later start while App finishes: back, ends after the second close")
+            << "closeReopen" << true << "";
     }
     void delegateEndsTheProcessWhenTheLastWindowCloses()
     {
@@ -175,6 +179,11 @@ private slots:
                     if (call.method == ch::RequestAppExit) {
                         ++asked;
                         appAnswer = std::move(reply);
+                    } else if (call.method == ch::CancelAppExit) {
+                        // As App does while its writes are awaited.
+                        if (appAnswer)
+                            std::exchange(appAnswer, nullptr)(engine::MethodResult::success(false));
+                        reply(engine::MethodResult::success(true));
                     }
                 });
         }
@@ -184,6 +193,7 @@ private slots:
         QSignalSpy aboutToQuit(app, &QCoreApplication::aboutToQuit);
         bool goneBeforeTheAnswer = false;
         int askedAtTheAnswer = -1;
+        bool cameBack = false;
         MainWindow *w = window.get();
         // Opened in the window; the keys go where the keyboard then is.
         QPointer<QWidget> opened;
@@ -217,7 +227,7 @@ private slots:
                 return; // not up yet
             keys.stop();
             opened = open.isEmpty() ? nullptr : target->window();
-            if (how == QLatin1String("close")) {
+            if (how == QLatin1String("close") || how == QLatin1String("closeReopen")) {
                 w->close();
             } else {
                 QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
@@ -228,11 +238,27 @@ private slots:
                 return;
             // App takes its time; the loop goes on meanwhile. (Goes with
             // the window, should the row end early.)
-            QTimer::singleShot(300, w, [&, w] {
-                goneBeforeTheAnswer = !w->isVisible() && w->isClosing();
-                askedAtTheAnswer = asked;
-                if (appAnswer)
-                    appAnswer(engine::MethodResult::success(true));
+            auto answerTheExit = [&, w] {
+                QTimer::singleShot(300, w, [&, w] {
+                    goneBeforeTheAnswer = !w->isVisible() && w->isClosing();
+                    askedAtTheAnswer = asked;
+                    if (appAnswer)
+                        appAnswer(engine::MethodResult::success(true));
+                });
+            };
+            if (how != QLatin1String("closeReopen")) {
+                answerTheExit();
+                return;
+            }
+            QTimer::singleShot(300, w, [&, w, answerTheExit] {
+                w->reopen([&, w, answerTheExit](bool shown) {
+                    cameBack = shown && w->isVisible() && !w->isClosing();
+                    // Still running a moment later, it ends only by a close.
+                    QTimer::singleShot(300, w, [w, answerTheExit] {
+                        w->close();
+                        answerTheExit();
+                    });
+                });
             });
         });
         QTimer::singleShot(50, &keys, qOverload<>(&QTimer::start));
@@ -243,13 +269,15 @@ private slots:
         // The application's own loop, as the process runs it.
         const int code = QApplication::exec();
         QCOMPARE(code, 0);
-        QCOMPARE(lastClosed.count(), 1);
+        const int closes = how == QLatin1String("closeReopen") ? 2 : 1;
+        QCOMPARE(lastClosed.count(), closes);
         QCOMPARE(aboutToQuit.count(), 1);
         QVERIFY(!window->isVisible());
         if (appListens) {
             QVERIFY(goneBeforeTheAnswer);
-            QCOMPARE(askedAtTheAnswer, 1);
+            QCOMPARE(askedAtTheAnswer, closes);
         }
+        QCOMPARE(cameBack, how == QLatin1String("closeReopen"));
         // What was open went with the window, the file dialog by its cancel.
         QVERIFY(!opened || !opened->isVisible());
         QVERIFY(!QApplication::activePopupWidget());

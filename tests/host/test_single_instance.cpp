@@ -1,5 +1,12 @@
 #include "support/wait_bound.h"
+#include "application_main.h"
+#include "main_window.h"
+#include "plugins/deep_link_hub.h"
 #include "single_instance.h"
+
+#include "engine/channels.h"
+#include "engine/local_messenger.h"
+#include "engine/view_controller.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <thread>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -203,6 +214,52 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // A running one that closes the connection without a receipt: when it
+    // has gone (it ended before it read the link) the start runs itself;
+    // when it still listens (it refused what it could not read) the start
+    // counts as taken, so no second Tavrel runs beside it.
+    void aConnectionClosedWithoutReceipt_data()
+    {
+        QTest::addColumn<bool>("stillListens");
+        QTest::addColumn<int>("handover");
+        QTest::newRow("it ended before reading: nobody runs") << false << int(SingleInstance::Handover::nobody);
+        QTest::newRow("it refused the message and still listens: taken")
+            << true << int(SingleInstance::Handover::taken);
+    }
+    void aConnectionClosedWithoutReceipt()
+    {
+        QFETCH(bool, stillListens);
+        QFETCH(int, handover);
+        SingleInstance instance(base() + "-unread");
+        const QByteArray path = QFile::encodeName(instance.serverName());
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(server >= 0 && size_t(path.size()) < sizeof(address.sun_path));
+        memcpy(address.sun_path, path.constData(), path.size());
+        QVERIFY(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(server, 4) == 0);
+        // The other process's loop, played by a thread: it takes the
+        // connection and closes it unread.
+        std::thread running([server, path, stillListens] {
+            const int peer = ::accept(server, nullptr, nullptr);
+            if (!stillListens) { // it ends, and its socket goes first
+                ::unlink(path.constData());
+                ::close(server);
+            }
+            if (peer >= 0)
+                ::close(peer);
+        });
+        const auto end = qScopeGuard([&running, server, path, stillListens] {
+            running.join();
+            if (stillListens) {
+                ::unlink(path.constData());
+                ::close(server);
+            }
+        });
+        QCOMPARE(int(instance.handOver(QStringLiteral("tavrel://topup"), 2000, 2000)), handover);
+    }
+
     void aStaleSocketIsReplaced()
     {
         const QString name = SingleInstance::serverNameFor(base() + "-stale");
@@ -223,32 +280,92 @@ private slots:
         QVERIFY(answers(first.serverName()));
     }
 
+    // The program started again hands its link (or only the wish to be
+    // shown) to the running one and ends with 0. A window the user closed
+    // while App still finishes its writes comes back, and the link is handled
+    // as in an open one. One past recall (App let the process end) has the
+    // start wait for its end; the start then runs itself, never beside it.
     void theProgramForwardsItsLinkAndEnds_data()
     {
+        QTest::addColumn<QString>("window"); // "open", "closing" or "ending"
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("link") << QStringList{"TAVREL://topup?x=1"} << "TAVREL://topup?x=1";
-        QTest::newRow("no link") << QStringList{} << "";
+        QTest::newRow("link") << "open" << QStringList{"TAVREL://topup?x=1"} << "TAVREL://topup?x=1";
+        QTest::newRow("no link") << "open" << QStringList{} << "";
+        QTest::newRow("link, closed while App finishes: back, the link handled")
+            << "closing" << QStringList{"tavrel://topup"} << "tavrel://topup";
+        QTest::newRow("no link, closed while App finishes: back") << "closing" << QStringList{} << "";
+        QTest::newRow("link, App let it end: the start waits, then runs itself")
+            << "ending" << QStringList{"tavrel://topup"} << "";
     }
 
     void theProgramForwardsItsLinkAndEnds()
     {
+        QFETCH(QString, window);
         QFETCH(QStringList, arguments);
         QFETCH(QString, expected);
-        // We play the running Tavrel under the program's default name.
-        SingleInstance running;
-        QVERIFY(running.listen());
-        QSignalSpy received(&running, &SingleInstance::messageReceived);
+        // We play the running Tavrel under the program's default name, its
+        // window and App's answers on closing included.
+        auto running = std::make_unique<SingleInstance>();
+        QVERIFY(running->listen());
+        QSignalSpy received(running.get(), &SingleInstance::messageReceived);
+        engine::ReplyFn heldExit;
+        MainWindow main(QString{});
+        plugins::DeepLinkHub hub;
+        QSignalSpy delivered(&hub, &plugins::DeepLinkHub::linkReceived);
+        takeLaterStarts(running.get(), &main, &hub);
+        main.viewController()->messenger()->setMethodHandler(
+            engine::channels::Lifecycle, [&](const engine::MethodCall &call, engine::ReplyFn reply) {
+                if (call.method == engine::channels::RequestAppExit) {
+                    if (window == QLatin1String("closing"))
+                        heldExit = std::move(reply); // a write still waits for its reply
+                    else
+                        reply(engine::MethodResult::success(true));
+                } else if (call.method == engine::channels::CancelAppExit) {
+                    const bool calledOff = bool(heldExit);
+                    if (heldExit)
+                        std::exchange(heldExit, nullptr)(engine::MethodResult::success(false));
+                    reply(engine::MethodResult::success(calledOff));
+                }
+            });
+        main.show();
+        if (window != QLatin1String("open")) {
+            main.close();
+            QVERIFY(main.isClosing());
+        }
 
         QProcess second;
         second.setProcessEnvironment(isolated(m_tmp.path()));
+        second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         second.start(TAVREL_EXECUTABLE, arguments);
         QVERIFY(second.waitForStarted());
+        if (window == QLatin1String("ending")) {
+            // Told to wait, it holds its connection until this process ends.
+            QTRY_VERIFY_WITH_TIMEOUT(!running->findChildren<QLocalSocket *>().isEmpty(), kProcessMs);
+            QTest::qWait(1000); // nothing is taken meanwhile
+            QCOMPARE(second.state(), QProcess::Running);
+            QCOMPARE(received.count(), 0);
+            QVERIFY(!main.isVisible());
+            const QString name = running->serverName();
+            running.reset(); // this process ends
+            QTRY_VERIFY_WITH_TIMEOUT(answers(name), kProcessMs);
+            QCOMPARE(second.state(), QProcess::Running); // the running one now
+            QCOMPARE(delivered.count(), 0);
+            second.terminate();
+            QVERIFY(second.waitForFinished(kProcessMs));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, kProcessMs);
         QCOMPARE(received.at(0).at(0).toString(), expected);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kProcessMs);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+        QVERIFY(main.isVisible());
+        QVERIFY(!main.isClosing());
+        QVERIFY(!heldExit); // App was told the exit is off
+        QCOMPARE(delivered.count(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QCOMPARE(delivered.at(0).at(0).toString(), expected);
     }
 
     void theRunningProgramKeepsRunningAndTakesLaterStarts()

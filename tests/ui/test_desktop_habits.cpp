@@ -340,6 +340,81 @@ private slots:
         QCOMPARE(f.backend.count(), 0);
     }
 
+    // A later start while the closed window's writes finish takes the exit
+    // back while the writes are awaited: the exit answers that it is off, the
+    // write still goes out once and ends, and reads go out again. Past recall
+    // (the bound cut the write off, or the exit was answered) nothing changes.
+    void aLaterStartCallsTheExitOff_data()
+    {
+        QTest::addColumn<QString>("held"); // what waits when the start comes: "check", "write" or nothing
+        QTest::addColumn<bool>("cutOff");  // the write is not answered before its bound
+        QTest::addColumn<bool>("calledOff");
+        QTest::newRow("during the write's session check: called off") << "check" << false << true;
+        QTest::newRow("during the write: called off") << "write" << false << true;
+        QTest::newRow("after the bound cut the write off: past recall") << "write" << true << false;
+        QTest::newRow("after the exit was answered: past recall") << "" << false << false;
+    }
+    void aLaterStartCallsTheExitOff()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, cutOff);
+        QFETCH(bool, calledOff);
+        testing::UiWindow w;
+        testing::CoreFixture f;
+        f.signIn();
+        f.backend.on("GET", "tickets", FakeReply::success(nlohmann::ordered_json::array()));
+        if (held == QLatin1String("check")) {
+            f.backend.off("GET", "auth/check");
+            f.backend.on("GET", "auth/check", FakeReply::success().afterGate("held"));
+            f.backend.on("GET", "auth/check", FakeReply::success());
+        }
+        FakeReply reply = FakeReply::success({{"id", 41}});
+        if (held == QLatin1String("write"))
+            reply.afterGate("held");
+        f.backend.on("POST", "tickets", reply);
+        app_exit::Bounds bounds;
+        if (cutOff)
+            bounds.writes = std::chrono::milliseconds(300);
+        app_exit::attachExitHandler(&f.messenger, bounds);
+
+        auto outcome = std::make_shared<testing::detail::Outcome<bool>>();
+        std::optional<QCoro::Task<void>> running;
+        if (!held.isEmpty()) {
+            running.emplace(testing::detail::awaitShared(startWrite(f.tavrel.get(), QStringLiteral("ticket")), outcome));
+            if (held == QLatin1String("check"))
+                QVERIFY(f.backend.waitForRequests(1));
+            else
+                QTRY_COMPARE(f.backend.count("POST", "tickets"), 1);
+        }
+        auto exit = std::make_shared<std::optional<bool>>();
+        f.messenger.invokeMethod(engine::channels::Lifecycle, {engine::channels::RequestAppExit, {}},
+                                 [exit](const engine::MethodResult &result) {
+                                     *exit = result.ok() && result.value.toBool();
+                                 });
+        if (!calledOff) {
+            QTRY_VERIFY(exit->has_value());
+            QCOMPARE(**exit, true);
+        }
+        auto cancel = std::make_shared<std::optional<bool>>();
+        f.messenger.invokeMethod(engine::channels::Lifecycle, {engine::channels::CancelAppExit, {}},
+                                 [cancel](const engine::MethodResult &result) {
+                                     *cancel = result.ok() && result.value.toBool();
+                                 });
+        QTRY_VERIFY(cancel->has_value());
+        QCOMPARE(**cancel, calledOff);
+        if (calledOff) {
+            QTRY_VERIFY(exit->has_value());
+            QCOMPARE(**exit, false); // the process goes on
+            f.backend.openGate("held");
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(outcome->result.value_or(false), true);
+            QCOMPARE(f.backend.count("POST", "tickets"), 1);
+        }
+        const int reads = f.backend.count("GET", "tickets");
+        testing::runTask(f.tavrel->getTickets());
+        QCOMPARE(f.backend.count("GET", "tickets"), reads + (calledOff ? 1 : 0));
+    }
+
     // ---- the wheel ------------------------------------------------------
 
     // A closed drop-down and a number box outside a picker never change with
