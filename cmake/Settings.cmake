@@ -39,4 +39,31 @@ if(NOT api_base_lower MATCHES "^https://[^/]"
                       "them over plain http only to a loopback host (127.0.0.1, ::1, localhost), as for the demo "
                       "backend.")
 endif()
+# A port outside 1 to 65535 (or not a number) makes an address no request can
+# reach: the client would start and every call would fail without a word.
+unset(api_port_reason)
+if(api_base_lower MATCHES "^[a-z][a-z0-9+.-]*://([^/?#]*)")
+  string(REGEX REPLACE "^.*@" "" api_authority "${CMAKE_MATCH_1}")
+  # What follows the host's colon (an IPv6 host in brackets has colons of its own).
+  set(api_port "")
+  if(api_authority MATCHES "^\\[[^]]*\\]:(.*)$")
+    set(api_port "${CMAKE_MATCH_1}")
+  elseif(api_authority MATCHES "^[^[:][^:]*:(.*)$")
+    set(api_port "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT api_port STREQUAL "")
+    string(REGEX REPLACE "^0+([0-9])" "\\1" api_port_number "${api_port}")
+    if(NOT api_port MATCHES "^[0-9]+$")
+      set(api_port_reason "is not a number")
+    elseif(api_port_number STREQUAL "0" OR api_port_number MATCHES "^[0-9][0-9][0-9][0-9][0-9][0-9]"
+           OR api_port_number GREATER 65535)
+      set(api_port_reason "is out of range")
+    endif()
+    if(DEFINED api_port_reason)
+      message(FATAL_ERROR "TAVREL_API_BASE_URL is \"${TAVREL_API_BASE_URL}\": its port ${api_port} ${api_port_reason}. "
+                          "A port is a number from 1 to 65535; with this address no request could reach the "
+                          "backend.")
+    endif()
+  endif()
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/settings.h.in ${CMAKE_BINARY_DIR}/generated/settings.h @ONLY)

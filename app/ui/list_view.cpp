@@ -104,7 +104,13 @@ void RefreshScrollArea::setRefreshing(bool refreshing)
 
 bool RefreshScrollArea::atTop() const
 {
-    return verticalScrollBar()->value() <= verticalScrollBar()->minimum();
+    // Inside a page that scrolls, the page's top counts too: until it is
+    // reached, the wheel and a drag scroll the page rather than pull.
+    for (const QWidget *w = this; w; w = w->parentWidget())
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w))
+            if (area->verticalScrollBar()->value() > area->verticalScrollBar()->minimum())
+                return false;
+    return true;
 }
 
 void RefreshScrollArea::setPull(int distance)
@@ -600,6 +606,14 @@ void RowsView::scrollTo(const QModelIndex &index)
     } else {
         const QPoint centre = mapTo(area->widget(), r.center());
         area->ensureVisible(centre.x(), centre.y(), 0, r.height() / 2 + m_spacing);
+    }
+    // Shown whole inside a page that scrolls: the page brings the row in.
+    for (QWidget *w = area->parentWidget(); w; w = w->parentWidget()) {
+        auto *outer = qobject_cast<QScrollArea *>(w);
+        if (!outer || !outer->widget() || !outer->widget()->isAncestorOf(this))
+            continue;
+        const QPoint centre = mapTo(outer->widget(), r.center());
+        outer->ensureVisible(centre.x(), centre.y(), 0, r.height() / 2 + m_spacing);
     }
 }
 

@@ -143,7 +143,14 @@ void replaceText(QLineEdit *field, const QString &text)
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
-    QTest::keyClicks(field, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(field, c.toLatin1());
+        } else { // as a keyboard layout with the letter types it
+            QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
 }
 
 int requestsTo(Fixture &f, const QString &method, const QString &rest)
@@ -501,6 +508,108 @@ private slots:
         WAIT_COMPARE(requestsTo(f, "POST", "files/rename"), 1);
         QCOMPARE(lastTo(f, "POST", "files/rename").formValue("path"), QStringLiteral("/plugins/a.jar"));
         QCOMPARE(lastTo(f, "POST", "files/rename").formValue("name"), QStringLiteral("b.jar"));
+    }
+
+    // A new name that is a path (or "." / "..") is refused before anything
+    // goes out, whether typed for a rename or for a new folder.
+    void filesNamesThatArePathsAreRefused_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("rename up and over") << "rename" << "../böse/name";
+        QTest::newRow("rename into a folder") << "rename" << "sub/a.jar";
+        QTest::newRow("rename to dot") << "rename" << ".";
+        QTest::newRow("rename to dot dot, blanks around") << "rename" << " .. ";
+        QTest::newRow("folder through its parent") << "folder" << "neu/../ordner";
+        QTest::newRow("folder from the root") << "folder" << "/ordner";
+        QTest::newRow("folder trailing slash") << "folder" << "ordner/";
+        QTest::newRow("folder dot") << "folder" << ".";
+        QTest::newRow("folder dot dot") << "folder" << "..";
+    }
+    void filesNamesThatArePathsAreRefused()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        Fixture f;
+        prepare(f);
+        f.backend().on("GET", kBase + "files", FakeReply::success(json::array({fileEntry("a.jar", false, 1)})));
+        f.backend().on("POST", kBase + "files/rename", FakeReply::success());
+        f.backend().on("POST", kBase + "files/directory", FakeReply::success());
+        auto *screen = open<GameServerFilesScreen>(new GameServerFilesScreen(QStringLiteral("/plugins")));
+        CardList *list = screen->list();
+        QVERIFY(waitForList(list));
+        const bool rename = action == QLatin1String("rename");
+        if (rename) {
+            clickAction(list, "a.jar", "menu");
+            WAIT_VERIFY(screen->entryMenu());
+            for (QAction *a : screen->entryMenu()->actions())
+                if (a->text() == QLatin1String("Umbenennen"))
+                    a->trigger();
+        } else {
+            QTest::mouseClick(screen->titleBar()->findChild<QToolButton *>("filesNewFolder"), Qt::LeftButton);
+        }
+        const char *input = rename ? "renameInput" : "newFolderInput";
+        WAIT_VERIFY(inDialog<ui::InputField>(input));
+        replaceText(inDialog<ui::InputField>(input), typed);
+        QTest::mouseClick(inDialog("promptConfirm"), Qt::LeftButton);
+        WAIT_COMPARE(dialogText("alertTitle"), QStringLiteral("Fehler"));
+        QCOMPARE(dialogText("alertText"),
+                 QStringLiteral("Der Name darf kein \"/\" enthalten und nicht \".\" oder \"..\" sein."));
+        QCOMPARE(requestsTo(f, "POST", "files/rename"), 0);
+        QCOMPARE(requestsTo(f, "POST", "files/directory"), 0);
+        QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
+        WAIT_VERIFY(ui::openDialogs().isEmpty());
+        QCOMPARE(requestsTo(f, "GET", "files"), 1);
+    }
+
+    // Listed entries that name no entry of this directory ("..", ".", a
+    // path, nothing) offer no menu, open nothing and join no selection.
+    void filesEntriesThatAreNoNameStayPut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("dot dot") << ".." << true;
+        QTest::newRow("dot") << "." << true;
+        QTest::newRow("dot dot as a file") << ".." << false;
+        QTest::newRow("a path up") << "../../etc" << true;
+        QTest::newRow("no name") << "" << false;
+    }
+    void filesEntriesThatAreNoNameStayPut()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, directory);
+        Fixture f;
+        prepare(f);
+        json entry = {{"name", name.toStdString()}, {"is_directory", directory}};
+        if (name.isEmpty())
+            entry.erase("name");
+        f.backend().on("GET", kBase + "files", FakeReply::success(json::array({entry, fileEntry("a.jar", false, 1)})));
+        f.backend().on("GET", kBase + "files/content", FakeReply::success({{"contents", "x"}}));
+        f.backend().on("DELETE", kBase + "files/bulk", FakeReply::success());
+        auto *screen = open<GameServerFilesScreen>(new GameServerFilesScreen);
+        CardList *list = screen->list();
+        QVERIFY(waitForList(list));
+        const QString key = list->cards()->at(0).key;
+        QCOMPARE(list->cards()->at(0).title, name); // listed as sent
+        QVERIFY(actionsOf(list, key).isEmpty());
+        QCOMPARE(actionsOf(list, "a.jar"), QStringList({"menu"}));
+
+        clickCard(list, key);
+        Fixture::settle();
+        QCOMPARE(shell::current(), screen);
+        holdCard(list, key);
+        QVERIFY(screen->selection().isEmpty());
+        holdCard(list, "a.jar");
+        clickCard(list, key);
+        QCOMPARE(screen->selection(), QStringList({"a.jar"}));
+        QTest::mouseClick(screen->titleBar()->findChild<QToolButton *>("filesBulkDelete"), Qt::LeftButton);
+        WAIT_VERIFY(inDialog("alertConfirm"));
+        QCOMPARE(dialogText("alertText"), QStringLiteral("1 Einträge werden gelöscht."));
+        QTest::mouseClick(inDialog("alertConfirm"), Qt::LeftButton);
+        WAIT_COMPARE(requestsTo(f, "DELETE", "files/bulk"), 1);
+        QCOMPARE(formNames(lastTo(f, "DELETE", "files/bulk")), QStringList({"directory", "names[0]"}));
+        QCOMPARE(lastTo(f, "DELETE", "files/bulk").formValue("names[0]"), QStringLiteral("a.jar"));
+        QCOMPARE(requestsTo(f, "GET", "files/content"), 0);
     }
 
     void filesNewFolderAndUpload()

@@ -22,7 +22,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 
 using testing::FakeReply;
 using shell::Fixture;
@@ -47,6 +49,28 @@ QPushButton *alertButton(const char *name)
 {
     const auto open = ui::openDialogs();
     return open.isEmpty() ? nullptr : open.last()->widget()->findChild<QPushButton *>(QLatin1String(name));
+}
+
+nlohmann::ordered_json someProducts(int count)
+{
+    nlohmann::ordered_json products = nlohmann::ordered_json::array();
+    for (int i = 1; i <= count; ++i)
+        products.push_back({{"id", i}, {"type", "kvm"}, {"status", "active"}, {"expire_at", "2027-01-31"}});
+    return products;
+}
+
+// The part of the main screen a Tab stop lies in.
+QString regionOf(MainScreen *main, QWidget *w)
+{
+    DashboardScreen *d = main->dashboard();
+    const QList<QPair<QWidget *, QString>> regions{{main->dockedMenu(), "menu"},
+                                                    {d->header(), "header"},
+                                                    {d->overview(), "tiles"},
+                                                    {d->services(), "list"}};
+    for (const auto &[region, name] : regions)
+        if (w && (w == region || region->isAncestorOf(w)))
+            return name;
+    return testing::describe(w);
 }
 
 QStringList staffTitles() { return {"Tickets", "Host-Auslastung", "Nutzer", "CRM öffnen"}; }
@@ -318,6 +342,41 @@ private slots:
         const QRect current = rows->visualRect(rows->currentIndex());
         QWidget *viewport = services->refreshArea()->viewport();
         QVERIFY(viewport->rect().contains(QRect(rows->mapTo(viewport, current.topLeft()), current.size())));
+    }
+
+    // From a window without focus, Tab goes the way the page reads: the
+    // docked menu at the left first, then the header, the tiles, the list.
+    void tabFollowsTheReadingOrder_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QStringList>("regions");
+        QTest::newRow("1280x800, menu docked") << QSize(1280, 800) << QStringList({"menu", "header", "tiles", "list"});
+        QTest::newRow("420x600, menu as drawer") << QSize(420, 600) << QStringList({"header", "tiles", "list"});
+    }
+    void tabFollowsTheReadingOrder()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QStringList, regions);
+        Fixture f(window.width(), window.height());
+        f.signInWithProfile();
+        f.backend().off("GET", "products");
+        f.backend().on("GET", "products", FakeReply::success(someProducts(3)));
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        QTRY_COMPARE(main->dashboard()->services()->rowsView()->rowCount(), 3);
+        Fixture::settle();
+        main->activateWindow();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClick(f.window.get(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget());
+        QStringList seen;
+        for (const testing::TabStop &stop : testing::walkTabStops(f.window.get())) {
+            const QString region = regionOf(main, stop.widget);
+            if (seen.isEmpty() || seen.last() != region)
+                seen << region;
+        }
+        QCOMPARE(seen, regions);
     }
 
     void narrowingHidesTheDockedMenuAndTheButtonOpensTheDrawer()
@@ -606,23 +665,37 @@ private slots:
     // However small the window (its own minimum, or a screen at scale 2),
     // every tile's value can be seen whole, or scrolled to; with room the
     // page needs no scrolling and the product list takes the rest.
+    // A page that scrolls shows the product list whole in it (one scroll,
+    // no box scrolling inside the page); a page with room keeps the list's
+    // own scrolling below the fixed header and tiles.
     void overviewValuesCanBeSeenInSmallWindows_data()
     {
         QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("products");
         QTest::addColumn<bool>("scrolls");
-        QTest::newRow("420x600, the window's minimum") << QSize(420, 600) << true;
-        QTest::newRow("800x500, 1600x1000 at scale 2") << QSize(800, 500) << true;
-        QTest::newRow("700x900") << QSize(700, 900) << false;
-        QTest::newRow("1280x800") << QSize(1280, 800) << false;
+        QTest::addColumn<bool>("listScrolls");
+        QTest::newRow("420x600, the window's minimum") << QSize(420, 600) << 0 << true << false;
+        QTest::newRow("420x600 with products") << QSize(420, 600) << 6 << true << false;
+        QTest::newRow("800x500, 1600x1000 at scale 2") << QSize(800, 500) << 0 << true << false;
+        QTest::newRow("800x500 with many products") << QSize(800, 500) << 40 << true << false;
+        QTest::newRow("700x900") << QSize(700, 900) << 0 << false << false;
+        QTest::newRow("700x900 with products") << QSize(700, 900) << 4 << false << false;
+        QTest::newRow("1280x800") << QSize(1280, 800) << 0 << false << false;
+        QTest::newRow("1280x800 with many products") << QSize(1280, 800) << 40 << false << true;
     }
     void overviewValuesCanBeSeenInSmallWindows()
     {
         QFETCH(QSize, window);
+        QFETCH(int, products);
         QFETCH(bool, scrolls);
+        QFETCH(bool, listScrolls);
         Fixture f(window.width(), window.height());
         f.signInWithProfile();
+        f.backend().off("GET", "products");
+        f.backend().on("GET", "products", FakeReply::success(someProducts(products)));
         MainScreen *main = openMain();
         QVERIFY(f.waitForStartLoads());
+        QTRY_COMPARE(main->dashboard()->services()->model()->rowCount(), products);
         Fixture::settle();
         DashboardScreen *dashboard = main->dashboard();
         QCOMPARE(main->size(), window);
@@ -645,8 +718,49 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
         // The product list keeps room for its rows.
         QVERIFY(dashboard->services()->height() >= 200);
+        QScrollBar *listBar = dashboard->services()->refreshArea()->verticalScrollBar();
+        QCOMPARE(listBar->maximum() > 0, listScrolls);
+        ui::RowsView *rows = dashboard->services()->rowsView();
+        if (products > 0 && !listScrolls) {
+            // Every row is there whole; the page brings the last one into view.
+            QWidget *viewport = dashboard->services()->refreshArea()->viewport();
+            QVERIFY(viewport->rect().contains(QRect(rows->mapTo(viewport, QPoint(0, 0)), rows->size())));
+            const QRect last = rows->visualRect(rows->model()->index(products - 1, 0));
+            QVERIFY(!last.isEmpty());
+            scroll->ensureVisible(0, rows->mapTo(scroll->widget(), last.center()).y(), 0, last.height());
+            Fixture::settle();
+            QCOMPARE(rows->visibleRegion().boundingRect().intersected(last), last);
+        }
+        if (scrolls && products > 0) {
+            // The wheel over the list moves the page, down and back up to its top.
+            QScrollBar *pageBar = scroll->verticalScrollBar();
+            auto wheel = [&](int delta) {
+                const QPoint at = rows->visibleRegion().boundingRect().center();
+                QWheelEvent e(at, rows->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+                // As from the mouse: only such a wheel goes on to the parents.
+                QSpontaneKeyEvent::setSpontaneous(&e);
+                qApp->notify(rows, &e); // sendEvent would take the mark away again
+                Fixture::settle();
+            };
+            pageBar->setValue(pageBar->maximum() / 2);
+            const int middle = pageBar->value();
+            wheel(-120);
+            QVERIFY2(pageBar->value() > middle, qPrintable(QString::number(pageBar->value())));
+            while (pageBar->value() > 0 && !dashboard->services()->refreshArea()->isRefreshing())
+                wheel(120);
+            QCOMPARE(pageBar->value(), 0);
+            QVERIFY(!dashboard->services()->refreshArea()->isRefreshing());
+            // Keys in the list bring the current row into the page's view.
+            rows->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(rows, Qt::Key_End);
+            Fixture::settle();
+            const QRect current = rows->visualRect(rows->currentIndex());
+            QCOMPARE(rows->currentIndex().row(), products - 1);
+            QCOMPARE(rows->visibleRegion().boundingRect().intersected(current), current);
+        }
         if (window == QSize(420, 600))
-            f.shoot(QStringLiteral("dashboard_420x600"));
+            f.shoot(QStringLiteral("dashboard_420x600_%1").arg(products));
     }
 
     void profileCardWithoutAvatarShowsTheWarning()

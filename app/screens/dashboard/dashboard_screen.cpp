@@ -16,7 +16,7 @@ namespace {
 
 // The column inside the page's scroll area: the window's height when that
 // holds everything, else the least everything needs (the tiles whole, the
-// product list at its minimum), and the page scrolls.
+// product list with all its rows), and the page scrolls.
 class DashboardColumn : public QWidget {
 public:
     bool hasHeightForWidth() const override { return true; }
@@ -51,12 +51,31 @@ DashboardScreen::DashboardScreen(QWidget *parent) : QWidget(parent)
     m_column->addWidget(m_overview);
     m_column->addSpacing(16);
     m_services = new Services;
-    m_services->setMinimumHeight(200);
     m_column->addWidget(m_services, 1);
     connect(m_services->refreshArea(), &ui::RefreshScrollArea::refreshRequested, this,
             [this] { _refresh(); });
+    connect(m_services, &Services::boxedMinimumHeightChanged, this, &DashboardScreen::updateListHeight);
+    m_scroll->installEventFilter(this);
     new WindowWidthWatcher(this, [this] { updateMargins(); });
     updateMargins();
+}
+
+bool DashboardScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        updateListHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::updateListHeight()
+{
+    // With room for the header, the tiles and a few rows, the list scrolls
+    // below them (the page stands still); with less, the page scrolls and
+    // the list is shown whole in it, so nothing scrolls inside a scroll.
+    // Measured without the page's scroll bar, which the choice brings.
+    const QSize room = m_scroll->maximumViewportSize();
+    const int others = m_column->totalMinimumHeightForWidth(room.width()) - m_services->minimumHeight();
+    m_services->setShowsAllRows(room.height() < others + m_services->boxedMinimumHeight());
 }
 
 QCoro::Task<void> DashboardScreen::_refresh()
@@ -77,4 +96,5 @@ void DashboardScreen::updateMargins()
     // 16 all round; except on mobile a further 16 stays free at the right.
     const int right = Responsive::isMobile(this) ? 16 : 32;
     m_column->setContentsMargins(16, 16, right, 16);
+    updateListHeight();
 }

@@ -19,14 +19,19 @@ public:
     Header *header() const { return m_header; }
     Dashboard *overview() const { return m_overview; }
     Services *services() const { return m_services; }
-    // The page scrolls when the window is too small for everything.
+    // The page scrolls when the window is too small for everything; then
+    // the product list shows all its rows in it.
     QScrollArea *scrollArea() const { return m_scroll; }
 
     // Profile, then products; failures leave the previous values.
     QCoro::Task<void> _refresh();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void updateMargins();
+    void updateListHeight();
 
     QScrollArea *m_scroll;
     QVBoxLayout *m_column;

@@ -17,7 +17,10 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
+
+#include <functional>
 
 namespace {
 
@@ -68,6 +71,39 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
+// The widgets under w that take Tab, in the order their layouts show them
+// (a scroll area's content, children placed by hand in their own order).
+void collectTabStops(QWidget *w, QList<QWidget *> &out)
+{
+    if (w->focusPolicy() & Qt::TabFocus)
+        out << w;
+    if (auto *area = qobject_cast<QScrollArea *>(w)) {
+        if (area->widget())
+            collectTabStops(area->widget(), out);
+        return;
+    }
+    QList<QWidget *> inLayout;
+    std::function<void(QLayout *)> walk = [&](QLayout *layout) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (QWidget *child = item->widget())
+                inLayout << child;
+            else if (QLayout *sub = item->layout())
+                walk(sub);
+        }
+    };
+    if (w->layout())
+        walk(w->layout());
+    for (QObject *o : w->children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (child && !child->isWindow() && !inLayout.contains(child))
+            inLayout << child;
+    }
+    for (QWidget *child : std::as_const(inLayout))
+        if (child->parentWidget() == w)
+            collectTabStops(child, out);
+}
+
 } // namespace
 
 MainScreen::MainScreen(QWidget *parent)
@@ -87,6 +123,23 @@ MainScreen::MainScreen(QWidget *parent)
     setDrawer(m_drawer);
     new WindowWidthWatcher(this, [this] { updateLayout(); });
     updateLayout();
+    applyReadingOrder();
+}
+
+void MainScreen::applyReadingOrder()
+{
+    QList<QWidget *> stops;
+    collectTabStops(m_body, stops);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+}
+
+bool MainScreen::focusNextPrevChild(bool next)
+{
+    // The tiles are built anew when their values change, and new widgets
+    // join the chain at its end.
+    applyReadingOrder();
+    return ui::Page::focusNextPrevChild(next);
 }
 
 bool MainScreen::isMenuDocked() const
@@ -105,6 +158,8 @@ void MainScreen::updateLayout()
 
 bool MainScreen::event(QEvent *event)
 {
+    if (event->type() == QEvent::Show)
+        applyReadingOrder();
     if (event->type() == QEvent::Show && !m_loadStarted) {
         // Once the screen is on the stack, so the prompt lands on top of it.
         m_loadStarted = true;

@@ -28,9 +28,13 @@ public:
 protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void updateLayout();
+    // Tab goes as the page reads: the docked menu at the left, then the
+    // dashboard from top to bottom, whatever was built (or rebuilt) when.
+    void applyReadingOrder();
 
     QWidget *m_body;
     SideMenu *m_docked;

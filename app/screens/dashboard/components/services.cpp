@@ -31,6 +31,11 @@ QWidget *enclosingScreen(QWidget *widget)
     return widget ? widget->window() : nullptr;
 }
 
+// The card never gets less than this; the boxed list shows this many rows.
+constexpr int kLeastHeight = 200;
+constexpr int kBoxRows = 3;
+constexpr int kRowSpacing = 10;
+
 QFont nameFont()
 {
     return theme::font(theme::kBodyFamily, 700, 15);
@@ -98,6 +103,7 @@ Services::Services(QWidget *parent) : QWidget(parent)
     outer->addWidget(card);
 
     auto *col = new QVBoxLayout(card);
+    m_column = col;
     col->setContentsMargins(16, 16, 16, 6);
     col->setSpacing(0);
     auto *heading = new QLabel(QStringLiteral("Deine Dienste"));
@@ -130,11 +136,11 @@ Services::Services(QWidget *parent) : QWidget(parent)
         [](const Produkt &p) { return product_type::name(p.type) + QLatin1Char('/') + p.id; }, rowData, this);
     m_rows = new ui::RowsView;
     m_rows->setObjectName(QStringLiteral("servicesRows"));
-    m_rows->setSpacing(10);
+    m_rows->setSpacing(kRowSpacing);
     m_rows->setModel(m_model);
     m_rows->setDelegate(new ProductTileDelegate(m_model, m_rows));
     rows->addWidget(m_rows);
-    rows->addSpacing(10); // below the last row too
+    rows->addSpacing(kRowSpacing); // below the last row too
     rows->addStretch(1);
     connect(m_rows, &ui::RowsView::activated, this,
             [this](const QModelIndex &index) { ProductTile(m_model->at(index.row()))._open(this); });
@@ -143,10 +149,45 @@ Services::Services(QWidget *parent) : QWidget(parent)
     m_content->setAutoFillBackground(false);
     m_area->viewport()->setAutoFillBackground(false);
     col->addWidget(m_area, 1);
+    // The rows' height may change after a new list (laid out over turns).
+    m_content->installEventFilter(this);
 
     if (tavrel)
         connect(tavrel, &Tavrel::productsChanged, this, &Services::rebuild);
     rebuild();
+}
+
+void Services::setShowsAllRows(bool all)
+{
+    if (all == m_allRows)
+        return;
+    m_allRows = all;
+    // Shown whole, the list has nothing to scroll: the wheel goes on to the page.
+    m_area->setVerticalScrollBarPolicy(all ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    updateHeights();
+}
+
+bool Services::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        updateHeights();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Services::updateHeights()
+{
+    const int content = m_content->minimumSizeHint().height();
+    const int shown = qMin(int(m_model->rowCount()), kBoxRows);
+    const int box = shown == 0 ? content
+                               : qMin(content, shown * ProductTile::height() + shown * kRowSpacing);
+    m_area->setMinimumHeight(m_allRows ? content : box);
+    const int chrome = m_column->totalMinimumSize().height() - m_area->minimumHeight();
+    const int boxed = qMax(kLeastHeight, chrome + box);
+    setMinimumHeight(m_allRows ? qMax(kLeastHeight, chrome + content) : boxed);
+    if (boxed != m_boxedMinimum) {
+        m_boxedMinimum = boxed;
+        emit boxedMinimumHeightChanged();
+    }
 }
 
 QAbstractItemModel *Services::model() const
@@ -167,6 +208,7 @@ void Services::rebuild()
     const bool none = m_model->rowCount() == 0;
     m_emptyBox->setVisible(none);
     m_rows->setVisible(!none);
+    updateHeights();
 }
 
 ProductTile::ProductTile(Produkt product) : m_product(std::move(product)) {}

@@ -18,6 +18,7 @@
 
 class QLabel;
 class QPainter;
+class QVBoxLayout;
 namespace ui {
 class RefreshScrollArea;
 class RowsView;
@@ -51,15 +52,33 @@ public:
     // The empty message ("Du besitzt keine Dienste"); nullptr while rows show.
     QLabel *emptyLabel() const;
 
+    // Every row at its height, for a page that scrolls around the card (one
+    // scroll, no box in it); else the list scrolls in the height it is given.
+    void setShowsAllRows(bool all);
+    bool showsAllRows() const { return m_allRows; }
+    // The least height of the card with the list scrolling in it, a box of
+    // a few rows (all of them when there are fewer).
+    int boxedMinimumHeight() const { return m_boxedMinimum; }
+
+signals:
+    void boxedMinimumHeightChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    void updateHeights();
 
+    QVBoxLayout *m_column;
     ui::RefreshScrollArea *m_area;
     QWidget *m_content;
     QWidget *m_emptyBox;
     QLabel *m_empty;
     ui::RowsView *m_rows;
     ui::RowModel<Produkt> *m_model;
+    bool m_allRows = false;
+    int m_boxedMinimum = 0;
 };
 
 // One row of the list, constructed with its product: what it shows and how

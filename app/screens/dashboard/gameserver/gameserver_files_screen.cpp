@@ -41,6 +41,8 @@ QToolButton *barButton(const QString &icon, const QString &tooltip, const char *
     return b;
 }
 
+const QString kNotAName = QStringLiteral("Der Name darf kein \"/\" enthalten und nicht \".\" oder \"..\" sein.");
+
 } // namespace
 
 GameServerFilesScreen::GameServerFilesScreen(QString directory, QWidget *parent)
@@ -74,7 +76,8 @@ GameServerFilesScreen::GameServerFilesScreen(QString directory, QWidget *parent)
             openEntry(key);
     });
     connect(m_list, &CardList::cardHeld, this, [this](const QString &key) {
-        if (!m_selection.contains(key)) {
+        const Entry *e = entry(key);
+        if (e && isPlainName(e->name) && !m_selection.contains(key)) {
             m_selection << key;
             rebuild();
         }
@@ -90,6 +93,12 @@ GameServerFilesScreen::GameServerFilesScreen(QString directory, QWidget *parent)
 QString GameServerFilesScreen::_joinPath(const QString &directory, const QString &name)
 {
     return directory.endsWith(QLatin1Char('/')) ? directory + name : directory + QLatin1Char('/') + name;
+}
+
+bool GameServerFilesScreen::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/'));
 }
 
 bool GameServerFilesScreen::_isArchive(const QString &name)
@@ -169,7 +178,7 @@ void GameServerFilesScreen::rebuild()
             c.subtitle = e.size;
         }
         c.background = m_selection.contains(e.key) ? theme::withOpacity(theme::kAccent, 0.15) : theme::kSurface;
-        if (!selecting)
+        if (!selecting && isPlainName(e.name))
             c.actions << CardAction{QStringLiteral("menu"), QStringLiteral("more_vert"), QStringLiteral("Aktionen")};
         cards << c;
     }
@@ -179,6 +188,9 @@ void GameServerFilesScreen::rebuild()
 
 void GameServerFilesScreen::toggle(const QString &key)
 {
+    const Entry *e = entry(key);
+    if (!e || !isPlainName(e->name))
+        return;
     if (!m_selection.removeOne(key))
         m_selection << key;
     rebuild();
@@ -187,7 +199,8 @@ void GameServerFilesScreen::toggle(const QString &key)
 void GameServerFilesScreen::openEntry(const QString &key)
 {
     const Entry *e = entry(key);
-    if (!e)
+    // "..", "." or a path: opened, it would leave this directory.
+    if (!e || !isPlainName(e->name))
         return;
     const QString full = _joinPath(path, e->name);
     if (e->directory)
@@ -199,7 +212,7 @@ void GameServerFilesScreen::openEntry(const QString &key)
 void GameServerFilesScreen::showMenu(const QString &key)
 {
     const Entry *e = entry(key);
-    if (!e)
+    if (!e || !isPlainName(e->name))
         return;
     const QString name = e->name;
     QList<ui::MenuEntry> entries{{QStringLiteral("Umbenennen"), [this, name] { _rename(name); }}};
@@ -306,6 +319,10 @@ QCoro::Task<void> GameServerFilesScreen::_createDirectory()
     const std::optional<QString> r = co_await std::move(prompt);
     if (!self || !r || r->isEmpty())
         co_return;
+    if (!isPlainName(*r)) {
+        showError(std::nullopt, kNotAName);
+        co_return;
+    }
     const QString directory = path;
     const QString name = *r;
     const std::function<QCoro::Task<bool>(Tavrel &)> call = [directory, name](Tavrel &t) {
@@ -327,6 +344,10 @@ QCoro::Task<void> GameServerFilesScreen::_rename(QString name)
     const std::optional<QString> r = co_await std::move(prompt);
     if (!self || !r || r->isEmpty() || *r == name)
         co_return;
+    if (!isPlainName(*r)) {
+        showError(std::nullopt, kNotAName);
+        co_return;
+    }
     const QString full = _joinPath(path, name);
     const QString newName = *r;
     const std::function<QCoro::Task<bool>(Tavrel &)> call = [full, newName](Tavrel &t) {

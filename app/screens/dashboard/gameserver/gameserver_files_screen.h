@@ -36,6 +36,8 @@ public:
     QCoro::Task<void> _bulkCompress();
 
     static QString _joinPath(const QString &directory, const QString &name);
+    // One entry of this directory: not empty, no "/", not "." or "..".
+    static bool isPlainName(const QString &name);
     static bool _isArchive(const QString &name);
     static QString _formatSize(const nlohmann::ordered_json *size);
 
