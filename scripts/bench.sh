@@ -26,6 +26,7 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=
 step "Compiling the client and the benchmarks (the first build takes a while)"
 cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_demo_backend tavrel_bare_window tavrel_paint_probe \
   tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench tavrel_editor_bench \
+  tavrel_visit_bench \
   || fail compile "the build failed (the compiler's messages are above)"
 
 probe="$(find "$root/build-release" -name '*tavrel_paint_probe.so' | head -n 1)"
@@ -128,6 +129,8 @@ for run in $(seq "$RUNS"); do
   in_home chart "$bin/tavrel_chart_bench"
   in_home editor10 "$bin/tavrel_editor_bench" --mb 10
   in_home editor50 "$bin/tavrel_editor_bench" --mb 50
+  # Ten screens opened and closed in turn, 100 times: memory every 10 rounds.
+  in_home visit "$bin/tavrel_visit_bench" --rounds 100
 done
 
 echo
@@ -200,6 +203,13 @@ END {
     row("editor: " mb " MB file, memory after", "editor" mb "_mem_x", "x file", "", "< 4x")
     row("editor: " mb " MB file, memory at peak", "editor" mb "_peak_x", "x file", "", "")
   }
+  row("visits: RSS before the first round", "visit_rss_mb_0", "MB", "", "main screen")
+  row("visits: RSS after 1 round", "visit_rss_mb_1", "MB", "visit_rss_mb_0", "fonts, icons")
+  for (r = 10; r <= 100; r += 10)
+    row("visits: RSS after " r " rounds", "visit_rss_mb_" r, "MB", "visit_rss_mb_1", "levels off")
+  diffrow("visits: RSS growth, rounds 50 to 100", "visit_rss_mb_100", "visit_rss_mb_50", "MB", "≈ 0")
+  diffrow("visits: heap growth, rounds 50 to 100", "visit_heap_mb_100", "visit_heap_mb_50", "MB", "≈ 0")
+  row("visits: objects after 100 rounds", "visit_objects_100", "count", "visit_objects_1", "as after 1 round")
 }' "$results"
 echo
 echo "Ratios are medians of per-run ratios against the baseline column's figure of the same run."

@@ -2,6 +2,8 @@
 
 #include "theme/app_theme.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 
 namespace icons {
@@ -36,11 +38,39 @@ QPixmap pixmap(const QString &name, const QColor &color, int pixelSize, qreal de
     return pm;
 }
 
+namespace {
+
+// The toolkit's pixmap cache keys what an icon paints at a size by the
+// icon's own pixmaps: a fresh icon per button put a fresh copy there on
+// every screen visit, never found again. The names, colours and sizes are
+// the app's own, so this stays small.
+QHash<QString, QIcon> &iconCache()
+{
+    static QHash<QString, QIcon> cache;
+    return cache;
+}
+
+// Before the application's teardown: no pixmap outlives it.
+void dropIconCache()
+{
+    iconCache().clear();
+}
+
+} // namespace
+
 QIcon icon(const QString &name, const QColor &color, int pixelSize)
 {
+    QHash<QString, QIcon> &cache = iconCache();
+    const QString key = name + QLatin1Char('/') + QString::number(color.rgba(), 16) + QLatin1Char('/')
+                        + QString::number(pixelSize);
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    if (cache.isEmpty())
+        qAddPostRoutine(dropIconCache);
     QIcon i;
     i.addPixmap(pixmap(name, color, pixelSize), QIcon::Normal);
     i.addPixmap(pixmap(name, theme::white(0.38), pixelSize), QIcon::Disabled);
+    cache.insert(key, i);
     return i;
 }
 

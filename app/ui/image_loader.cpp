@@ -47,8 +47,9 @@ void ImageLoader::load(const QString &url, QObject *context, std::function<void(
         QTimer::singleShot(0, context, [done] { done(QImage()); });
         return;
     }
-    if (auto it = m_cache.constFind(url); it != m_cache.constEnd()) {
-        done(*it);
+    if (const QImage *cached = m_cache.object(url)) {
+        const QImage image = *cached;
+        done(image);
         return;
     }
     QNetworkRequest request(address);
@@ -62,7 +63,7 @@ void ImageLoader::load(const QString &url, QObject *context, std::function<void(
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
             image.loadFromData(reply->readAll());
             if (!image.isNull())
-                m_cache.insert(url, image);
+                m_cache.insert(url, new QImage(image));
         }
         if (ctx)
             done(image);

@@ -1,7 +1,7 @@
 #pragma once
-// Images from web addresses, loaded once and kept for the session.
+// Images from web addresses, loaded once; the last few stay at hand.
 
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -30,7 +30,9 @@ private:
     QNetworkAccessManager *manager();
 
     QNetworkAccessManager *m_own = nullptr;
-    QHash<QString, QImage> m_cache;
+    // An avatar gets a new address with every profile load and the old one
+    // is never asked for again: only the latest few images are kept.
+    QCache<QString, QImage> m_cache{4};
 };
 
 // The image cropped to fill a circle of the given diameter.

@@ -641,7 +641,11 @@ public:
         reposition();
         show();
         raise();
-        detail::floatingWidgets().append(this);
+        // Messages that are gone leave the list here too: without a dialog
+        // opening in between, it would grow with every message.
+        auto &floating = detail::floatingWidgets();
+        floating.removeAll(nullptr);
+        floating.append(this);
         auto *group = new QSequentialAnimationGroup(this);
         auto *in = new QPropertyAnimation(m_effect, "opacity");
         in->setStartValue(0.0);

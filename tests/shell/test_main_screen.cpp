@@ -2,6 +2,7 @@
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
+#include "maintenance_aware_client.h"
 #include "responsive.h"
 #include "screens/dashboard/components/dashboard.h"
 #include "screens/dashboard/components/file_info_card.h"
@@ -19,11 +20,14 @@
 #include "ui/list_view.h"
 #include "widget/tap_area.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWheelEvent>
 
 using testing::FakeReply;
@@ -474,6 +478,47 @@ private slots:
             QTRY_COMPARE(f.backend().count("GET", reload), 1);
         else
             QCOMPARE(f.backend().count() - f.backend().count("GET", "auth/check"), 0);
+    }
+
+    // A screen opened again costs nothing more once closed: its buttons carry
+    // the icons of the last visit, whose sized pixmaps the toolkit's cache
+    // holds, rather than new ones that add copies there on every visit.
+    void visitingAScreenAgainReusesItsIcons_data()
+    {
+        QTest::addColumn<QString>("title");
+        for (const char *title : {"Mein Profil", "Sicherheit", "Einstellungen", "Meine Tickets", "Shop", "Aufladen",
+                                  "Affiliate", "Rechnungen"})
+            QTest::newRow(title) << QString::fromUtf8(title);
+    }
+    void visitingAScreenAgainReusesItsIcons()
+    {
+        QFETCH(QString, title);
+        Fixture f(1280);
+        f.signInWithProfile();
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        QNetworkAccessManager *nam = f.tavrel()->client->inner();
+        const auto quiet = [nam] { return nam->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly).isEmpty(); };
+        QTRY_VERIFY(quiet());
+        const auto visit = [&](QList<qint64> &painted) {
+            tap(main->dockedMenu()->entry(title)->tapArea());
+            QWidget *screen = shell::current();
+            QVERIFY(screen != main);
+            QTRY_VERIFY(quiet());
+            Fixture::settle();
+            for (QAbstractButton *button : screen->findChildren<QAbstractButton *>())
+                if (button->isVisible() && !button->icon().isNull())
+                    painted << button->icon().cacheKey();
+            QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("backButton")), Qt::LeftButton);
+            QCOMPARE(shell::current(), main);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Fixture::settle();
+        };
+        QList<qint64> first, second;
+        visit(first);
+        visit(second);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(second, first);
     }
 
     void entriesWithoutTheirScreenOpenNothing()

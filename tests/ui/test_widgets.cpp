@@ -752,6 +752,21 @@ private slots:
         QTest::mouseClick(avatar, Qt::LeftButton, {}, avatar->avatarRect().center());
         QTest::mouseClick(avatar, Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(taps, 1);
+        // Each profile load gives the avatar a new address: the images of
+        // the last few addresses are kept, older ones are not piled up.
+        const int loaded = backend.count("GET", "avatar.png");
+        const auto show = [&](const QString &query) {
+            auto *shown = new ProfileWidget(backend.baseUrl() + QStringLiteral("avatar.png") + query, false, [] {});
+            add(p, shown);
+            QTRY_VERIFY(shown->hasImage());
+        };
+        for (int version = 1; version <= 4; ++version)
+            show(QStringLiteral("?_v=%1").arg(version));
+        QCOMPARE(backend.count("GET", "avatar.png"), loaded + 4);
+        show(QString());
+        QCOMPARE(backend.count("GET", "avatar.png"), loaded + 5);
+        show(QStringLiteral("?_v=4"));
+        QCOMPARE(backend.count("GET", "avatar.png"), loaded + 5);
     }
 
     // Off is a grey knob on a light grey track; on, a white knob on the
