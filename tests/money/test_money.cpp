@@ -1,5 +1,6 @@
 // The balance top-up and vouchers, the transactions, the affiliate screens and
 // the renewal, driven through their widgets against the fake backend.
+#include "support/painted_text.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
@@ -572,6 +573,37 @@ private slots:
         QCOMPARE(at(2, transaction_row::StatusLabel).toString(), QStringLiteral("Irgendwas"));
         QCOMPARE(at(2, transaction_row::StatusColor).value<QColor>(), theme::white(0.54));
         f.shoot(QStringLiteral("money_transactions"));
+    }
+
+    // The amount column is as wide as the figure: it shows whole, however its
+    // glyphs round.
+    void transactionAmountShowsWhole_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("200.00 over its pill") << "200.00" << "Bezahlt";
+        QTest::newRow("1,50 without a pill") << "1,50" << "";
+        QTest::newRow("12.34 without a pill") << "12.34" << "";
+    }
+    void transactionAmountShowsWhole()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, label);
+        Fixture f(700);
+        f.signInWithProfile();
+        const json entry{{"id", 1},       {"invoice_number", "TV-1"}, {"description", "Aufladung"},
+                         {"created_at", "2025-03-07"}, {"amount", amount.toStdString()},
+                         {"status", "paid"}, {"status_label", label.toStdString()}};
+        f.backend().on("GET", "transactions", FakeReply::success({{"transactions", json::array({entry})}}));
+        pushBase();
+        auto *screen = open<TransactionsScreen>();
+        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::List);
+        ui::RowsView *rows = screen->list()->rowsView();
+        QTRY_VERIFY(rows->isVisible());
+        const QStringList painted = testing::paintedTexts(rows, rows->visualRect(screen->model()->index(0)));
+        QVERIFY2(painted.contains(amount + QStringLiteral("€")), qPrintable(painted.join(QLatin1Char('|'))));
+        for (const QString &text : painted)
+            QVERIFY2(!text.contains(QStringLiteral("…")), qPrintable(text));
     }
 
     void statusColours_data()
