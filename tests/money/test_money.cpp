@@ -1,6 +1,7 @@
 // The balance top-up and vouchers, the transactions, the affiliate screens and
 // the renewal, driven through their widgets against the fake backend.
 #include "support/painted_text.h"
+#include "support/list_message.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
@@ -634,11 +635,13 @@ private slots:
         auto *screen = open<TransactionsScreen>();
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Failed);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Rechnungen konnten nicht geladen werden."));
+        QTRY_VERIFY(testing::listMessageCentred(screen->list()));
         f.backend().off("GET", "transactions");
         f.backend().on("GET", "transactions", FakeReply::success({{"transactions", json::array()}}));
         click(screen->list()->retryButton());
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Noch keine Transaktionen"));
+        QTRY_COMPARE(testing::listMessageTop(screen->list()), 120);
         QCOMPARE(f.backend().count("GET", "transactions"), 2);
     }
 

@@ -186,6 +186,7 @@ TransactionsScreen::TransactionsScreen(QWidget *parent)
     m_list->setContentMargins(QMargins(16, 16, 16, 16));
     m_list->setMaxContentWidth(theme::kListColumn);
     m_list->setEmptyMessage(QStringLiteral("Noch keine Transaktionen"));
+    m_list->setEmptyTop(120);
     content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();

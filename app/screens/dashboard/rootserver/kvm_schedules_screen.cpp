@@ -338,6 +338,7 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
     m_list = card_row::newList(m_model);
     m_list->setObjectName(QStringLiteral("kvmScheduleList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Aufgaben geplant."));
+    m_list->setEmptyTop(120);
     m_list->setContentMargins(QMargins(16, 16, 16, 72));
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
