@@ -5,6 +5,7 @@
 #include "ui/clock.h"
 #include "ui/controls.h"
 #include "ui/plain_text.h"
+#include "ui/text_width.h"
 
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
@@ -81,7 +82,7 @@ bool hasTextBadge(const Card &card)
 
 int textBadgeWidthOf(const QString &text)
 {
-    return qMax(kBadge, QFontMetrics(badgeFont()).horizontalAdvance(oneLineText(text)) + 16);
+    return qMax(kBadge, textWidth(badgeFont(), oneLineText(text)) + 16);
 }
 
 // An icon badge is square; a text badge is as wide as the list's widest
@@ -103,7 +104,7 @@ int lowerTop(const Card &card, const QRect &c)
 QRect footerRect(const Card &card, const QRect &c)
 {
     const int top = lowerTop(card, c) + int(card.lines.size()) * kLineHeight;
-    const int width = 16 + 6 + QFontMetrics(footerFont()).horizontalAdvance(card.footer.tooltip) + 16;
+    const int width = 16 + 6 + textWidth(footerFont(), card.footer.tooltip) + 16;
     return QRect(c.left() + kIndent - 8, top + 2, width, kFooterHeight - 4);
 }
 

@@ -915,10 +915,12 @@ ListView::ListView(QWidget *parent) : QWidget(parent)
 
     m_messagePage = new QWidget;
     m_messagePage->setObjectName(QStringLiteral("listMessage"));
-    auto *mp = new QVBoxLayout(m_messagePage);
+    m_messageLayout = new QVBoxLayout(m_messagePage);
+    QVBoxLayout *mp = m_messageLayout;
     mp->setContentsMargins(24, 24, 24, 24);
     mp->setSpacing(0);
-    mp->addStretch();
+    m_messageTopSpace = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    mp->addSpacerItem(m_messageTopSpace);
     m_messageIcon = new QLabel;
     m_messageIcon->setAlignment(Qt::AlignCenter);
     mp->addWidget(m_messageIcon, 0, Qt::AlignHCenter);
@@ -1000,6 +1002,7 @@ void ListView::show(State state)
                                                failed ? theme::white(0.38) : theme::white(0.24), 44));
         m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::white(failed ? 0.80 : 0.54))));
         m_retry->setVisible(failed);
+        placeMessage(failed ? -1 : m_emptyTop);
         m_pages->setCurrentWidget(m_messageArea);
         break;
     }
@@ -1088,6 +1091,28 @@ void ListView::followModel()
     } else {
         show(State::List);
     }
+}
+
+void ListView::setEmptyTop(int top)
+{
+    m_emptyTop = top < 0 ? -1 : top;
+    if (m_state == State::Empty)
+        placeMessage(m_emptyTop);
+}
+
+void ListView::placeMessage(int top)
+{
+    // In the middle, or the given distance below the top with the room
+    // left below it.
+    const QMargins margins = m_messageLayout->contentsMargins();
+    if (top < 0) {
+        m_messageLayout->setContentsMargins(margins.left(), 24, margins.right(), margins.bottom());
+        m_messageTopSpace->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    } else {
+        m_messageLayout->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+        m_messageTopSpace->changeSize(0, top, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+    m_messageLayout->invalidate();
 }
 
 void ListView::setHeader(QWidget *header)

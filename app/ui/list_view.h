@@ -25,6 +25,7 @@ class QAbstractItemModel;
 class QAccessibleInterface;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -229,6 +230,10 @@ public:
     // the list again when rows come.
     void showRows();
     void setEmptyMessage(const QString &message) { m_emptyMessage = message; }
+    // Where the empty message shows: this far below the top of the list
+    // (its icon first, the text below); -1 (the default) in the middle. A
+    // failure always shows in the middle.
+    void setEmptyTop(int top);
     // A widget above the rows, scrolling with them (the view owns it).
     void setHeader(QWidget *header);
     void setSpacing(int spacing);
@@ -255,6 +260,7 @@ protected:
 
 private:
     void show(State state);
+    void placeMessage(int top);
     void followModel();
     void applyMargins();
 
@@ -267,6 +273,9 @@ private:
     int m_maxContentWidth = 0;
     QString m_emptyMessage;
     QString m_failedMessage;
+    int m_emptyTop = -1;
+    QVBoxLayout *m_messageLayout;
+    QSpacerItem *m_messageTopSpace;
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;
     QWidget *m_messagePage;

@@ -3,15 +3,14 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/elided_label.h"
+#include "ui/text_width.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 
-#include <algorithm>
 #include <cmath>
 
 ActionTile::ActionTile(const ActionButton &action, bool enabled, QWidget *parent)
@@ -22,7 +21,7 @@ ActionTile::ActionTile(const ActionButton &action, bool enabled, QWidget *parent
                                         : (m_action.color.isValid() ? m_action.color : theme::kAccent);
     m_icon = new ui::IconLabel(m_action.icon, 20, iconColor, this);
     m_label = new ui::ElidedLabel(m_action.label, 2, this);
-    m_label->setFont(labelFont(kLabelPixelSize));
+    m_label->setFont(labelFont());
     m_label->setColor(m_enabled ? theme::kWhite : theme::white(0.24));
     m_label->setAlignment(Qt::AlignCenter);
     if (m_enabled) {
@@ -32,9 +31,9 @@ ActionTile::ActionTile(const ActionButton &action, bool enabled, QWidget *parent
     setAccessibleName(m_action.label);
 }
 
-QFont ActionTile::labelFont(int pixelSize)
+QFont ActionTile::labelFont()
 {
-    return theme::font(theme::kBodyFamily, 500, pixelSize);
+    return theme::font(theme::kBodyFamily, 500, kLabelPixelSize);
 }
 
 int ActionTile::labelRoom(int tileWidth)
@@ -43,33 +42,12 @@ int ActionTile::labelRoom(int tileWidth)
     return qMax(0, tileWidth - 20 - 20 - 8);
 }
 
-bool ActionTile::wordsFit(int tileWidth, int pixelSize) const
-{
-    const QFontMetrics fm(labelFont(pixelSize));
-    const int room = labelRoom(tileWidth);
-    const QStringList words = m_action.label.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (const QString &word : words) {
-        if (fm.horizontalAdvance(word) + 2 > room)
-            return false;
-    }
-    return true;
-}
-
-void ActionTile::setLabelPixelSize(int pixelSize)
-{
-    if (m_label->font().pixelSize() == pixelSize)
-        return;
-    m_label->setFont(labelFont(pixelSize));
-    resizeEvent(nullptr);
-}
-
 void ActionTile::resizeEvent(QResizeEvent *)
 {
     // A centred row of icon, 8 and label, 10 from the tile's sides.
     const int avail = width() - 20;
     const int labelMax = labelRoom(width());
-    const QFontMetrics fm(m_label->font());
-    const int labelWidth = qMin(labelMax, fm.horizontalAdvance(m_action.label) + 2);
+    const int labelWidth = qMin(labelMax, ui::textWidth(m_label->font(), m_action.label));
     const int labelHeight = qMin(m_label->heightForWidth(labelWidth), height());
     const int rowWidth = 20 + 8 + labelWidth;
     const int x = 10 + (avail - rowWidth) / 2;
@@ -151,44 +129,18 @@ QRect ActionGrid::contentRect(int width) const
     return QRect(16, 0, qMax(0, width - 32), 0);
 }
 
-ActionGrid::Shape ActionGrid::shapeFor(int width) const
+QSizeF ActionGrid::tileSize(int width) const
 {
-    // Labels break only between words: where a word of some label does not
-    // fit its tile, the labels step down one size, then the tiles take the
-    // whole row.
-    for (int columns : {2, 1}) {
-        // A pixel less for the rounding of the tiles' geometry.
-        const int tileWidth = int(tileSize(width, columns).width()) - 1;
-        for (int size : {ActionTile::kLabelPixelSize, ActionTile::kLabelPixelSize - 1}) {
-            const bool fit = std::all_of(m_tiles.begin(), m_tiles.end(),
-                                         [&](const ActionTile *t) { return t->wordsFit(tileWidth, size); });
-            if (fit)
-                return {columns, size};
-        }
-    }
-    return {1, ActionTile::kLabelPixelSize - 1};
-}
-
-int ActionGrid::columns() const
-{
-    return shapeFor(width()).columns;
-}
-
-QSizeF ActionGrid::tileSize(int width, int columns) const
-{
-    const double w = (contentRect(width).width() - (columns - 1) * kSpacing) / double(columns);
-    // One column keeps the two-column tiles' height.
-    const double h = columns == 1 ? (w - kSpacing) / 2.0 / kTileRatio : w / kTileRatio;
-    return {qMax(0.0, w), qMax(0.0, h)};
+    const double w = (contentRect(width).width() - (kColumns - 1) * kSpacing) / double(kColumns);
+    return {qMax(0.0, w), qMax(0.0, w / kTileRatio)};
 }
 
 int ActionGrid::heightForWidth(int width) const
 {
-    const int columns = shapeFor(width).columns;
-    const int rows = int((m_tiles.size() + columns - 1) / columns);
+    const int rows = int((m_tiles.size() + kColumns - 1) / kColumns);
     if (rows == 0)
         return 0;
-    return int(std::lround(rows * tileSize(width, columns).height() + (rows - 1) * kSpacing));
+    return int(std::lround(rows * tileSize(width).height() + (rows - 1) * kSpacing));
 }
 
 QSize ActionGrid::sizeHint() const
@@ -203,18 +155,12 @@ QSize ActionGrid::minimumSizeHint() const
 
 void ActionGrid::resizeEvent(QResizeEvent *)
 {
-    const Shape shape = shapeFor(width());
-    if (shape.columns != m_columns) {
-        m_columns = shape.columns;
-        updateGeometry();
-    }
     const QRect content = contentRect(width());
-    const QSizeF tile = tileSize(width(), shape.columns);
+    const QSizeF tile = tileSize(width());
     for (int i = 0; i < m_tiles.size(); ++i) {
-        const int row = i / shape.columns, col = i % shape.columns;
+        const int row = i / kColumns, col = i % kColumns;
         const double x = content.left() + col * (tile.width() + kSpacing);
         const double y = row * (tile.height() + kSpacing);
         m_tiles[i]->setGeometry(QRectF(x, y, tile.width(), tile.height()).toRect());
-        m_tiles[i]->setLabelPixelSize(shape.labelPixelSize);
     }
 }

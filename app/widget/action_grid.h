@@ -31,12 +31,9 @@ public:
     ui::IconLabel *iconLabel() const { return m_icon; }
 
     static constexpr int kLabelPixelSize = 13;
-    static QFont labelFont(int pixelSize);
+    static QFont labelFont();
     // The label's widest room in a tile of that width.
     static int labelRoom(int tileWidth);
-    // True when every word of the label fits its room at that size.
-    bool wordsFit(int tileWidth, int pixelSize) const;
-    void setLabelPixelSize(int pixelSize);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -57,9 +54,8 @@ private:
 };
 
 // Two columns of tiles (ratio 2.6, 16 apart) over the column's width, 16 from
-// its left and right edges like the cards; as high as its rows. Where a word
-// of a label does not fit its tile, the labels step down a size, then the
-// tiles take one column.
+// its left and right edges like the cards; as high as its rows. A label
+// takes at most two lines and is then cut with an ellipsis.
 class ActionGrid : public QWidget {
     Q_OBJECT
 public:
@@ -74,22 +70,15 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    // The columns at the current width (2, or 1 where a word would not fit).
-    int columns() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Shape {
-        int columns;
-        int labelPixelSize;
-    };
-    Shape shapeFor(int width) const;
+    static constexpr int kColumns = 2;
     QRect contentRect(int width) const;
-    QSizeF tileSize(int width, int columns) const;
+    QSizeF tileSize(int width) const;
 
     QList<ActionTile *> m_tiles;
     bool m_disabled;
-    int m_columns = 2;
 };

@@ -1,6 +1,7 @@
 // The account screens: profile and its editing, the e-mail change, security
 // and sessions, settings; driven through their widgets against the fake
 // backend and the fake plug-ins.
+#include "support/painted_text.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
@@ -234,7 +235,8 @@ private slots:
         QCOMPARE(value("Name"), QStringLiteral("Mia Berger"));
         QCOMPARE(value("Tickets"), QStringLiteral("3"));
         QCOMPARE(value("Support-PIN"), QStringLiteral("4711"));
-        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("profileEmail"))->text(), QStringLiteral("mia@example.org"));
+        QCOMPARE(testing::paintedTexts(screen->findChild<QWidget *>(QStringLiteral("profileEmail"))),
+                 QStringList{QStringLiteral("mia@example.org")});
 
         // Later changes of the controller show at once.
         Produkt a, b;
@@ -250,6 +252,44 @@ private slots:
         QCOMPARE(value("Geburtsdatum"), QStringLiteral("09.04.1987"));
         QCOMPARE(value("Firma"), QStringLiteral("Berger GmbH"));
         QVERIFY(screen->row(QStringLiteral("Benutzername"))->isHidden());
+    }
+
+    // The address under the name is one line: whole where it fits, else cut
+    // at its end with an ellipsis, like the "E-Mail" row below it.
+    void profileEmailElidesLikeItsRow_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fits") << "mia@example.org" << true;
+        QTest::newRow("wider than the column")
+            << "mia.sophie.berger-lindenthal.rechnungen@buchhaltung.ein-sehr-langer-name.example.org" << false;
+    }
+    void profileEmailElidesLikeItsRow()
+    {
+        QFETCH(QString, email);
+        QFETCH(bool, fits);
+        Fixture f(420, 800);
+        f.signInWithProfile({{"email", email.toStdString()}});
+        QVERIFY(testing::runTask(f.tavrel()->getProfileData()).value_or(false));
+        pushRoot();
+        auto *screen = push(new ProfileScreen);
+        auto *shown = screen->findChild<QWidget *>(QStringLiteral("profileEmail"));
+        QTRY_VERIFY(shown->isVisible());
+        Fixture::settle();
+        const QStringList painted = testing::paintedTexts(shown);
+        const QStringList row = testing::paintedTexts(screen->row(QStringLiteral("E-Mail"))->valueLabel());
+        QCOMPARE(painted.size(), 1);
+        QCOMPARE(row.size(), 1);
+        if (fits) {
+            QCOMPARE(painted.first(), email);
+            return;
+        }
+        // The start shows, the end gives way to "…", inside the column.
+        QVERIFY2(painted.first().endsWith(QStringLiteral("…")), qPrintable(painted.first()));
+        QVERIFY2(email.startsWith(painted.first().chopped(1)), qPrintable(painted.first()));
+        QVERIFY(row.first().endsWith(QStringLiteral("…")));
+        const QRect inScreen(shown->mapTo(screen, QPoint(0, 0)), shown->size());
+        QVERIFY(inScreen.left() >= 0 && inScreen.right() < screen->width());
     }
 
     void emailRowOpensTheEmailChange()

@@ -1,6 +1,7 @@
 // The domain screen with its nameservers and DNS records, and the Matrix and
 // paperless screens with their backups: driven through their widgets against
 // the fake backend, and once against the demo backend.
+#include "support/list_message.h"
 #include "support/wait_bound.h"
 #include "support/pixels.h"
 #include "shell_fixture.h"
@@ -436,15 +437,17 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("message");
-        QTest::newRow("records") << true << 2 << "";
-        QTest::newRow("none") << true << 0 << "Noch keine DNS-Records vorhanden.";
-        QTest::newRow("failed") << false << 0 << "DNS-Records konnten nicht geladen werden.";
+        QTest::addColumn<int>("top"); // of the message; -1: in the middle
+        QTest::newRow("records") << true << 2 << "" << 0;
+        QTest::newRow("none") << true << 0 << "Noch keine DNS-Records vorhanden." << 80;
+        QTest::newRow("failed") << false << 0 << "DNS-Records konnten nicht geladen werden." << -1;
     }
     void dnsListStates()
     {
         QFETCH(bool, ok);
         QFETCH(int, rows);
         QFETCH(QString, message);
+        QFETCH(int, top);
         Fixture f;
         f.core.signIn();
         loadProduct(f, "domain", "3001", domainDetail("active"));
@@ -462,6 +465,10 @@ private slots:
         }
         QCOMPARE(screen->list()->messageLabel()->text(), message);
         QCOMPARE(screen->list()->retryButton()->isVisible(), !ok);
+        if (top < 0)
+            QVERIFY(testing::listMessageCentred(screen->list()));
+        else
+            QCOMPARE(testing::listMessageTop(screen->list()), top);
         // Both can be pulled down to load again.
         screen->list()->scrollArea()->triggerRefresh();
         QTRY_COMPARE(screen->records().size(), 2);
@@ -897,6 +904,7 @@ private slots:
         screen->list()->scrollArea()->triggerRefresh();
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Noch keine Backups vorhanden"));
+        QTRY_COMPARE(testing::listMessageTop(screen->list()), 120);
 
         // The empty message can be pulled too; a failure drops the old entries.
         screen->list()->scrollArea()->triggerRefresh();

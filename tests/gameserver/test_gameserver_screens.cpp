@@ -168,26 +168,36 @@ private slots:
         QTRY_VERIFY(!screen->grid()->isDisabled());
     }
 
-    // Narrow or wide, a tile's label breaks only between its words and shows
-    // whole, and the tiles stay within the window's width.
-    void tileLabelsBreakOnlyBetweenWords_data()
+    // Narrow or wide, the tiles stay two to a row with labels of 13 px on at
+    // most two lines (cut with an ellipsis after the second), within the
+    // window's width.
+    void tilesKeepTwoColumnsAndTheirLabelSize_data()
     {
         QTest::addColumn<int>("width");
         for (int width : {340, 380, 700, 1400})
             QTest::newRow(qPrintable(QString::number(width))) << width;
     }
-    void tileLabelsBreakOnlyBetweenWords()
+    void tilesKeepTwoColumnsAndTheirLabelSize()
     {
         QFETCH(int, width);
         Fixture f;
         currentServer(f);
         auto *screen = push(new ProductGameserverScreen);
         f.resize(width);
-        for (ActionTile *t : tiles(screen)) {
+        const QList<ActionTile *> all = tiles(screen);
+        for (int i = 0; i + 1 < all.size(); i += 2) {
+            QCOMPARE(all.at(i + 1)->y(), all.at(i)->y());
+            QVERIFY(all.at(i + 1)->x() > all.at(i)->geometry().right());
+        }
+        for (ActionTile *t : all) {
             ui::ElidedLabel *label = t->label();
-            QVERIFY2(!label->isElided(), qPrintable(label->text()));
-            QCOMPARE(label->visibleLines().join(QLatin1Char(' ')),
-                     label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(' ')));
+            QCOMPARE(label->font().pixelSize(), 13);
+            const QStringList lines = label->visibleLines();
+            QVERIFY2(lines.size() <= 2, qPrintable(lines.join(QLatin1Char('|'))));
+            if (label->isElided())
+                QVERIFY2(lines.last().endsWith(QStringLiteral("…")), qPrintable(lines.last()));
+            else
+                QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')), label->text().remove(QLatin1Char(' ')));
             const QRect inScreen(t->mapTo(screen, QPoint(0, 0)), t->size());
             QVERIFY(inScreen.left() >= 0 && inScreen.right() < screen->width());
             QVERIFY(t->rect().contains(label->geometry()));

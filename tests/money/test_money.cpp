@@ -1,5 +1,7 @@
 // The balance top-up and vouchers, the transactions, the affiliate screens and
 // the renewal, driven through their widgets against the fake backend.
+#include "support/painted_text.h"
+#include "support/list_message.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
@@ -574,6 +576,37 @@ private slots:
         f.shoot(QStringLiteral("money_transactions"));
     }
 
+    // The amount column is as wide as the figure: it shows whole, however its
+    // glyphs round.
+    void transactionAmountShowsWhole_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("200.00 over its pill") << "200.00" << "Bezahlt";
+        QTest::newRow("1,50 without a pill") << "1,50" << "";
+        QTest::newRow("12.34 without a pill") << "12.34" << "";
+    }
+    void transactionAmountShowsWhole()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, label);
+        Fixture f(700);
+        f.signInWithProfile();
+        const json entry{{"id", 1},       {"invoice_number", "TV-1"}, {"description", "Aufladung"},
+                         {"created_at", "2025-03-07"}, {"amount", amount.toStdString()},
+                         {"status", "paid"}, {"status_label", label.toStdString()}};
+        f.backend().on("GET", "transactions", FakeReply::success({{"transactions", json::array({entry})}}));
+        pushBase();
+        auto *screen = open<TransactionsScreen>();
+        QTRY_COMPARE(screen->list()->state(), ui::ListView::State::List);
+        ui::RowsView *rows = screen->list()->rowsView();
+        QTRY_VERIFY(rows->isVisible());
+        const QStringList painted = testing::paintedTexts(rows, rows->visualRect(screen->model()->index(0)));
+        QVERIFY2(painted.contains(amount + QStringLiteral("€")), qPrintable(painted.join(QLatin1Char('|'))));
+        for (const QString &text : painted)
+            QVERIFY2(!text.contains(QStringLiteral("…")), qPrintable(text));
+    }
+
     void statusColours_data()
     {
         QTest::addColumn<QString>("status");
@@ -602,11 +635,13 @@ private slots:
         auto *screen = open<TransactionsScreen>();
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Failed);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Rechnungen konnten nicht geladen werden."));
+        QTRY_VERIFY(testing::listMessageCentred(screen->list()));
         f.backend().off("GET", "transactions");
         f.backend().on("GET", "transactions", FakeReply::success({{"transactions", json::array()}}));
         click(screen->list()->retryButton());
         QTRY_COMPARE(screen->list()->state(), ui::ListView::State::Empty);
         QCOMPARE(screen->list()->messageLabel()->text(), QStringLiteral("Noch keine Transaktionen"));
+        QTRY_COMPARE(testing::listMessageTop(screen->list()), 120);
         QCOMPARE(f.backend().count("GET", "transactions"), 2);
     }
 

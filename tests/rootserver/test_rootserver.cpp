@@ -1,3 +1,4 @@
+#include "support/list_message.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
 
@@ -445,6 +446,7 @@ private slots:
         f.backend().on("GET", kBase + "backups",
                        FakeReply::success({{"backups", {{{"ctime", 1700000000}, {"size", 1073741824}, {"format", "vma.zst"}}}}}));
         f.backend().on("GET", kBase + "backups", FakeReply::error(QStringLiteral("kaputt"), 500));
+        f.backend().on("GET", kBase + "backups", FakeReply::success({{"backups", ordered_json::array()}}));
         auto *s = push(new KvmBackupsScreen);
         QTRY_COMPARE(s->list()->state(), ui::ListView::State::List);
         QCOMPARE(s->model()->rowCount(), 1);
@@ -454,6 +456,11 @@ private slots:
         QTRY_COMPARE(s->list()->state(), ui::ListView::State::Failed);
         QCOMPARE(s->list()->messageLabel()->text(), QStringLiteral("Backups konnten nicht geladen werden."));
         QCOMPARE(s->model()->rowCount(), 0);
+        QTRY_VERIFY(testing::listMessageCentred(s->list()));
+        s->list()->scrollArea()->triggerRefresh();
+        QTRY_COMPARE(s->list()->state(), ui::ListView::State::Empty);
+        QCOMPARE(s->list()->messageLabel()->text(), QStringLiteral("Noch keine Backups vorhanden"));
+        QTRY_COMPARE(testing::listMessageTop(s->list()), 120);
     }
 
     void sshKeysBlankFieldRemovesAllOnce()
@@ -740,6 +747,7 @@ private slots:
         f.backend().on("POST", kBase + "schedules", FakeReply::success());
         auto *s = push(new KvmSchedulesScreen);
         QTRY_COMPARE(s->list()->state(), ui::ListView::State::Empty);
+        QTRY_COMPARE(testing::listMessageTop(s->list()), 120);
         tap(s->addButton());
         QTRY_VERIFY(inSheet<AppDropdown>("scheduleType"));
         QTest::keyClick(inSheet<AppDropdown>("scheduleType"), Qt::Key_Down); // "Wiederkehrend"

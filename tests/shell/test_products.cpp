@@ -497,6 +497,13 @@ private slots:
         ProductInfoCard card(QStringLiteral("12"), QStringLiteral("x"), QString(), ProductStatus::active, 1, url,
                              QStringLiteral("/ Monat"), QString());
         QVERIFY(card.urlRow());
+        // Drawn as a link only where a tap opens it; else plain text.
+        auto *address = card.findChild<ui::ElidedLabel *>(QStringLiteral("productInfoUrl"));
+        QVERIFY(address);
+        QCOMPARE(address->font().underline(), opened);
+        QCOMPARE(address->color(), opened ? theme::kAccent : theme::kWhite);
+        QCOMPARE(card.urlRow()->isInteractive(), opened);
+        QCOMPARE(card.urlRow()->focusPolicy() != Qt::NoFocus, opened);
         card.urlRow()->tap();
         if (opened) {
             QTRY_COMPARE_WITH_TIMEOUT(f.core.plugins.urlOpener->launched.size(), 1, testing::kWaitMs);

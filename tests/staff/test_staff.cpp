@@ -4,6 +4,7 @@
 // notes, Enter sends, the status action), the user list with search and
 // paging, the user detail, the host load view, and the demo backend's staff
 // account.
+#include "support/list_message.h"
 #include "support/wait_bound.h"
 #include "shell/shell_fixture.h"
 
@@ -174,6 +175,7 @@ private slots:
         QVERIFY(s);
         QCOMPARE(titleOf(s), QStringLiteral("Tickets"));
         QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
+        QTRY_COMPARE(testing::listMessageTop(s->listView()), 120);
         QCOMPARE(f.backend().last("GET", "admin/tickets").rawQuery, QString());
         QTest::mouseClick(s->chips().at(1), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/tickets"), 2, testing::kWaitMs);

@@ -2,6 +2,7 @@
 // backend: what the list and the conversation pass to the shared ticket views
 // (rows, the floating button, own messages, the close and reopen rule, the
 // Enter rule), and creating a ticket.
+#include "support/list_message.h"
 #include "support/wait_bound.h"
 #include "shell/shell_fixture.h"
 
@@ -184,6 +185,7 @@ private slots:
         QVERIFY(s);
         QCOMPARE(s->titleBar()->findChild<QLabel *>("appBarTitle")->text(), QStringLiteral("Meine Tickets"));
         QTRY_COMPARE_WITH_TIMEOUT(s->listView()->state(), ui::ListView::State::Empty, testing::kWaitMs);
+        QTRY_COMPARE(testing::listMessageTop(s->listView()), 120);
         QCOMPARE(f.backend().last("GET", "tickets").rawQuery, QString());
         QVERIFY(s->addButton()->isVisible());
         // The rows of this list are one line each.

@@ -12,6 +12,7 @@
 #include "ui/secret_clipboard.h"
 #include "ui/sheets.h"
 #include "ui/spinner.h"
+#include "ui/text_width.h"
 #include "widget/action_grid.h"
 #include "widget/app_dropdown.h"
 #include "widget/info_row.h"
@@ -836,9 +837,9 @@ private slots:
                                 textCard(QStringLiteral("c"), QStringLiteral("DROP"), QStringLiteral("Eingehend"))});
         list->showRows();
         settle();
-        const QFontMetrics fm(theme::font(theme::kBodyFamily, 700, 12));
-        const int widest = fm.horizontalAdvance(QStringLiteral("ACCEPT")) + 16;
-        QVERIFY(fm.horizontalAdvance(QStringLiteral("DROP")) + 16 < widest);
+        const QFont badgeFont = theme::font(theme::kBodyFamily, 700, 12);
+        const int widest = ui::textWidth(badgeFont, QStringLiteral("ACCEPT")) + 16;
+        QVERIFY(ui::textWidth(badgeFont, QStringLiteral("DROP")) + 16 < widest);
         for (const char *key : {"a", "b", "c"})
             QCOMPARE(list->badgeRect(QLatin1String(key)).width(), widest);
 
@@ -853,7 +854,7 @@ private slots:
         // Without the wide badge the list's badges narrow again.
         list->cards()->setRows({textCard(QStringLiteral("a"), QStringLiteral("DROP"), QStringLiteral("Eingehend"))});
         settle();
-        QCOMPARE(list->badgeRect(QStringLiteral("a")).width(), fm.horizontalAdvance(QStringLiteral("DROP")) + 16);
+        QCOMPARE(list->badgeRect(QStringLiteral("a")).width(), ui::textWidth(badgeFont, QStringLiteral("DROP")) + 16);
     }
 
     void chipsSwitchBusyButton()

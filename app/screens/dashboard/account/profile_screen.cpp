@@ -69,10 +69,12 @@ ProfileScreen::ProfileScreen(QWidget *parent) : ui::Page(QStringLiteral("Profil"
     m_name->setAlignment(Qt::AlignHCenter);
     m_name->setWordWrap(true);
     v->addWidget(m_name);
-    m_email = new QLabel;
+    // One line, cut at its end like the rows below when the column is narrower.
+    m_email = new ui::ElidedLabel(QString(), 1);
     m_email->setObjectName(QStringLiteral("profileEmail"));
-    m_email->setProperty("muted", true);
-    m_email->setAlignment(Qt::AlignHCenter);
+    m_email->setColor(theme::white(0.54));
+    m_email->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     v->addWidget(m_email);
     v->addSpacing(16);
 
@@ -155,7 +157,7 @@ void ProfileScreen::refresh()
     const Tavrel &t = *tavrel;
     const QString fullName = joined(t.firstname.value(), t.lastname.value());
     m_name->setText(ui::shownText(fullName));
-    m_email->setText(ui::oneLineText(t.email.value()));
+    m_email->setText(t.email.value());
 
     double costs = 0;
     for (const Produkt &p : t.products.value())

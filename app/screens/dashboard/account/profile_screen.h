@@ -7,6 +7,9 @@
 class InfoRow;
 class QLabel;
 class QVBoxLayout;
+namespace ui {
+class ElidedLabel;
+}
 
 class ProfileScreen : public ui::Page {
     Q_OBJECT
@@ -23,6 +26,6 @@ private:
     QVBoxLayout *m_avatarSlot;
     QString m_avatarUrl;
     QLabel *m_name;
-    QLabel *m_email;
+    ui::ElidedLabel *m_email;
     QList<InfoRow *> m_rows;
 };

@@ -9,6 +9,7 @@
 #include "ui/money.h"
 #include "ui/plain_text.h"
 #include "ui/row_model.h"
+#include "ui/text_width.h"
 
 #include <QAbstractItemDelegate>
 #include <QEvent>
@@ -97,7 +98,7 @@ public:
         const QFontMetrics amountMetrics(amountFont());
         const QString amount = ui::oneLineText(row.amount);
         const QSize pill = row.statusLabel.isEmpty() ? QSize() : ui::StatusPill::sizeFor(row.statusLabel, pillFont());
-        const int rightWidth = qMin(c.width() / 2, qMax(amountMetrics.horizontalAdvance(amount), pill.width()));
+        const int rightWidth = qMin(c.width() / 2, qMax(ui::textWidth(amountFont(), amount), pill.width()));
         const int rightHeight = amountMetrics.height() + (pill.isEmpty() ? 0 : 4 + pill.height());
         const int rightTop = c.top() + (c.height() - rightHeight) / 2;
         p.setFont(amountFont());
@@ -185,6 +186,7 @@ TransactionsScreen::TransactionsScreen(QWidget *parent)
     m_list->setContentMargins(QMargins(16, 16, 16, 16));
     m_list->setMaxContentWidth(theme::kListColumn);
     m_list->setEmptyMessage(QStringLiteral("Noch keine Transaktionen"));
+    m_list->setEmptyTop(120);
     content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     _load();

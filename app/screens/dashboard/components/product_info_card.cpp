@@ -45,6 +45,8 @@ ProductInfoCard::ProductInfoCard(const QString &productId, const QString &name, 
     col->addWidget(new InfoRow(QStringLiteral("euro"), QStringLiteral("Preis"), priceText(price, priceSuffix)));
 
     if (url && !url->isEmpty()) {
+        // Only a web address opens, so only that one looks like a link.
+        const bool link = isWebAddress(*url);
         col->addSpacing(10);
         m_urlRow = new TapArea;
         m_urlRow->setObjectName(QStringLiteral("productInfoUrlRow"));
@@ -64,14 +66,18 @@ ProductInfoCard::ProductInfoCard(const QString &productId, const QString &name, 
         auto *address = new ui::ElidedLabel(*url, 1);
         address->setObjectName(QStringLiteral("productInfoUrl"));
         QFont f = theme::font(theme::kBodyFamily, 500, 14);
-        f.setUnderline(true);
+        f.setUnderline(link);
         address->setFont(f);
-        address->setColor(theme::kAccent);
+        address->setColor(link ? theme::kAccent : theme::kWhite);
         address->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(address, 1);
-        const QString target = *url;
-        m_urlRow->setOnTap([target] { openExternalUrl(target); });
+        if (link) {
+            const QString target = *url;
+            m_urlRow->setOnTap([target] { openExternalUrl(target); });
+        } else {
+            m_urlRow->setInteractive(false);
+        }
         col->addWidget(m_urlRow);
     }
 }

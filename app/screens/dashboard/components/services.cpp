@@ -13,6 +13,7 @@
 #include "ui/overlays.h"
 #include "ui/plain_text.h"
 #include "ui/row_model.h"
+#include "ui/text_width.h"
 
 #include <QAbstractItemDelegate>
 #include <QFrame>
@@ -245,7 +246,7 @@ ProductTile::Parts ProductTile::parts(const QRect &rect) const
     const int top = c.top() + (c.height() - (nameHeight + 2 + expiryHeight)) / 2;
     p.name = QRect(left, top, width, nameHeight);
     p.expiry = QRect(left, top + nameHeight + 2, width, expiryHeight);
-    if (QFontMetrics(expiryFont()).horizontalAdvance(expiryText()) > width) {
+    if (ui::textWidth(expiryFont(), expiryText()) > width) {
         // Narrow: the pill moves up beside the name, so the date has the
         // line up to the chevron and stays whole; only the name is cut.
         p.pill.moveTop(top + (nameHeight - pill.height()) / 2);

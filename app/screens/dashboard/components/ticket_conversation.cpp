@@ -12,6 +12,7 @@
 #include "ui/plain_text.h"
 #include "ui/row_model.h"
 #include "ui/spinner.h"
+#include "ui/text_width.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -163,7 +164,7 @@ const ConversationBubbles::Layout &ConversationBubbles::layoutOf(const Conversat
         // Sized from the full advance, so the name is cut only when even the
         // widest bubble cannot hold it.
         const QFontMetricsF nm(nameFont());
-        const int nameWidth = int(std::ceil(nm.horizontalAdvance(nameLine)));
+        const int nameWidth = ui::textWidth(nameFont(), nameLine);
         l.shownName = nameWidth <= textWidth ? nameLine : nm.elidedText(nameLine, Qt::ElideRight, textWidth);
         contentWidth = qMax(contentWidth, qMin(textWidth, nameWidth));
         nameHeight = QFontMetrics(nameFont()).height();

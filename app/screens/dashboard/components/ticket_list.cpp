@@ -206,6 +206,7 @@ TicketListScreen::TicketListScreen(const Setup &setup, QWidget *parent)
     m_list->setContentMargins(QMargins(16, 8, 16, 16 + m_setup.bottomRoom));
     m_list->setMaxContentWidth(theme::kListColumn);
     m_list->setEmptyMessage(QStringLiteral("Keine Tickets"));
+    m_list->setEmptyTop(120);
     v->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });
     connect(m_list, &ui::ListView::activated, this, [this](const QModelIndex &index) {

@@ -2,6 +2,7 @@
 
 #include "api/reply.h"
 #include "theme/app_theme.h"
+#include "ui/text_width.h"
 
 #include <QPainter>
 
@@ -70,7 +71,7 @@ QFont TicketStatusPill::labelFont()
 QSize TicketStatusPill::sizeFor(const QString &status)
 {
     const QFontMetrics fm(labelFont());
-    return {fm.horizontalAdvance(ticketStatusLabel(status)) + 16, fm.height() + 8};
+    return {ui::textWidth(labelFont(), ticketStatusLabel(status)) + 16, fm.height() + 8};
 }
 
 void TicketStatusPill::paint(QPainter &painter, const QRect &rect, const QString &status)

@@ -206,6 +206,7 @@ DomainDnsScreen::DomainDnsScreen(QWidget *parent)
     // Room below the last tile so that the floating button covers none.
     m_list->setContentMargins(QMargins(16, 16, 16, 16 + 72));
     m_list->setEmptyMessage(kEmpty);
+    m_list->setEmptyTop(80);
     // A readable column on wide windows.
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);

@@ -17,6 +17,7 @@ BackupsScreen::BackupsScreen(Kind kind, QWidget *parent)
     setObjectName(kind == Kind::Matrix ? QStringLiteral("matrixBackupsScreen") : QStringLiteral("paperlessBackupsScreen"));
     // Read-only: a backup cannot be restored, deleted or downloaded here.
     m_list = new BackupList;
+    m_list->setEmptyTop(120);
     // A readable column on wide windows.
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);

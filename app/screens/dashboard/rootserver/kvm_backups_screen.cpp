@@ -21,6 +21,7 @@ KvmBackupsScreen::KvmBackupsScreen(QWidget *parent)
     // Read-only: backups are started from the product screen.
     m_list = new BackupList;
     m_list->setObjectName(QStringLiteral("kvmBackupList"));
+    m_list->setEmptyTop(120);
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
     connect(m_list, &ui::ListView::refreshRequested, this, [this] { _load(); });

@@ -341,6 +341,7 @@ KvmSchedulesScreen::KvmSchedulesScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("kvmScheduleList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Aufgaben geplant."));
     m_list->setFailedMessage(QStringLiteral("Geplante Aufgaben konnten nicht geladen werden."));
+    m_list->setEmptyTop(120);
     m_list->setContentMargins(QMargins(16, 16, 16, 72));
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/plain_text.h"
+#include "ui/text_width.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -47,7 +48,7 @@ QRect editRect(const QRect &tile)
 
 int badgeWidth(const QString &type)
 {
-    return QFontMetrics(badgeFont()).horizontalAdvance(ui::oneLineText(type)) + 20;
+    return ui::textWidth(badgeFont(), ui::oneLineText(type)) + 20;
 }
 
 void paint(QPainter &painter, const QRect &tile, const DnsRecord &record, QStyle::State state, bool busy,
