@@ -24,8 +24,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -289,17 +291,51 @@ private slots:
                  QStringLiteral("unavailable"));
     }
 
+    void windowToFrontActivatesTheViewsWindow_data()
+    {
+        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("minimized") << true << false;
+        // The window comes up, and its open file dialog above it, as that
+        // one blocks it.
+        QTest::newRow("file dialog open over it") << false << true;
+    }
     void windowToFrontActivatesTheViewsWindow()
     {
+        QFETCH(bool, minimized);
+        QFETCH(bool, dialogOpen);
         engine::LocalMessenger messenger;
         QWidget window;
         auto *view = new QWidget(&window);
-        window.showMinimized();
+        window.resize(400, 300);
+        if (minimized)
+            window.showMinimized();
+        else
+            window.show();
+        QPointer<QFileDialog> dialog;
+        if (dialogOpen) {
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            dialog = new QFileDialog(&window);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // Something else took the front meanwhile.
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &other);
+            other.hide();
+        }
         plugins::WindowToFrontPlugin plugin(&messenger, view);
         const auto result = invoke(&messenger, ch::WindowToFront, "activate");
         QVERIFY(result.ok());
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
+        if (dialogOpen) {
+            QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+            QVERIFY(dialog->isVisible());
+            delete dialog.data();
+        }
 
         plugins::WindowToFrontPlugin without(&messenger, nullptr);
         QCOMPARE(invoke(&messenger, ch::WindowToFront, "activate").errorCode, QStringLiteral("no_window"));
