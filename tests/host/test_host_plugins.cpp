@@ -405,18 +405,45 @@ private slots:
         QCOMPARE(answer->value.toString(), file.fileName());
     }
 
-    void filePickerAnswersNoneWhenCancelled()
+    void fileDialogsAnswerNoneWhenCancelled_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("selector");
+        QTest::newRow("cancelled") << "cancel" << false;
+        // The caller still waits when the window goes and takes the plug-in
+        // along before its dialog.
+        QTest::newRow("window closed, the plug-in gone first") << "window" << false;
+        QTest::newRow("image selector, window closed, the plug-in gone first") << "window" << true;
+    }
+    void fileDialogsAnswerNoneWhenCancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, selector);
         engine::LocalMessenger messenger;
-        QWidget window;
-        plugins::FilePickerPlugin plugin(&messenger, &window);
+        auto *window = new QWidget;
+        plugins::FileDialogPlugin *plugin = nullptr;
         std::optional<MethodResult> answer;
-        engine::MethodChannel(&messenger, ch::FilePicker)
-            .invoke("pickFiles", QVariantMap{{"allowMultiple", true}}, [&](MethodResult r) { answer = r; });
-        QTRY_VERIFY(plugin.openDialog());
-        QCOMPARE(plugin.openDialog()->fileMode(), QFileDialog::ExistingFiles);
-        plugin.openDialog()->reject();
+        if (selector) {
+            plugin = new plugins::FileSelectorPlugin(&messenger, window, window);
+            engine::MethodChannel(&messenger, ch::FileSelector)
+                .invoke("openFile", QVariantMap{{"label", "Bilder"}}, [&](MethodResult r) { answer = r; });
+        } else {
+            plugin = new plugins::FilePickerPlugin(&messenger, window, window);
+            engine::MethodChannel(&messenger, ch::FilePicker)
+                .invoke("pickFiles", QVariantMap{{"allowMultiple", true}}, [&](MethodResult r) { answer = r; });
+        }
+        QTRY_VERIFY(plugin->openDialog());
+        if (!selector)
+            QCOMPARE(plugin->openDialog()->fileMode(), QFileDialog::ExistingFiles);
+        if (how == QLatin1String("cancel")) {
+            plugin->openDialog()->reject();
+        } else {
+            delete plugin;
+            delete window;
+            window = nullptr;
+        }
         QTRY_VERIFY(answer);
+        delete window;
         QVERIFY(answer->ok());
         QVERIFY(!answer->value.isValid());
     }
