@@ -71,7 +71,7 @@ private:
 } // namespace
 
 MainScreen::MainScreen(QWidget *parent)
-    : ui::Page(Options{.titleBar = false, .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
+    : ui::Page(Options{.titleBar = false, .maxWidth = 0, .scrolls = false, .margins = {}, .root = true}, parent)
 {
     setObjectName(QStringLiteral("mainScreen"));
     m_body = new QWidget;
