@@ -297,9 +297,12 @@ QCoro::Task<void> MyApp::_openTopUp()
     const QString question = QStringLiteral("Nach der Zahlung öffnet sich die Übersicht. Was du eingegeben und "
                                             "noch nicht gespeichert oder gesendet hast, geht dabei verloren.");
     const bool discard = co_await ui::mayDiscardScreens(question);
-    if (!self || !discard)
+    if (!self)
         co_return;
-    ui::Navigator::instance().replaceAll(createScreen(Destination::main));
+    // Kept or not, the screens do not decide whether the user hears of the
+    // payment.
+    if (discard)
+        ui::Navigator::instance().replaceAll(createScreen(Destination::main));
     co_await _confirmTopUp();
 }
 

@@ -5,7 +5,9 @@
 #include "ui/overlays.h"
 #include "ui/view_root.h"
 
+#include <QApplication>
 #include <QCoroSignal>
+#include <QFileDialog>
 #include <QLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -171,6 +173,14 @@ void Navigator::backTwice()
 void Navigator::replaceAll(QWidget *screen)
 {
     Private *p = d();
+    // A picker left open would pick for a screen that is gone, and keep the
+    // window from taking a click: it answers as cancelled.
+    QList<QPointer<QFileDialog>> pickers;
+    for (QFileDialog *dialog : fileDialogs())
+        pickers << dialog;
+    for (const QPointer<QFileDialog> &dialog : std::as_const(pickers))
+        if (dialog)
+            dialog->reject();
     for (const Dialog &dialog : openDialogs())
         dialog->close(DialogOutcome::Closed);
     const QList<Entry> old = p->entries;
@@ -230,6 +240,20 @@ QWidget *Navigator::screenOf(const QWidget *widget) const
         if (isOpen(w))
             return const_cast<QWidget *>(w);
     return nullptr;
+}
+
+QList<QFileDialog *> Navigator::fileDialogs() const
+{
+    QList<QFileDialog *> out;
+    const QWidget *window = d()->host ? d()->host->window() : nullptr;
+    if (!window)
+        return out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (dialog && dialog->isVisible() && dialog->parentWidget() && dialog->parentWidget()->window() == window)
+            out << dialog;
+    }
+    return out;
 }
 
 std::function<void(DialogHandle &)> closeAndGoBack(const QVariant &result)

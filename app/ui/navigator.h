@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QStackedWidget;
 class QWidget;
 
@@ -41,7 +42,8 @@ public:
     // Removes the two top screens (dialogs are no screens: for an alert whose
     // confirm "goes back twice" use ui::closeAndGoBack).
     void backTwice();
-    // Removes every screen (and every open overlay) and shows this one.
+    // Removes every screen (and every open overlay and file dialog) and
+    // shows this one.
     void replaceAll(QWidget *screen);
 
     QWidget *current() const;
@@ -52,6 +54,9 @@ public:
     bool isOpen(const QWidget *screen) const;
     // The screen in the stack that holds the widget (itself included), or nullptr.
     QWidget *screenOf(const QWidget *widget) const;
+    // The toolkit's file dialogs shown over the host's window: a screen's
+    // picker, which blocks the window while it is open.
+    QList<QFileDialog *> fileDialogs() const;
 
     // Drops all screens and the host; for tests.
     void resetForTests();

@@ -24,6 +24,7 @@ struct Page::Private {
     QPointer<QObject> openScope;
     bool scopeMade = false;
     bool wasOpen = false;
+    bool root = false;
 };
 
 namespace {
@@ -43,6 +44,7 @@ QScrollArea *newScrollArea(QWidget *content)
 
 Page::Page(const Options &options, QWidget *parent) : ScreenFrame(parent), d(new Private)
 {
+    d->root = options.root;
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("pageBody"));
     auto *column = new QVBoxLayout(body);
@@ -159,6 +161,11 @@ void Page::goBack()
 bool Page::hasUnsavedInput() const
 {
     return holdsTypedText(this);
+}
+
+bool Page::isRoot() const
+{
+    return d->root;
 }
 
 void Page::showError(const std::optional<QString> &serverText, const QString &fallback)

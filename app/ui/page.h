@@ -38,6 +38,10 @@ public:
         bool centered = false;
         bool blob = false;
         QMargins margins{24, 32, 24, 32};
+        // A screen that nothing leaves by going back, only a replace of the
+        // whole stack (the main screen): the screens beneath it are left
+        // for good.
+        bool root = false;
     };
 
     explicit Page(const Options &options, QWidget *parent = nullptr);
@@ -63,6 +67,8 @@ public:
     // while one of its text fields holds typed text (ui::holdsTypedText); a
     // page that compares with saved values says so itself.
     virtual bool hasUnsavedInput() const;
+    // Options::root.
+    bool isRoot() const;
 
     // The error alert "Fehler" with the server's text, or the fallback when it
     // gave none; only while the page is open.

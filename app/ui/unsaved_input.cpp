@@ -7,10 +7,14 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -94,14 +98,23 @@ void markInputSent(QWidget *root)
 bool screensHoldUnsavedInput()
 {
     // Every screen goes when the stack is replaced, not only the top one, and
-    // with them every open dialog and sheet.
-    for (QWidget *screen : Navigator::instance().screens()) {
-        const auto *page = qobject_cast<const Page *>(screen);
-        if (page ? page->hasUnsavedInput() : holdsTypedText(screen))
+    // with them every open dialog and sheet. Nothing leads back beneath a
+    // root: what lies there (the sent sign-in under the main screen) is lost
+    // to the user already.
+    const QList<QWidget *> screens = Navigator::instance().screens();
+    for (auto it = screens.crbegin(); it != screens.crend(); ++it) {
+        const auto *page = qobject_cast<const Page *>(*it);
+        if (page ? page->hasUnsavedInput() : holdsTypedText(*it))
             return true;
+        if (page && page->isRoot())
+            break;
     }
     for (const Dialog &dialog : openDialogs())
         if (dialog->isOpen() && holdsTypedText(dialog->widget()))
+            return true;
+    // A name typed into a picker (a native one shows the program nothing).
+    for (const QFileDialog *dialog : Navigator::instance().fileDialogs())
+        if (holdsTypedText(dialog))
             return true;
     return false;
 }
@@ -110,6 +123,16 @@ QCoro::Task<bool> mayDiscardScreens(QString text)
 {
     if (!screensHoldUnsavedInput())
         co_return true;
+    // The question is asked in the window, which an open file dialog keeps
+    // from taking the answer: it steps aside meanwhile.
+    QList<QPointer<QFileDialog>> aside;
+    for (QFileDialog *picker : Navigator::instance().fileDialogs()) {
+        aside << picker;
+        picker->hide();
+    }
+    QList<QPointer<QWidget>> screens;
+    for (QWidget *screen : Navigator::instance().screens())
+        screens << screen;
     AlertOptions o;
     o.type = AlertType::Confirm;
     o.title = QStringLiteral("Ungespeicherte Änderungen verwerfen?");
@@ -119,10 +142,25 @@ QCoro::Task<bool> mayDiscardScreens(QString text)
     o.cancelText = QStringLiteral("Abbrechen");
     o.cancelTextColor = theme::kWhite;
     const Dialog dialog = showAlert(o);
-    if (!dialog)
-        co_return false;
-    const DialogOutcome outcome = co_await dialog->closed();
-    co_return outcome == DialogOutcome::Confirmed;
+    bool discard = false;
+    if (dialog) {
+        const DialogOutcome outcome = co_await dialog->closed();
+        discard = outcome == DialogOutcome::Confirmed;
+    }
+    // They come back only to the screens they were opened for: those may
+    // have gone meanwhile (a sign-out), and the question with them.
+    const bool kept = std::all_of(screens.cbegin(), screens.cend(), [](const QPointer<QWidget> &screen) {
+        return Navigator::instance().isOpen(screen);
+    });
+    for (const QPointer<QFileDialog> &picker : std::as_const(aside)) {
+        if (!picker)
+            continue;
+        if (discard || !kept)
+            picker->reject();
+        else
+            picker->show();
+    }
+    co_return discard;
 }
 
 } // namespace ui

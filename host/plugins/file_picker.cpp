@@ -35,8 +35,9 @@ void FilePickerPlugin::handleCall(const engine::MethodCall &call, engine::ReplyF
         else
             reply(engine::MethodResult::success());
     });
-    // Closed along with its window: answer as cancelled (a second answer is ignored).
-    connect(dialog, &QObject::destroyed, this, [reply] { reply(engine::MethodResult::success()); });
+    // Closed along with its window: answer as cancelled (a second answer is
+    // ignored), also when this plug-in went first, as the caller still waits.
+    connect(dialog, &QObject::destroyed, dialog, [reply] { reply(engine::MethodResult::success()); });
     show(dialog);
 }
 

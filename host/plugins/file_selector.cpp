@@ -47,8 +47,9 @@ void FileSelectorPlugin::handleCall(const engine::MethodCall &call, engine::Repl
         else
             reply(engine::MethodResult::success());
     });
-    // Closed along with its window: answer as cancelled (a second answer is ignored).
-    connect(dialog, &QObject::destroyed, this, [reply] { reply(engine::MethodResult::success()); });
+    // Closed along with its window: answer as cancelled (a second answer is
+    // ignored), also when this plug-in went first, as the caller still waits.
+    connect(dialog, &QObject::destroyed, dialog, [reply] { reply(engine::MethodResult::success()); });
     show(dialog);
 }
 

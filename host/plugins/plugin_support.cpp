@@ -1,6 +1,6 @@
 #include "plugin_support.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QWidget>
 
 namespace plugins {
@@ -23,6 +23,18 @@ bool bringToFront(QWidget *window)
     window->show();
     window->raise();
     window->activateWindow();
+    // A modal dialog of the window (its file dialog) blocks it: raised over
+    // it, the window would hide the one thing that takes clicks.
+    QList<QWidget *> modal;
+    QWidget *w = QApplication::activeModalWidget();
+    for (; w && w != window; w = w->parentWidget())
+        if (w->isWindow())
+            modal.prepend(w);
+    if (w != window || modal.isEmpty())
+        return true;
+    for (QWidget *dialog : std::as_const(modal))
+        dialog->raise();
+    modal.last()->activateWindow();
     return true;
 }
 

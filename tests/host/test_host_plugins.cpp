@@ -25,10 +25,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -302,17 +304,51 @@ private slots:
                  QStringLiteral("unavailable"));
     }
 
+    void windowToFrontActivatesTheViewsWindow_data()
+    {
+        QTest::addColumn<bool>("minimized");
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("minimized") << true << false;
+        // The window comes up, and its open file dialog above it, as that
+        // one blocks it.
+        QTest::newRow("file dialog open over it") << false << true;
+    }
     void windowToFrontActivatesTheViewsWindow()
     {
+        QFETCH(bool, minimized);
+        QFETCH(bool, dialogOpen);
         engine::LocalMessenger messenger;
         QWidget window;
         auto *view = new QWidget(&window);
-        window.showMinimized();
+        window.resize(400, 300);
+        if (minimized)
+            window.showMinimized();
+        else
+            window.show();
+        QPointer<QFileDialog> dialog;
+        if (dialogOpen) {
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            dialog = new QFileDialog(&window);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // Something else took the front meanwhile.
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &other);
+            other.hide();
+        }
         plugins::WindowToFrontPlugin plugin(&messenger, view);
         const auto result = invoke(&messenger, ch::WindowToFront, "activate");
         QVERIFY(result.ok());
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
+        if (dialogOpen) {
+            QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+            QVERIFY(dialog->isVisible());
+            delete dialog.data();
+        }
 
         plugins::WindowToFrontPlugin without(&messenger, nullptr);
         QCOMPARE(invoke(&messenger, ch::WindowToFront, "activate").errorCode, QStringLiteral("no_window"));
@@ -382,18 +418,45 @@ private slots:
         QCOMPARE(answer->value.toString(), file.fileName());
     }
 
-    void filePickerAnswersNoneWhenCancelled()
+    void fileDialogsAnswerNoneWhenCancelled_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("selector");
+        QTest::newRow("cancelled") << "cancel" << false;
+        // The caller still waits when the window goes and takes the plug-in
+        // along before its dialog.
+        QTest::newRow("window closed, the plug-in gone first") << "window" << false;
+        QTest::newRow("image selector, window closed, the plug-in gone first") << "window" << true;
+    }
+    void fileDialogsAnswerNoneWhenCancelled()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, selector);
         engine::LocalMessenger messenger;
-        QWidget window;
-        plugins::FilePickerPlugin plugin(&messenger, &window);
+        auto *window = new QWidget;
+        plugins::FileDialogPlugin *plugin = nullptr;
         std::optional<MethodResult> answer;
-        engine::MethodChannel(&messenger, ch::FilePicker)
-            .invoke("pickFiles", QVariantMap{{"allowMultiple", true}}, [&](MethodResult r) { answer = r; });
-        QTRY_VERIFY(plugin.openDialog());
-        QCOMPARE(plugin.openDialog()->fileMode(), QFileDialog::ExistingFiles);
-        plugin.openDialog()->reject();
+        if (selector) {
+            plugin = new plugins::FileSelectorPlugin(&messenger, window, window);
+            engine::MethodChannel(&messenger, ch::FileSelector)
+                .invoke("openFile", QVariantMap{{"label", "Bilder"}}, [&](MethodResult r) { answer = r; });
+        } else {
+            plugin = new plugins::FilePickerPlugin(&messenger, window, window);
+            engine::MethodChannel(&messenger, ch::FilePicker)
+                .invoke("pickFiles", QVariantMap{{"allowMultiple", true}}, [&](MethodResult r) { answer = r; });
+        }
+        QTRY_VERIFY(plugin->openDialog());
+        if (!selector)
+            QCOMPARE(plugin->openDialog()->fileMode(), QFileDialog::ExistingFiles);
+        if (how == QLatin1String("cancel")) {
+            plugin->openDialog()->reject();
+        } else {
+            delete plugin;
+            delete window;
+            window = nullptr;
+        }
         QTRY_VERIFY(answer);
+        delete window;
         QVERIFY(answer->ok());
         QVERIFY(!answer->value.isValid());
     }

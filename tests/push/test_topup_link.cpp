@@ -7,6 +7,9 @@
 #include "push_fixture.h"
 
 #include "main.h"
+#include "plugins/file_picker.h"
+#include "screens/dashboard/gameserver/gameserver_files_screen.h"
+#include "screens/main/login_screen.h"
 #include "screens/dashboard/account/affiliate_edit_screen.h"
 #include "screens/dashboard/account/charge_screen.h"
 #include "screens/dashboard/account/email_change_screen.h"
@@ -33,8 +36,11 @@
 #include "widget/tap_area.h"
 #include "widget/text_field_widget.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 using testing::FakeReply;
 using Json = api::Json;
@@ -77,6 +83,8 @@ struct Typed {
     QWidget *screen = nullptr;
     QPointer<QWidget> input;
     ui::Dialog dialog;
+    // The toolkit's file dialog the field is in, over the window.
+    QPointer<QFileDialog> fileDialog;
 };
 
 QString textOf(const QWidget *input)
@@ -131,6 +139,16 @@ void send(push::Fixture &f, const QString &screen, Typed &typed)
     } else if (screen == QLatin1String("e-mail change")) {
         QTest::mouseClick(typed.screen->findChild<QPushButton *>(QStringLiteral("requestCodeButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Code gesendet"), testing::kWaitMs);
+    } else if (screen == QLatin1String("sign-in")) {
+        // The real main screen, as after every sign-in.
+        f.realMain = true;
+        QWidget *password = typed.screen->findChild<QWidget *>(QStringLiteral("passwordField"))->findChild<QLineEdit *>();
+        QTest::keyClicks(password, QStringLiteral("geheim"));
+        QTest::mouseClick(typed.screen->findChild<QPushButton *>(QStringLiteral("loginButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::Page *>(ui::Navigator::instance().current())
+                                     && push::Fixture::current() == QLatin1String("mainScreen"),
+                                 testing::kWaitMs);
+        QCOMPARE(ui::Navigator::instance().screens().value(ui::Navigator::instance().depth() - 2), typed.screen);
     } else if (screen == QLatin1String("order form")) {
         auto *form = qobject_cast<GameServerOrderScreen *>(qobject_cast<ServerOrderScreen *>(typed.screen)->form());
         form->consent()->row()->tap();
@@ -286,6 +304,28 @@ Typed openTyped(push::Fixture &f, const QString &screen, const QString &typed)
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!s->isLoading(), testing::kWaitMs); }();
         page = s;
         out.input = s->findChild<QLineEdit *>(QStringLiteral("newAddressField"));
+    } else if (screen == QLatin1String("sign-in")) {
+        b.on("POST", "auth/login", FakeReply::success({{"access_token", "test-token"}}));
+        b.on("GET", "profile",
+             FakeReply::success({{"money", "25.00"}, {"firstname", "Mia"}, {"login_username", "mia"}}));
+        auto *s = new LoginScreen;
+        ui::Navigator::instance().pushScreen(s);
+        page = s;
+        out.input = s->findChild<QWidget *>(QStringLiteral("identifierField"))->findChild<QLineEdit *>();
+    } else if (screen == QLatin1String("upload picker")) {
+        f.tavrel().productId = QStringLiteral("77");
+        b.on("GET", "products/gameserver/77/files", FakeReply::success({{"files", Json::array()}}));
+        auto *s = new GameServerFilesScreen;
+        ui::Navigator::instance().pushScreen(s);
+        auto *upload = s->findChild<QToolButton *>(QStringLiteral("filesUpload"));
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(upload && upload->isVisible(), testing::kWaitMs); }();
+        // The host's own picker, its dialog over the window.
+        auto *picker = new plugins::FilePickerPlugin(&f.core.messenger, MyApp::instance(), MyApp::instance());
+        QTest::mouseClick(upload, Qt::LeftButton);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(picker->openDialog() && picker->openDialog()->isVisible(), testing::kWaitMs); }();
+        page = s;
+        out.fileDialog = picker->openDialog();
+        out.input = out.fileDialog ? out.fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
     } else if (screen == QLatin1String("staff user search")) {
         b.on("GET", "admin/users", FakeReply::success({{"users", Json::array()}}));
         b.on("GET", "admin/users/search", FakeReply::success(Json::array()));
@@ -302,6 +342,19 @@ Typed openTyped(push::Fixture &f, const QString &screen, const QString &typed)
         QTest::keyClicks(out.input, typed);
     }
     return out;
+}
+
+// After the stack was replaced: no file dialog is left over the window, which
+// takes clicks (the balance alert's "Okay"), and nothing was uploaded.
+void takesClicksAfterward(push::Fixture &f, const Typed &at)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!at.fileDialog || !at.fileDialog->isVisible(), testing::kWaitMs);
+    QVERIFY(!QApplication::activeModalWidget());
+    const ui::Dialog done = alertTitled("Erfolgreich");
+    QVERIFY(done);
+    press(done, "alertConfirm");
+    QTRY_VERIFY_WITH_TIMEOUT(!done->isOpen(), testing::kWaitMs);
+    QCOMPARE(f.core.backend.count("POST", "products/gameserver/77/files/upload"), 0);
 }
 
 } // namespace
@@ -398,6 +451,14 @@ private slots:
         QTest::newRow("e-mail change, address sent") << "e-mail change, sent" << "neu@example.org" << "";
         // A search is no work to lose.
         QTest::newRow("staff user search, typed") << "staff user search" << "Anna" << "";
+        // The sign-in that was sent stays beneath the main screen, which
+        // nothing leaves by going back.
+        QTest::newRow("sign-in, signed in") << "sign-in, sent" << "mia" << "";
+        // The upload picker's dialog goes with the screens; a name typed
+        // into it asks first.
+        QTest::newRow("upload picker, nothing typed") << "upload picker" << "" << "";
+        QTest::newRow("upload picker, name typed, cancel") << "upload picker" << "welt.zip" << "alertCancel";
+        QTest::newRow("upload picker, name typed, discard") << "upload picker" << "welt.zip" << "alertConfirm";
     }
     void typedWorkIsNotDiscardedUnasked()
     {
@@ -421,8 +482,10 @@ private slots:
             QVERIFY(at.input);
         }
         f.tavrel().money = 10.0; // the profile screen's own load read 25
-        // The page answers for its own fields, the kit for the open dialogs too.
-        if (auto *page = qobject_cast<ui::Page *>(at.screen); page && !at.dialog)
+        // The page on top answers for its own fields, the kit for the open
+        // dialogs and the screens beneath too.
+        if (auto *page = qobject_cast<ui::Page *>(at.screen);
+            page && !at.dialog && !at.fileDialog && page == ui::Navigator::instance().current())
             QCOMPARE(page->hasUnsavedInput(), !answer.isEmpty());
         QCOMPARE(ui::screensHoldUnsavedInput(), !answer.isEmpty());
         if (below)
@@ -434,10 +497,13 @@ private slots:
 
         f.links().push("tavrel://topup");
         if (answer.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(push::Fixture::current(), QStringLiteral("mainScreen"), testing::kWaitMs);
+            // A sign-in has its main screen on top already: the new stack tells.
+            QTRY_COMPARE_WITH_TIMEOUT(ui::Navigator::instance().depth(), 1, testing::kWaitMs);
+            QCOMPARE(push::Fixture::current(), QStringLiteral("mainScreen"));
             QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Erfolgreich"), testing::kWaitMs);
             QVERIFY(!alertTitled(kQuestion));
             QVERIFY(!at.dialog || !at.dialog->isOpen());
+            takesClicksAfterward(f, at);
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
@@ -448,6 +514,8 @@ private slots:
         QCOMPARE(ui::Navigator::instance().current(), top);
         QCOMPARE(f.core.backend.count("GET", "profile"), reloads);
         QVERIFY(!at.dialog || at.dialog->isOpen());
+        // A file dialog would keep the window from taking the answer.
+        QVERIFY(!QApplication::activeModalWidget());
         if (answer == QLatin1String("beside"))
             QTest::mouseClick(question->widget(), Qt::LeftButton, {}, QPoint(5, 5));
         else
@@ -459,20 +527,45 @@ private slots:
             QCOMPARE(ui::Navigator::instance().depth(), 1);
             QVERIFY(!at.dialog || !at.dialog->isOpen());
             QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Erfolgreich"), testing::kWaitMs);
+            takesClicksAfterward(f, at);
             return;
         }
-        // Kept as it was, open sheet and typed work and all; the next link asks again.
+        // Kept as it was, open sheet and typed work and all, and the payment
+        // is still confirmed; the next link asks again.
+        QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Erfolgreich"), testing::kWaitMs);
+        QCOMPARE(f.core.backend.count("GET", "profile"), reloads + 1);
         QCOMPARE(ui::Navigator::instance().current(), top);
         QCOMPARE(ui::Navigator::instance().depth(), depth);
         QVERIFY(!at.dialog || at.dialog->isOpen());
+        QVERIFY(!at.fileDialog || (at.fileDialog->isVisible() && QApplication::activeModalWidget() == at.fileDialog));
         QVERIFY(at.input);
         QCOMPARE(textOf(at.input), text);
         QVERIFY(textOf(at.input).contains(typed));
         QVERIFY(ui::screensHoldUnsavedInput());
         f.links().push("tavrel://topup");
         QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
-        QCOMPARE(f.core.backend.count("GET", "profile"), reloads);
+        QCOMPARE(f.core.backend.count("GET", "profile"), reloads + 1);
         QCOMPARE(ui::Navigator::instance().current(), top);
+    }
+
+    // The picker steps aside while the question is open; when its screens go
+    // another way meanwhile (a sign-out), it goes with them.
+    void aPickerSetAsideGoesWithItsScreens()
+    {
+        push::Fixture f;
+        f.core.signIn();
+        f.core.backend.on("GET", "profile", FakeReply::success({{"money", "10.00"}}));
+        QVERIFY(f.start());
+        Typed at = openTyped(f, QStringLiteral("upload picker"), QStringLiteral("welt.zip"));
+        QVERIFY(at.fileDialog);
+        f.links().push("tavrel://topup");
+        QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
+        const ui::Dialog question = alertTitled(kQuestion);
+        ui::Navigator::instance().replaceAll(push::named("startScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(!question->isOpen(), testing::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!at.fileDialog, testing::kWaitMs);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(push::Fixture::current(), QStringLiteral("startScreen"));
     }
 
     // Any web page can send the link in a loop: while one is handled (asked

@@ -107,7 +107,7 @@ void collectTabStops(QWidget *w, QList<QWidget *> &out)
 } // namespace
 
 MainScreen::MainScreen(QWidget *parent)
-    : ui::Page(Options{.titleBar = false, .maxWidth = 0, .scrolls = false, .margins = {}}, parent)
+    : ui::Page(Options{.titleBar = false, .maxWidth = 0, .scrolls = false, .margins = {}, .root = true}, parent)
 {
     setObjectName(QStringLiteral("mainScreen"));
     m_body = new QWidget;
