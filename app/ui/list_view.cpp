@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -341,6 +343,10 @@ RowsView::RowsView(QWidget *parent) : QWidget(parent), m_fallbackDelegate(new QS
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_fallbackDelegate, &QAbstractItemDelegate::sizeHintChanged, this, &RowsView::relayout);
+    m_measureTimer = new QTimer(this);
+    m_measureTimer->setSingleShot(true);
+    m_measureTimer->setInterval(0);
+    connect(m_measureTimer, &QTimer::timeout, this, &RowsView::measureSlice);
 }
 
 RowsView::~RowsView()
@@ -368,8 +374,10 @@ void RowsView::setModel(QAbstractItemModel *model)
     if (model) {
         auto changed = [this] { rowsChanged(); };
         m_modelConnections
-            << connect(model, &QAbstractItemModel::rowsInserted, this, changed)
-            << connect(model, &QAbstractItemModel::rowsRemoved, this, changed)
+            << connect(model, &QAbstractItemModel::rowsInserted, this,
+                       [this](const QModelIndex &, int first, int last) { rowsInserted(first, last); })
+            << connect(model, &QAbstractItemModel::rowsRemoved, this,
+                       [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); })
             << connect(model, &QAbstractItemModel::rowsMoved, this, changed)
             << connect(model, &QAbstractItemModel::layoutChanged, this, changed)
             << connect(model, &QAbstractItemModel::modelReset, this, changed)
@@ -385,12 +393,12 @@ void RowsView::setModel(QAbstractItemModel *model)
                        [this] { m_keptRow = m_current.isValid() ? m_current.row() : -1; })
             << connect(model, &QAbstractItemModel::dataChanged, this,
                        [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                           if (!m_uniform) {
-                               relayout();
-                               return;
-                           }
                            const int first = topLeft.row();
                            const int last = bottomRight.row();
+                           if (!m_uniform) {
+                               forgetHeights(first, last);
+                               return;
+                           }
                            if (first < 0 || last < first || last >= laidOutRows())
                                return;
                            update(QRect(0, rowTop(first), width(), rowTop(last) + rowHeight(last) - rowTop(first)));
@@ -464,33 +472,253 @@ QStyleOptionViewItem RowsView::optionFor(const QModelIndex &index) const
     return option;
 }
 
+namespace {
+// One slice of measuring rows of differing heights: well within a frame.
+constexpr qint64 kMeasureSliceNs = 4'000'000;
+} // namespace
+
 void RowsView::relayout()
 {
     const int n = rowCount();
+    // The row at the top of the view stays where it shows.
+    const int anchor = m_uniform ? -1 : anchorRow();
+    const int anchorTop = anchor >= 0 ? rowTop(anchor) : 0;
     m_tops.clear();
+    m_heights.clear();
+    m_measured.clear();
+    m_unmeasured = 0;
+    m_measureFrom = 0;
+    m_topsStale = false;
     m_rowHeight = 0;
     if (n > 0) {
-        QAbstractItemDelegate *d = delegate();
         if (m_uniform) {
             const QModelIndex first = m_model->index(0, 0);
-            m_rowHeight = qMax(1, d->sizeHint(optionFor(first), first).height());
+            m_rowHeight = qMax(1, delegate()->sizeHint(optionFor(first), first).height());
         } else {
-            m_tops.reserve(n + 1);
-            int y = 0;
-            for (int row = 0; row < n; ++row) {
-                m_tops << y;
-                const QModelIndex index = m_model->index(row, 0);
-                QStyleOptionViewItem option = optionFor(QModelIndex());
-                option.index = index;
-                y += qMax(1, d->sizeHint(option, index).height()) + m_spacing;
+            m_heights = QList<int>(n, 0);
+            m_measured = QList<bool>(n, false);
+            m_unmeasured = n;
+            // What shows (from the kept row on, a page beyond and one
+            // before it) is measured now, the rest in slices.
+            const int from = anchor >= 0 && anchor < n ? anchor : 0;
+            const int page = viewportHeight();
+            int sum = 0, count = 0;
+            for (int row = from, y = 0; row < n && y < 2 * page; ++row, ++count) {
+                measureRow(row);
+                y += m_heights.at(row) + m_spacing;
+                sum += m_heights.at(row);
             }
-            m_tops << y;
+            for (int row = from - 1, y = 0; row >= 0 && y < page; --row, ++count) {
+                measureRow(row);
+                y += m_heights.at(row) + m_spacing;
+                sum += m_heights.at(row);
+            }
+            m_estimate = count > 0 ? qMax(1, sum / count) : 1;
+            for (int row = 0; row < n; ++row)
+                if (!m_measured.at(row))
+                    m_heights[row] = m_estimate;
+            rebuildTops();
         }
     }
     m_laidOut = n;
     m_width = width();
     updateGeometry();
     update();
+    if (!m_uniform) {
+        keepAnchor(anchor >= 0 && anchor < n ? anchor : -1, anchorTop);
+        if (m_unmeasured > 0)
+            m_measureTimer->start();
+    }
+}
+
+int RowsView::viewportHeight() const
+{
+    if (QScrollArea *area = scrollArea())
+        return qMax(1, area->viewport()->height());
+    return qMax(1, window() ? window()->height() : height());
+}
+
+bool RowsView::measureRow(int row) const
+{
+    if (m_measured.at(row))
+        return false;
+    const QModelIndex index = m_model->index(row, 0);
+    QStyleOptionViewItem option = optionFor(QModelIndex());
+    option.index = index;
+    const int h = qMax(1, delegate()->sizeHint(option, index).height());
+    m_measured[row] = true;
+    --m_unmeasured;
+    if (h == m_heights.at(row))
+        return false;
+    m_heights[row] = h;
+    m_topsStale = true;
+    return true;
+}
+
+void RowsView::rebuildTops() const
+{
+    const int n = int(m_heights.size());
+    m_tops.resize(n + 1);
+    int y = 0;
+    for (int row = 0; row < n; ++row) {
+        m_tops[row] = y;
+        y += m_heights.at(row) + m_spacing;
+    }
+    m_tops[n] = y;
+    m_topsStale = false;
+}
+
+void RowsView::heightsChanged() const
+{
+    auto *self = const_cast<RowsView *>(this);
+    self->updateGeometry();
+    self->update();
+}
+
+int RowsView::anchorRow() const
+{
+    if (laidOutRows() == 0 || !isVisible())
+        return -1;
+    const QRect shown = visibleRegion().boundingRect();
+    return shown.isEmpty() ? -1 : rowAtOrBelow(shown.top());
+}
+
+void RowsView::keepAnchor(int row, int oldTop)
+{
+    if (row < 0 || row >= laidOutRows())
+        return;
+    const int moved = rowTop(row) - oldTop;
+    if (moved == 0)
+        return;
+    m_shift += moved;
+    applyShift();
+}
+
+void RowsView::applyShift()
+{
+    QScrollArea *area = scrollArea();
+    if (!area || m_shift == 0) {
+        m_shift = 0;
+        return;
+    }
+    // Before the scroll area has taken the new height the range may be
+    // short: the rest follows when it changes.
+    QScrollBar *bar = area->verticalScrollBar();
+    const int target = bar->value() + m_shift;
+    if (target <= bar->maximum() || m_shift < 0) {
+        m_shift = 0;
+        bar->setValue(qBound(bar->minimum(), target, bar->maximum()));
+    }
+}
+
+void RowsView::measureInView()
+{
+    if (m_uniform || m_unmeasured == 0 || laidOutRows() == 0 || !isVisible())
+        return;
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return;
+    bool changed = false;
+    const int n = laidOutRows();
+    for (int row = rowAtOrBelow(shown.top()); row < n && rowTop(row) <= shown.bottom(); ++row)
+        changed = measureRow(row) || changed;
+    if (changed)
+        heightsChanged();
+}
+
+void RowsView::measureSlice()
+{
+    if (m_uniform || m_unmeasured <= 0 || !m_model)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const int anchor = anchorRow();
+    const int anchorTop = anchor >= 0 ? rowTop(anchor) : 0;
+    measureInView();
+    const int n = laidOutRows();
+    bool changed = false;
+    while (m_unmeasured > 0) {
+        while (m_measureFrom < n && m_measured.at(m_measureFrom))
+            ++m_measureFrom;
+        if (m_measureFrom >= n) {
+            m_unmeasured = 0;
+            break;
+        }
+        changed = measureRow(m_measureFrom) || changed;
+        if (clock.nsecsElapsed() >= kMeasureSliceNs)
+            break;
+    }
+    if (changed)
+        heightsChanged();
+    keepAnchor(anchor, anchorTop);
+    if (m_unmeasured > 0)
+        m_measureTimer->start();
+}
+
+void RowsView::rowsInserted(int first, int last)
+{
+    if (m_uniform || m_heights.size() != m_laidOut || first < 0 || first > m_heights.size() || last < first) {
+        rowsChanged();
+        return;
+    }
+    // Rows above the view keep their place in the list: what they push
+    // down moves, as rows put in front always did.
+    const int count = last - first + 1;
+    m_heights.insert(first, count, qMax(1, m_estimate));
+    m_measured.insert(first, count, false);
+    m_unmeasured += count;
+    m_measureFrom = qMin(m_measureFrom, first);
+    m_laidOut = int(m_heights.size());
+    rebuildTops();
+    dropAccessibleRows();
+    measureInView();
+    heightsChanged();
+    m_measureTimer->start();
+}
+
+void RowsView::rowsRemoved(int first, int last)
+{
+    if (m_uniform || m_heights.size() != m_laidOut || first < 0 || last >= m_heights.size() || last < first) {
+        rowsChanged();
+        return;
+    }
+    const int n = rowCount();
+    if (m_keptRow >= 0 && !m_current.isValid() && n > 0)
+        m_current = m_model->index(qMin(m_keptRow, n - 1), 0);
+    m_keptRow = -1;
+    for (int row = first; row <= last; ++row)
+        if (!m_measured.at(row))
+            --m_unmeasured;
+    m_heights.remove(first, last - first + 1);
+    m_measured.remove(first, last - first + 1);
+    m_measureFrom = qMin(m_measureFrom, first);
+    m_laidOut = int(m_heights.size());
+    rebuildTops();
+    dropAccessibleRows();
+    measureInView();
+    heightsChanged();
+}
+
+void RowsView::forgetHeights(int first, int last)
+{
+    if (first < 0 || last < first || last >= m_measured.size() || m_measured.size() != m_laidOut) {
+        relayout();
+        return;
+    }
+    // Changed rows are measured again, those in view at once.
+    const int anchor = anchorRow();
+    const int anchorTop = anchor >= 0 ? rowTop(anchor) : 0;
+    for (int row = first; row <= last; ++row) {
+        if (m_measured.at(row)) {
+            m_measured[row] = false;
+            ++m_unmeasured;
+        }
+    }
+    m_measureFrom = qMin(m_measureFrom, first);
+    measureInView();
+    heightsChanged();
+    keepAnchor(anchor, anchorTop);
+    m_measureTimer->start();
 }
 
 int RowsView::laidOutRows() const
@@ -502,12 +730,16 @@ int RowsView::laidOutRows() const
 
 int RowsView::rowTop(int row) const
 {
-    return m_uniform ? row * (m_rowHeight + m_spacing) : m_tops.at(row);
+    if (m_uniform)
+        return row * (m_rowHeight + m_spacing);
+    if (m_topsStale)
+        rebuildTops();
+    return m_tops.at(row);
 }
 
 int RowsView::rowHeight(int row) const
 {
-    return m_uniform ? m_rowHeight : m_tops.at(row + 1) - m_tops.at(row) - m_spacing;
+    return m_uniform ? m_rowHeight : m_heights.at(row);
 }
 
 int RowsView::contentHeight() const
@@ -525,6 +757,8 @@ int RowsView::rowAtOrBelow(int y) const
     if (m_uniform) {
         row = y / qMax(1, m_rowHeight + m_spacing);
     } else {
+            if (m_topsStale)
+            rebuildTops();
         const auto it = std::upper_bound(m_tops.cbegin(), m_tops.cend(), y);
         row = int(it - m_tops.cbegin()) - 1;
     }
@@ -545,6 +779,15 @@ QRect RowsView::visualRect(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != m_model || index.row() >= laidOutRows())
         return {};
+    // A row whose place is asked is measured first.
+    if (!m_uniform && !m_measured.at(index.row())) {
+        auto *self = const_cast<RowsView *>(this);
+        const int anchor = anchorRow();
+        const int anchorTop = anchor >= 0 ? rowTop(anchor) : 0;
+        if (measureRow(index.row()))
+            heightsChanged();
+        self->keepAnchor(anchor, anchorTop);
+    }
     return QRect(0, rowTop(index.row()), width(), rowHeight(index.row()));
 }
 
@@ -700,11 +943,22 @@ void RowsView::watchScrollArea()
     QScrollArea *area = scrollArea();
     if (area == m_watchedArea)
         return;
-    if (m_watchedArea)
+    if (m_watchedArea) {
         disconnect(m_watchedArea, nullptr, this, nullptr);
+        disconnect(m_watchedArea->verticalScrollBar(), nullptr, this, nullptr);
+    }
     m_watchedArea = area;
     if (auto *refresh = qobject_cast<RefreshScrollArea *>(area))
         connect(refresh, &RefreshScrollArea::pullStarted, this, &RowsView::cancelPress);
+    if (area)
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+            if (m_shift == 0)
+                return;
+            // The height is taken now: what is owed, as far as it goes.
+            QScrollBar *bar = m_watchedArea ? m_watchedArea->verticalScrollBar() : nullptr;
+            if (bar && bar->value() + m_shift <= bar->maximum())
+                applyShift();
+        });
 }
 
 void RowsView::paintEvent(QPaintEvent *event)
@@ -712,6 +966,7 @@ void RowsView::paintEvent(QPaintEvent *event)
     const int n = laidOutRows();
     if (n == 0)
         return;
+    measureInView();
     QPainter painter(this);
     QAbstractItemDelegate *d = delegate();
     const QRect clip = event->rect();
@@ -885,6 +1140,8 @@ void RowsView::resizeEvent(QResizeEvent *event)
 void RowsView::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    // Scrolled to rows not yet measured: they are, before they paint.
+    measureInView();
     // Scrolled under a resting pointer: the hover follows the content.
     if (underMouse())
         setHover(indexAt(mapFromGlobal(QCursor::pos())));

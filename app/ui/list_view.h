@@ -27,6 +27,7 @@ class QLabel;
 class QPushButton;
 class QSpacerItem;
 class QStackedLayout;
+class QTimer;
 class QVBoxLayout;
 
 namespace ui {
@@ -104,8 +105,14 @@ public:
     void setDelegate(QAbstractItemDelegate *delegate);
     QAbstractItemDelegate *delegate() const;
     // All rows as tall as the first one's size hint (default): nothing is
-    // measured per row. Off: every row's size hint is asked on each change.
+    // measured per row. Off: each row's size hint is asked, at once for the
+    // rows in view (and for any row whose place is asked), the rest in
+    // slices of a few milliseconds across turns of the event loop, meanwhile
+    // standing at an estimated height; what shows stays put as rows above it
+    // get measured.
     void setUniformRowHeights(bool uniform);
+    // Every row measured (always so for uniform rows).
+    bool allRowsMeasured() const { return m_uniform || m_unmeasured == 0; }
     // Space between two rows.
     void setSpacing(int spacing);
 
@@ -154,6 +161,21 @@ protected:
 private:
     void relayout();
     void rowsChanged();
+    // Rows of differing heights: measuring near the view and in slices.
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void forgetHeights(int first, int last);
+    bool measureRow(int row) const;
+    void measureInView();
+    void measureSlice();
+    void rebuildTops() const;
+    void heightsChanged() const;
+    int viewportHeight() const;
+    // The first row in view, -1 when nothing shows; keepAnchor moves the
+    // scroll area so that it stays where it was after heights above it changed.
+    int anchorRow() const;
+    void keepAnchor(int row, int oldTop);
+    void applyShift();
     int rowTop(int row) const;
     int rowHeight(int row) const;
     int contentHeight() const;
@@ -178,7 +200,17 @@ private:
     bool m_uniform = true;
     int m_spacing = 0;
     int m_rowHeight = 0;        // uniform rows
-    QList<int> m_tops;          // otherwise: top of each row, then the end
+    // Otherwise: each row's height (estimated until measured), the top of
+    // each row and then the end, and what is still to measure.
+    mutable QList<int> m_heights;
+    mutable QList<bool> m_measured;
+    mutable QList<int> m_tops;
+    mutable int m_unmeasured = 0;
+    mutable int m_measureFrom = 0;  // no unmeasured row before it
+    mutable int m_shift = 0;        // what the scroll area owes the rows in view
+    mutable int m_estimate = 0;
+    mutable bool m_topsStale = false;
+    QTimer *m_measureTimer = nullptr;
     int m_laidOut = 0;
     int m_width = -1;
     QPersistentModelIndex m_current;

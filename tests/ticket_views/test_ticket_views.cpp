@@ -135,6 +135,28 @@ ProbeConversation *openConversation(Fixture &f, const json &ticket,
     return s;
 }
 
+// What a probe says at the first paint of a widget that shows rows.
+class AtFirstPaint : public QObject {
+public:
+    AtFirstPaint(ui::RowsView *view, std::function<int()> probe) : m_view(view), m_probe(std::move(probe))
+    {
+        view->installEventFilter(this);
+    }
+    int value = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && value < 0 && m_view->rowCount() > 0)
+            value = m_probe();
+        return false;
+    }
+
+private:
+    ui::RowsView *m_view;
+    std::function<int()> m_probe;
+};
+
 QString alertText()
 {
     const auto open = ui::openDialogs();
@@ -357,6 +379,70 @@ private slots:
         view->repaint();
         QCOMPARE(s->bubbles()->layoutsMade(), again);
         QVERIFY(view->visualRect(view->model()->index(1, 0)).height() > 1000);
+    }
+
+    void manyMessagesShowAtOnceAndStayPut_data()
+    {
+        QTest::addColumn<int>("newWidth"); // 0: the window keeps its width
+        QTest::newRow("opened") << 0;
+        QTest::newRow("made narrower") << 640;
+        QTest::newRow("made wider") << 1300;
+    }
+    void manyMessagesShowAtOnceAndStayPut()
+    {
+        QFETCH(int, newWidth);
+        Fixture f(1000, 700);
+        f.core.signIn();
+        constexpr int kMessages = 1200;
+        auto textOf = [](int i) { return QStringLiteral("Nachricht %1 ").arg(i).repeated(1 + i % 23); };
+        json messages = json::array();
+        for (int i = 0; i < kMessages; ++i)
+            messages.push_back(message(QStringLiteral("Mia"), textOf(i), i % 3 == 0));
+        f.backend().on("GET", "tickets/7", FakeReply::success(ticketWith(messages)));
+        auto *s = new ProbeConversation(QStringLiteral("7"));
+        ui::RowsView *view = s->messageView();
+        AtFirstPaint first(view, [s] { return s->bubbles()->layoutsMade(); });
+        pushOnRoot(s);
+        auto *area = s->findChild<QScrollArea *>(QStringLiteral("probeMessages"));
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+
+        // The first screenful shows at once, the first message at the top;
+        // the others are measured later.
+        QTRY_VERIFY_WITH_TIMEOUT(first.value >= 0, testing::kWaitMs);
+        QVERIFY2(first.value < kMessages / 4, qPrintable(QString::number(first.value)));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(view->indexesInView().value(0).row(), 0);
+
+        // Scrolled into the middle: that message stays where it shows while
+        // the rest is measured, also across a width change.
+        bar->setValue(bar->maximum() / 2);
+        const int anchor = view->indexesInView().value(0).row();
+        auto shownAt = [&] { return view->mapTo(area->viewport(), view->visualRect(view->model()->index(anchor, 0)).topLeft()).y(); };
+        const int offset = shownAt();
+        if (newWidth > 0) {
+            const int before = s->bubbles()->layoutsMade();
+            f.resize(newWidth, 700);
+            AtFirstPaint again(view, [s, before] { return s->bubbles()->layoutsMade() - before; });
+            QTRY_VERIFY_WITH_TIMEOUT(again.value >= 0, testing::kWaitMs);
+            QVERIFY2(again.value < kMessages / 4, qPrintable(QString::number(again.value)));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(view->allRowsMeasured(), testing::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAt(), offset, testing::kWaitMs);
+
+        // Every message in its order, each row as tall as its bubble, one
+        // below the other.
+        QCOMPARE(s->messages()->rowCount(), kMessages);
+        int top = 0;
+        for (int row = 0; row < kMessages; ++row) {
+            const ConversationMessage &m = s->messages()->at(row);
+            QCOMPARE(m.text, textOf(row));
+            const QRect r = view->visualRect(view->model()->index(row, 0));
+            QCOMPARE(r.top(), top);
+            QCOMPARE(r.height(), s->bubbles()->bubbleRect(m, r, view).height() + 10);
+            top = r.bottom() + 1;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), top, testing::kWaitMs);
     }
 
     // --- the composer ------------------------------------------------------
