@@ -17,9 +17,11 @@
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -561,7 +563,8 @@ QUrl Tavrel::endpoint(const QString &path, const api::Form &query) const
 }
 
 namespace {
-// A step of a long reply's decoding: a few milliseconds, well within a frame.
+// A step of a long reply's decoding, between which the worker sees whether
+// the reply is still wanted.
 constexpr qint64 kReplyStepNs = 8'000'000;
 } // namespace
 
@@ -579,15 +582,40 @@ QCoro::Task<api::ApiReply> Tavrel::_send(api::HttpRequest request)
         co_return api::ApiReply{};
     if (response.body.size() < api::kSteppedReplyBytes)
         co_return api::decodeReply(response);
-    // A long reply (a file's content) is decoded a step per turn, so the
-    // window answers meanwhile; dropped when its owner goes away.
-    api::ReplyDecoder decoder(std::move(response));
-    while (!decoder.step(kReplyStepNs)) {
-        const bool goOn = co_await _nextTurn();
-        if (!goOn || (owned && !owner))
+    // A long reply (a file's content, a large account's list) is decoded on
+    // a worker thread, as reading it alone would hold the window; dropped
+    // when its owner goes away. The worker touches no Qt object but the
+    // reply's own data.
+    struct Decoding {
+        api::ApiReply reply;
+        std::atomic<bool> done{false};
+        std::atomic<bool> dropped{false};
+    };
+    auto decoding = std::make_shared<Decoding>();
+    const QPointer<Tavrel> self(this);
+    QThreadPool::globalInstance()->start([decoding, self, response = std::move(response)]() mutable {
+        api::ReplyDecoder decoder(std::move(response));
+        while (!decoder.step(kReplyStepNs))
+            if (decoding->dropped)
+                return;
+        decoding->reply = decoder.take();
+        decoding->done = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->m_replySteps.wakeAll();
+            },
+            Qt::QueuedConnection);
+    });
+    while (!decoding->done) {
+        const bool goOn = co_await m_replySteps.wait();
+        if (!goOn || (owned && !owner)) {
+            decoding->dropped = true;
             co_return api::ApiReply{};
+        }
     }
-    co_return decoder.take();
+    co_return std::move(decoding->reply);
 }
 
 QCoro::Task<bool> Tavrel::_nextTurn()

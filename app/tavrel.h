@@ -570,8 +570,9 @@ private:
     // Resumes in a later turn of the loop: true, or false when the
     // controller is going away.
     QCoro::Task<bool> _nextTurn();
-    // Long replies are decoded a step per turn of the loop; the steps wait
-    // here, and go on with a failure when the controller goes away.
+    // Long replies, decoded on a worker thread, and the turns of the loop
+    // are awaited here; they go on with a failure when the controller goes
+    // away.
     WaitList m_replySteps;
 
     QString m_baseUrl;

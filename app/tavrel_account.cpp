@@ -317,13 +317,14 @@ QCoro::Task<bool> Tavrel::changeAffiliateData(QString slug)
 
 QCoro::Task<std::optional<Json>> Tavrel::getTransactions()
 {
-    const std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("transactions"));
+    std::optional<Json> data = co_await _guardedRead(api::Verb::Get, QStringLiteral("transactions"));
     if (!data)
         co_return std::nullopt;
     const Json *list = member(*data, "transactions");
     if (!list || !list->is_array())
         co_return std::nullopt;
-    co_return *list;
+    // Moved out, not copied: a large account's list is long.
+    co_return std::move(*const_cast<Json *>(list));
 }
 
 QCoro::Task<std::optional<QString>> Tavrel::topUp(QString amount, QString method, bool withdrawalConsent)

@@ -34,10 +34,12 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
@@ -605,6 +607,67 @@ private slots:
         QVERIFY2(painted.contains(amount + QStringLiteral("€")), qPrintable(painted.join(QLatin1Char('|'))));
         for (const QString &text : painted)
             QVERIFY2(!text.contains(QStringLiteral("…")), qPrintable(text));
+    }
+
+    void manyTransactions_data()
+    {
+        QTest::addColumn<QString>("during"); // what happens while the list fills
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a reload") << "reload";
+        QTest::newRow("leaving") << "leave";
+    }
+    void manyTransactions()
+    {
+        QFETCH(QString, during);
+        Fixture f;
+        f.signInWithProfile();
+        auto listOf = [](int count, int from) {
+            json list = json::array();
+            for (int i = 0; i < count; ++i)
+                list.push_back({{"id", from + i}, {"invoice_number", "TV-" + std::to_string(from + i)},
+                                {"description", "Posten " + std::to_string(from + i)}, {"created_at", "2025-03-07"},
+                                {"amount", std::to_string(i % 50) + ".00"}, {"status", "paid"}, {"status_label", "Bezahlt"}});
+            return list;
+        };
+        constexpr int kRows = 3000;
+        f.backend().on("GET", "transactions", FakeReply::success({{"transactions", listOf(kRows, 1)}}));
+        pushBase();
+        QPointer<TransactionsScreen> screen = new TransactionsScreen;
+        // The first rows that show, and what happens right then.
+        int first = -1;
+        const QMetaObject::Connection shown = connect(screen->model(), &QAbstractItemModel::rowsInserted, screen, [&] {
+            if (first >= 0)
+                return;
+            first = screen->model()->rowCount();
+            if (during == QLatin1String("reload")) {
+                f.backend().off("GET", "transactions");
+                f.backend().on("GET", "transactions", FakeReply::success({{"transactions", listOf(700, 50000)}}));
+                QTimer::singleShot(0, screen, [screen] { screen->list()->scrollArea()->triggerRefresh(); });
+            } else if (during == QLatin1String("leave")) {
+                QTimer::singleShot(0, screen, [] { ui::Navigator::instance().back(); });
+            }
+        });
+        ui::Navigator::instance().pushScreen(screen);
+        QTRY_VERIFY(first >= 0);
+        // The first screenful, not the whole reply, in one turn.
+        QVERIFY2(first > 0 && first < kRows / 10, qPrintable(QString::number(first)));
+        if (during == QLatin1String("leave")) {
+            QTRY_VERIFY(!screen);
+            QCOMPARE(f.backend().count("GET", "transactions"), 1);
+            return;
+        }
+        const int count = during.isEmpty() ? kRows : 700;
+        const int from = during.isEmpty() ? 1 : 50000;
+        QTRY_VERIFY(!screen->list()->isRefreshing() && screen->model()->rowCount() == count);
+        Fixture::settle();
+        // Exactly the newest load's rows, in its order; nothing of an
+        // outdated one lands later.
+        QCOMPARE(screen->model()->rowCount(), count);
+        for (int row = 0; row < count; ++row)
+            QCOMPARE(screen->model()->at(row).title, QStringLiteral("Posten %1").arg(from + row));
+        QCOMPARE(screen->list()->state(), ui::ListView::State::List);
+        QCOMPARE(f.backend().count("GET", "transactions"), during.isEmpty() ? 1 : 2);
+        disconnect(shown);
     }
 
     void statusColours_data()

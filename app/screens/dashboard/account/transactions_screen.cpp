@@ -9,6 +9,7 @@
 #include "ui/money.h"
 #include "ui/plain_text.h"
 #include "ui/row_model.h"
+#include "ui/slices.h"
 #include "ui/text_width.h"
 
 #include <QAbstractItemDelegate>
@@ -209,10 +210,25 @@ QCoro::Task<void> TransactionsScreen::_load()
         m_list->setFailed(QStringLiteral("Rechnungen konnten nicht geladen werden."));
         co_return;
     }
+    // A long list becomes rows in slices: the first screenful shows at once
+    // (unless rows already show, which stay until all are in), a newer load
+    // or leaving ends the filling.
     QList<TransactionRow> rows;
+    rows.reserve(qsizetype(result->size()));
+    ui::Slices slices(this);
+    bool early = m_model->rowCount() == 0;
     int index = 0;
-    for (const Json &entry : *result)
+    for (const Json &entry : *result) {
         rows << TransactionRow::from(entry, index++);
+        const bool first = early && rows.size() == ui::Slices::kFirstRows;
+        if (first) {
+            early = false;
+            m_model->setRows(rows);
+            m_list->showRows();
+        }
+        if ((first || slices.due()) && (!co_await slices.next() || load != m_loads))
+            co_return;
+    }
     m_model->setRows(rows);
     m_list->showRows();
 }
