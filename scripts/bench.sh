@@ -26,7 +26,7 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=
 step "Compiling the client and the benchmarks (the first build takes a while)"
 cmake --build build-release -j"$JOBS" --target Tavrel App tavrel_demo_backend tavrel_bare_window tavrel_paint_probe \
   tavrel_list_bench tavrel_memory_bench tavrel_overhead_bench tavrel_terminal_bench tavrel_chart_bench tavrel_editor_bench \
-  tavrel_visit_bench \
+  tavrel_visit_bench tavrel_screen_bench \
   || fail compile "the build failed (the compiler's messages are above)"
 
 probe="$(find "$root/build-release" -name '*tavrel_paint_probe.so' | head -n 1)"
@@ -124,6 +124,7 @@ for run in $(seq "$RUNS"); do
   # list_bench prints "figure rows value"; make it "figure_rows value".
   in_home list "$bin/tavrel_list_bench"
   sed -i -E 's/^(list_[a-z_]+) ([0-9]+) /\1_\2 /' "$results"
+  in_home screens "$bin/tavrel_screen_bench"
   in_home net "$bin/tavrel_overhead_bench"
   in_home term "$bin/tavrel_terminal_bench"
   in_home chart "$bin/tavrel_chart_bench"
@@ -186,6 +187,16 @@ END {
   for (i = 1; i <= 5; i++)
     row("list: scroll frame, " sizes[i] " products", "list_scroll_frame_ms_" sizes[i], "ms", "list_scroll_frame_ms_10", "< 8 ms")
   row("list: RSS growth, 20,000 products", "list_rss_growth_mb_20000", "MB", "", "vs 10 products")
+  split("conversation 1000 250 conversation|transactions 10000 2500 transactions|users 10000 2500 staff users|files 5000 1250 files|dns 2000 500 DNS records", screens, "|")
+  for (i = 1; i <= 5; i++) {
+    split(screens[i], f, " ")
+    what = f[4]; for (j = 5; j in f; j++) what = what " " f[j]
+    for (k = 2; k <= 3; k++) {
+      row(what " " f[k] ": open to frame", "screens_open_ms_" f[1] "_" f[k], "ms", "", "≤ 150 ms")
+      row(what " " f[k] ": longest block", "screens_block_ms_" f[1] "_" f[k], "ms", "", "≤ 50 ms")
+    }
+  }
+  row("sign-in: longest block to settled dashboard", "screens_block_ms_signin_200", "ms", "", "≤ 50 ms")
   row("console: libvterm alone, same stream", "term_vterm_mb_s", "MB/s", "", "baseline")
   row("console: stream through the view", "term_view_mb_s", "MB/s", "term_vterm_mb_s", "≥ 0.5×")
   row("console: longest UI block while fed", "term_longest_block_ms", "ms", "", "≤ 16 ms")
