@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWidget>
+
+#include <utility>
 
 namespace ui {
 
@@ -17,6 +20,31 @@ public:
     using QNetworkCookieJar::QNetworkCookieJar;
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+};
+constexpr char kPainted[] = "_imageLoaderPainted";
+
+// Starts a load after the first paint of the widget it belongs to.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *widget, std::function<void()> start) : QObject(widget), m_start(std::move(start))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_start) {
+            watched->setProperty(kPainted, true);
+            // After the frame, not inside its paint.
+            QTimer::singleShot(0, watched, std::exchange(m_start, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_start;
 };
 } // namespace
 
@@ -52,11 +80,17 @@ void ImageLoader::load(const QString &url, QObject *context, std::function<void(
         done(image);
         return;
     }
+    // One request per address, whoever else asks meanwhile.
+    if (auto it = m_underWay.find(url); it != m_underWay.end()) {
+        it->append({ctx, std::move(done)});
+        return;
+    }
+    m_underWay.insert(url, {{ctx, std::move(done)}});
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = manager()->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, ctx, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
         QImage image;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -65,8 +99,28 @@ void ImageLoader::load(const QString &url, QObject *context, std::function<void(
             if (!image.isNull())
                 m_cache.insert(url, new QImage(image));
         }
-        if (ctx)
-            done(image);
+        // A waiter may ask again (a failed image, say): that is a new request.
+        const QList<Waiter> waiters = m_underWay.take(url);
+        for (const Waiter &waiter : waiters)
+            if (waiter.context)
+                waiter.done(image);
+    });
+}
+
+void ImageLoader::loadWhenPainted(const QString &url, QWidget *widget, std::function<void(const QImage &)> done)
+{
+    const QObjectList children = widget->children();
+    for (QObject *child : children)
+        if (auto *waiting = dynamic_cast<AfterFirstPaint *>(child))
+            delete waiting;
+    if (widget->property(kPainted).toBool() || m_cache.contains(url)) {
+        load(url, widget, std::move(done));
+        return;
+    }
+    QPointer<QWidget> w(widget);
+    new AfterFirstPaint(widget, [this, url, w, done] {
+        if (w)
+            load(url, w, done);
     });
 }
 

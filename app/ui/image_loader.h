@@ -2,6 +2,7 @@
 // Images from web addresses, loaded once; the last few stay at hand.
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QWidget;
 
 namespace ui {
 
@@ -20,12 +22,23 @@ public:
 
     // Calls done with the image, or a null image when the address is empty,
     // the request fails or the data is no image. Never calls done after
-    // context was destroyed. A cached image is handed over at once.
+    // context was destroyed. A cached image is handed over at once; views
+    // that ask for an address already under way share its one request.
     void load(const QString &url, QObject *context, std::function<void(const QImage &)> done);
+    // As load, for a widget that shows the image: a request starts only
+    // once the widget has been painted, so the window's first frame (and
+    // the network's set-up) does not wait for it. A later call for the same
+    // widget replaces one still waiting.
+    void loadWhenPainted(const QString &url, QWidget *widget, std::function<void(const QImage &)> done);
 
     void clearCache() { m_cache.clear(); }
 
 private:
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void(const QImage &)> done;
+    };
+
     ImageLoader();
     QNetworkAccessManager *manager();
 
@@ -33,6 +46,7 @@ private:
     // An avatar gets a new address with every profile load and the old one
     // is never asked for again: only the latest few images are kept.
     QCache<QString, QImage> m_cache{4};
+    QHash<QString, QList<Waiter>> m_underWay;
 };
 
 // The image cropped to fill a circle of the given diameter.

@@ -21,6 +21,7 @@
 #include "widget/tap_area.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QNetworkReply>
 #include <QScrollArea>
@@ -806,6 +807,29 @@ private slots:
         }
         if (window == QSize(420, 600))
             f.shoot(QStringLiteral("dashboard_420x600_%1").arg(products));
+    }
+
+    void theAvatarIsFetchedOnceForEveryViewOfIt()
+    {
+        Fixture f(1300);
+        QImage blue(48, 48, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        blue.save(&buffer, "PNG");
+        f.backend().on("GET", "/avatar.png", FakeReply::raw(png, "image/png"));
+        f.signInWithProfile({{"avatar_url", (f.backend().origin() + QStringLiteral("/avatar.png")).toStdString()}});
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        ProfileCardAvatar *card = main->dashboard()->header()->profileCard()->avatar();
+        QTRY_COMPARE(card->state(), ProfileCardAvatar::State::Image);
+        QTRY_VERIFY(main->dockedMenu()->avatar()->hasImage());
+        // The drawer's, once it shows, from the same load.
+        main->openDrawer();
+        QTRY_VERIFY(main->drawerMenu()->avatar()->hasImage());
+        Fixture::settle();
+        QCOMPARE(f.backend().count("GET", "/avatar.png"), 1);
     }
 
     void profileCardWithoutAvatarShowsTheWarning()

@@ -740,6 +740,8 @@ private slots:
         QTRY_VERIFY(avatar->hasImage());
         QTRY_VERIFY(again->hasImage());
         QVERIFY(backend.waitForRequests(2));
+        // Both views of the address share its one request.
+        QCOMPARE(backend.count("GET", "avatar.png"), 1);
         QTest::qWait(50); // the missing image never shows
         QVERIFY(!missing->hasImage());
         QVERIFY(!none->hasImage());

@@ -41,7 +41,7 @@ void ProfileCardAvatar::setUrl(const QString &url)
     }
     setState(State::Loading);
     QPointer<ProfileCardAvatar> self(this);
-    ui::ImageLoader::instance().load(url, this, [self, generation](const QImage &image) {
+    ui::ImageLoader::instance().loadWhenPainted(url, this, [self, generation](const QImage &image) {
         if (!self || generation != self->m_generation)
             return;
         self->m_image = image;

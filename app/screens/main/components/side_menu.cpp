@@ -77,7 +77,7 @@ void SideMenuAvatar::setUrl(const QString &url)
     if (url.isEmpty())
         return;
     QPointer<SideMenuAvatar> self(this);
-    ui::ImageLoader::instance().load(url, this, [self, generation](const QImage &image) {
+    ui::ImageLoader::instance().loadWhenPainted(url, this, [self, generation](const QImage &image) {
         if (!self || generation != self->m_generation)
             return;
         self->m_image = image;
