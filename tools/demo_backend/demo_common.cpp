@@ -64,6 +64,12 @@ void guardedPrefix(FakeBackend &backend, const QString &method, const QString &p
     backend.handlePrefix(method, prefix, guard(std::move(handler)));
 }
 
+bool largeAccount()
+{
+    static const bool large = qEnvironmentVariableIntValue("TAVREL_DEMO_LARGE") != 0;
+    return large;
+}
+
 std::mutex &stateMutex()
 {
     static std::mutex mutex;

@@ -41,6 +41,12 @@ void guardedHandle(testing::FakeBackend &backend, const QString &method, const Q
 // Every path starting with prefix (decoded, e.g. "tickets/").
 void guardedPrefix(testing::FakeBackend &backend, const QString &method, const QString &prefix, Handler handler);
 
+// A large account, to try the screens with many rows: TAVREL_DEMO_LARGE=1
+// gives the demo account 10,000 transactions, a ticket of 1,000 messages, a
+// folder of 5,000 files on its first game server and 2,000 DNS records on
+// its first domain, and the staff account 10,000 users on one page.
+bool largeAccount();
+
 // One lock for all changing demo state.
 std::mutex &stateMutex();
 

@@ -42,6 +42,18 @@ std::map<std::string, DomainState> &domains()
         record(web, "MX", "@", "10 mail.berger-webdesign.de");
         record(web, "TXT", "@", "v=spf1 mx -all");
         record(web, "A", "mail", "203.0.113.41");
+        if (demo::largeAccount()) {
+            static const char *types[] = {"A", "AAAA", "CNAME", "TXT", "MX"};
+            for (int i = 6; i < 2000; ++i) {
+                const std::string name = "host" + std::to_string(i);
+                const std::string value = i % 5 == 0 ? "203.0.113." + std::to_string(i % 250)
+                                        : i % 5 == 1 ? "2001:db8::" + std::to_string(i)
+                                        : i % 5 == 2 ? "berger-webdesign.de"
+                                        : i % 5 == 3 ? "v=spf1 include:" + name + ".example -all"
+                                                     : "10 mail" + std::to_string(i) + ".berger-webdesign.de";
+                web.records.push_back({{"id", web.nextRecord++}, {"type", types[i % 5]}, {"name", name}, {"value", value}});
+            }
+        }
         web.nameservers = json::array({"ns1.tavrel.example", "ns2.tavrel.example"});
         DomainState &own = m["3002"];
         record(own, "A", "@", "203.0.113.50");

@@ -158,6 +158,17 @@ void seed(Server &server, int allocationBase)
     text("/logs/latest.log", "[12:00:01] [Server thread/INFO]: Starting minecraft server\n"
                              "[12:00:04] [Server thread/INFO]: Done (3.2s)! For help, type \"help\"\n");
     server.files[QStringLiteral("/welt-backup.zip")] = {false, QByteArray("PK\x03\x04\x0a\x00\x00\x00", 8), 1262000};
+    if (demo::largeAccount()) {
+        // A folder of 5,000 entries.
+        dir("/viele-dateien");
+        for (int i = 0; i < 5000; ++i) {
+            const QString name = QStringLiteral("/viele-dateien/%1-%2%3")
+                                     .arg(i < 500 ? QStringLiteral("ordner") : QStringLiteral("chunk"))
+                                     .arg(i, 4, 10, QLatin1Char('0'))
+                                     .arg(i < 500 ? QString() : (i % 9 == 0 ? QStringLiteral(".zip") : QStringLiteral(".dat")));
+            server.files[name] = {i < 500, {}, i < 500 ? 0 : 1000 + i * 37};
+        }
+    }
 
     server.backups = json::array({
         {{"uuid", "b7d1c3a0-1f2e-4c5d-9a8b-1234567890ab"}, {"name", "Vor dem Update"},

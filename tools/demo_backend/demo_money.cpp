@@ -94,11 +94,11 @@ void ensureSeeded()
         {"GameServer #2002 – Verlängerung 30 Tage", "Rechnung", "-6.00", "canceled", "Storniert"},
         {"Rückerstattung RootServer #1002", "Erstattung", "7.99", "refunded", "Erstattet"},
     };
-    const int count = 48;
+    const int count = demo::largeAccount() ? 10000 : 48;
     for (int i = 0; i < count; ++i) {
         const Seed &seed = seeds[i % (sizeof seeds / sizeof seeds[0])];
         // Roughly a week apart, going back from the beginning of December 2026.
-        const int dayOfYear = 335 - i * 7;
+        const int dayOfYear = 335 - (i % 48) * 7;
         static const int monthStarts[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
         int month = 11;
         const int day0 = dayOfYear < 1 ? dayOfYear + 365 : dayOfYear;
@@ -109,7 +109,8 @@ void ensureSeeded()
         char created[32];
         std::snprintf(created, sizeof created, "%04d-%02d-%02dT%02d:%02d:00Z", year, month + 1, day, 8 + i % 10,
                       (i * 13) % 60);
-        json entry = {{"id", 900 - i}, {"invoice_number", "TV-" + std::to_string(year) + "-" + std::to_string(4800 - i)}};
+        json entry = {{"id", count + 852 - i},
+                      {"invoice_number", "TV-" + std::to_string(year) + "-" + std::to_string(count + 4752 - i)}};
         if (seed.description)
             entry["description"] = seed.description;
         entry["type_label"] = seed.typeLabel;

@@ -71,7 +71,8 @@ const std::vector<User> &users()
         };
         static const char *first[] = {"Emma", "Leon", "Sofia", "Noah", "Lina", "Elias", "Marie", "Finn", "Clara", "Ben"};
         static const char *last[] = {"Wagner", "Becker", "Hoffmann", "Schulz", "Koch", "Richter", "Klein", "Wolf"};
-        for (int i = 0; i < 40; ++i) {
+        const int more = demo::largeAccount() ? 10000 - 5 : 40;
+        for (int i = 0; i < more; ++i) {
             const std::string f = first[i % 10], l = last[i % 8];
             std::string mail = f + "." + l + std::to_string(i) + "@example.org";
             for (char &c : mail)
@@ -308,7 +309,8 @@ void installStaff(FakeBackend &backend)
     guardedHandle(backend, QStringLiteral("GET"), QStringLiteral("admin/users"), [](const RecordedRequest &request) {
         if (!demo::staffAuthorised(request))
             return forbidden();
-        constexpr int perPage = 15;
+        // The large account's users all come on one page.
+        const int perPage = demo::largeAccount() ? 10000 : 15;
         const int count = int(users().size());
         const int lastPage = (count + perPage - 1) / perPage;
         const int page = qBound(1, request.queryValue(QStringLiteral("page")).toInt(), lastPage);

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,18 @@ State build()
         "2026-11-20 16:00:00");
     say(s, *t, kSupport, "Unter Einstellungen > Benutzer & Gruppen. Markup wie <i>das hier</i> bleibt Text.",
         "2026-11-20 16:30:00");
+    if (demo::largeAccount()) {
+        // A long conversation: short and long messages by turns.
+        t = &add(1049, "Lange Unterhaltung zum Umzug aller Dienste", "open", "technical", "normal", "");
+        for (int i = 0; i < 1000; ++i) {
+            std::string text = "Nachricht " + std::to_string(i + 1) + ":";
+            for (int w = 0; w < (i % 7 == 0 ? 90 : 4 + i % 15); ++w)
+                text += (w % 23 == 22) ? "\nweiter geht es" : " umziehen";
+            char at[32];
+            std::snprintf(at, sizeof at, "2026-12-%02d %02d:%02d:00", 1 + i / 96, (i / 4) % 24, (i * 15) % 60);
+            say(s, *t, i % 2 ? kSupport : kCustomer, text, at);
+        }
+    }
     return s;
 }
 
