@@ -103,10 +103,51 @@ struct TerminalEmulator::Callbacks {
     static TerminalLine convert(const VTermScreen *screen, int cols, const VTermScreenCell *cells);
 };
 
+namespace {
+// The cell's colours and attributes as libvterm keeps them: cells that agree
+// here agree in their TerminalAttr, which is worked out once per run.
+bool sameLook(const VTermScreenCell &a, const VTermScreenCell &b)
+{
+    return std::memcmp(&a.fg, &b.fg, sizeof a.fg) == 0 && std::memcmp(&a.bg, &b.bg, sizeof a.bg) == 0
+        && a.attrs.bold == b.attrs.bold && a.attrs.underline == b.attrs.underline && a.attrs.italic == b.attrs.italic
+        && a.attrs.reverse == b.attrs.reverse && a.attrs.strike == b.attrs.strike;
+}
+
+TerminalAttr attrOf(const VTermScreen *screen, const VTermScreenCell &c)
+{
+    TerminalAttr attr;
+    attr.flags = 0;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg))
+        attr.flags |= TerminalAttr::DefaultFg;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
+        attr.flags |= TerminalAttr::DefaultBg;
+    attr.fg = rgbOf(screen, c.fg);
+    attr.bg = rgbOf(screen, c.bg);
+    if (c.attrs.bold)
+        attr.flags |= TerminalAttr::Bold;
+    if (c.attrs.underline)
+        attr.flags |= TerminalAttr::Underline;
+    if (c.attrs.italic)
+        attr.flags |= TerminalAttr::Italic;
+    if (c.attrs.reverse)
+        attr.flags |= TerminalAttr::Reverse;
+    if (c.attrs.strike)
+        attr.flags |= TerminalAttr::Strike;
+    return attr;
+}
+} // namespace
+
 TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int cols, const VTermScreenCell *cells)
 {
-    TerminalLine out;
-    out.text.reserve(cols);
+    // Built in buffers kept from row to row, then copied out at their size:
+    // one allocation each, no shrinking afterwards.
+    static thread_local QString text;
+    static thread_local std::vector<TerminalRun> runs;
+    text.resize(0);
+    runs.clear();
+    text.reserve(2 * cols);
+    const VTermScreenCell *look = nullptr; // the cell the last run's attr was worked out from
+    TerminalAttr attr;
     int col = 0;
     while (col < cols) {
         VTermScreenCell c = cells[col];
@@ -117,26 +158,11 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
             c.width = 1;
         }
         const int width = (c.width == 2 && col + 1 < cols) ? 2 : 1;
-        TerminalAttr attr;
-        attr.flags = 0;
-        VTermColor fg = c.fg;
-        VTermColor bg = c.bg;
-        if (VTERM_COLOR_IS_DEFAULT_FG(&fg))
-            attr.flags |= TerminalAttr::DefaultFg;
-        if (VTERM_COLOR_IS_DEFAULT_BG(&bg))
-            attr.flags |= TerminalAttr::DefaultBg;
-        attr.fg = rgbOf(screen, fg);
-        attr.bg = rgbOf(screen, bg);
-        if (c.attrs.bold)
-            attr.flags |= TerminalAttr::Bold;
-        if (c.attrs.underline)
-            attr.flags |= TerminalAttr::Underline;
-        if (c.attrs.italic)
-            attr.flags |= TerminalAttr::Italic;
-        if (c.attrs.reverse)
-            attr.flags |= TerminalAttr::Reverse;
-        if (c.attrs.strike)
-            attr.flags |= TerminalAttr::Strike;
+        const bool sameAttr = look && sameLook(*look, c);
+        if (!sameAttr) {
+            attr = attrOf(screen, c);
+            look = &cells[col];
+        }
 
         // The readers find a cell's end by the first character that does not
         // combine (isCombining). libvterm combines by a table of its own, so a
@@ -145,46 +171,58 @@ TerminalLine TerminalEmulator::Callbacks::convert(const VTermScreen *screen, int
         // base), and following characters they would take for a base (zero
         // width format characters, nothing visible) are left out. A restored
         // cell holds at most kCellChars characters, so no more are kept.
-        const int textStart = int(out.text.size());
-        const bool markFirst = c.chars[0] != 0 && isCombining(c.chars[0]);
-        if (c.chars[0] == 0) {
-            out.text += QLatin1Char(' ');
+        const int textStart = int(text.size());
+        const uint32_t first = c.chars[0];
+        bool markFirst = false;
+        if (first == 0) {
+            text += QLatin1Char(' ');
+        } else if (first < 0x300 && c.chars[1] == 0) {
+            // Latin text: no mark, nothing combined.
+            text += QChar(char16_t(first));
         } else {
-            appendPoint(out.text, c.chars[0]);
+            markFirst = isCombining(first);
+            appendPoint(text, first);
             for (int i = 1; i < kCellChars && c.chars[i]; ++i) {
                 if (isCombining(c.chars[i]))
-                    appendPoint(out.text, c.chars[i]);
+                    appendPoint(text, c.chars[i]);
             }
         }
-        const int textLength = int(out.text.size()) - textStart;
+        const int textLength = int(text.size()) - textStart;
         const bool wide = width == 2;
-        if (!out.runs.empty() && !markFirst && out.runs.back().attr == attr && out.runs.back().wide == wide) {
-            TerminalRun &run = out.runs.back();
+        if (!runs.empty() && !markFirst && sameAttr && runs.back().wide == wide) {
+            TerminalRun &run = runs.back();
+            run.cells += quint16(width);
+            run.textLength += quint16(textLength);
+        } else if (!runs.empty() && !markFirst && runs.back().attr == attr && runs.back().wide == wide) {
+            // Another look in libvterm's terms, the same once worked out.
+            TerminalRun &run = runs.back();
             run.cells += quint16(width);
             run.textLength += quint16(textLength);
         } else {
-            out.runs.push_back(TerminalRun{quint16(col), quint16(width), quint16(textStart), quint16(textLength), wide, attr});
+            runs.push_back(TerminalRun{quint16(col), quint16(width), quint16(textStart), quint16(textLength), wide, attr});
         }
         col += width;
     }
     // Trailing blanks that show nothing are not kept.
-    while (!out.runs.empty()) {
-        TerminalRun &run = out.runs.back();
+    qsizetype textEnd = text.size();
+    while (!runs.empty()) {
+        TerminalRun &run = runs.back();
         const bool invisible = !run.wide && run.attr.has(TerminalAttr::DefaultBg)
             && !(run.attr.flags & (TerminalAttr::Reverse | TerminalAttr::Underline | TerminalAttr::Strike));
         if (!invisible)
             break;
-        while (run.textLength > 0 && out.text.at(run.textStart + run.textLength - 1) == QLatin1Char(' ')) {
+        while (run.textLength > 0 && text.at(run.textStart + run.textLength - 1) == QLatin1Char(' ')) {
             --run.textLength;
             --run.cells;
         }
-        out.text.truncate(run.textStart + run.textLength);
+        textEnd = run.textStart + run.textLength;
         if (run.cells > 0)
             break;
-        out.runs.pop_back();
+        runs.pop_back();
     }
-    out.text.squeeze();
-    out.runs.shrink_to_fit();
+    TerminalLine out;
+    out.text = QString(text.constData(), textEnd);
+    out.runs.assign(runs.cbegin(), runs.cend());
     return out;
 }
 
@@ -588,17 +626,44 @@ bool TerminalEmulator::feedSafe(QByteArrayView bytes)
     return true;
 }
 
-// Runs of text go to libvterm on their own: a row they leave for the next
-// wrapped there (text has no line feeds). Escapes and controls between them
-// go as they come; only where libvterm's parser stands is followed here.
+namespace {
+// The length of a whole colour sequence (CSI ... m) at p, else 0: it moves
+// no cursor and pushes no row, so it may go along with the text around it.
+qsizetype colourSequenceAt(const char *p, const char *end)
+{
+    if (end - p < 3 || p[0] != '\x1b' || p[1] != '[')
+        return 0;
+    for (const char *q = p + 2; q < end; ++q) {
+        const uchar u = uchar(*q);
+        if (u == 'm')
+            return q + 1 - p;
+        if (u < 0x30 || u >= 0x40)
+            return 0;
+    }
+    return 0;
+}
+} // namespace
+
+// Runs of text go to libvterm on their own, with the colour changes within
+// them: a row they leave for the next wrapped there (text has no line feeds).
+// Other escapes and controls between them go as they come; only where
+// libvterm's parser stands is followed here.
 void TerminalEmulator::feed(const char *bytes, qsizetype length)
 {
     qsizetype at = 0;
     while (at < length) {
         const qsizetype start = at;
         if (m_feedControl == Control::None && uchar(bytes[at]) >= 0x20 && bytes[at] != 0x7F) {
-            while (at < length && uchar(bytes[at]) >= 0x20 && bytes[at] != 0x7F)
-                ++at;
+            while (at < length) {
+                if (uchar(bytes[at]) >= 0x20 && bytes[at] != 0x7F) {
+                    ++at;
+                    continue;
+                }
+                const qsizetype colour = colourSequenceAt(bytes + at, bytes + length);
+                if (colour == 0)
+                    break;
+                at += colour;
+            }
             VTermPos before;
             vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &before);
             m_inText = true;
