@@ -30,8 +30,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <atomic>
@@ -450,6 +452,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/users"), pageLoads + 1, testing::kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(s->model()->rowCount(), 3, testing::kWaitMs);
         QCOMPARE(f.backend().count("GET", "admin/users/search"), 1);
+    }
+
+    void aLongPageFillsInSlices_data()
+    {
+        QTest::addColumn<QString>("during"); // what happens while the list fills
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a search") << "search";
+        QTest::newRow("leaving") << "leave";
+    }
+    void aLongPageFillsInSlices()
+    {
+        QFETCH(QString, during);
+        Fixture f;
+        f.core.signIn();
+        constexpr int kUsers = 3000;
+        f.backend().handle("GET", "admin/users", [](const RecordedRequest &r) { return usersPage(r, 1, kUsers); });
+        f.backend().on("GET", "admin/users/search", FakeReply::success(json::array({user(1, "Anna", "Muster")})));
+        QPointer<AdminUsersScreen> s = new AdminUsersScreen;
+        // The first rows that show, and what happens right then.
+        int first = -1;
+        connect(s->model(), &QAbstractItemModel::rowsInserted, s, [&] {
+            if (first >= 0)
+                return;
+            first = s->model()->rowCount();
+            if (during == QLatin1String("search"))
+                QTimer::singleShot(0, s, [s] { s->searchField()->setText(QStringLiteral("Anna")); });
+            else if (during == QLatin1String("leave"))
+                QTimer::singleShot(0, s, [] { ui::Navigator::instance().back(); });
+        });
+        pushOnRoot(s.data());
+        QTRY_VERIFY_WITH_TIMEOUT(first >= 0, testing::kWaitMs);
+        // The first screenful, not the whole page, in one turn.
+        QVERIFY2(first > 0 && first < kUsers / 10, qPrintable(QString::number(first)));
+        if (during == QLatin1String("leave")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!s, testing::kWaitMs);
+            return;
+        }
+        const int count = during.isEmpty() ? kUsers : 1;
+        QTRY_VERIFY_WITH_TIMEOUT(s->listView()->state() == ui::ListView::State::List && s->model()->rowCount() == count,
+                                 testing::kWaitMs);
+        Fixture::settle();
+        // Exactly the newest load's rows, in their order: nothing of the
+        // page it replaced lands later, and no second page is asked for.
+        QCOMPARE(s->model()->rowCount(), count);
+        if (during.isEmpty()) {
+            for (int row = 0; row < count; ++row)
+                QCOMPARE(s->model()->at(row).name, QStringLiteral("Vor %1").arg(100 + row));
+        } else {
+            QCOMPARE(s->model()->at(0).name, QStringLiteral("Anna Muster"));
+        }
+        QCOMPARE(pagesAsked(f), QList<int>({1}));
     }
 
     void slowPageOneIsDroppedForTheSearch()

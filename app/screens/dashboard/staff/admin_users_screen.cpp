@@ -14,6 +14,7 @@
 #include "ui/overlays.h"
 #include "ui/plain_text.h"
 #include "ui/row_model.h"
+#include "ui/slices.h"
 #include "ui/spinner.h"
 #include "ui/unsaved_input.h"
 
@@ -127,26 +128,32 @@ private:
     const ui::RowModel<AdminUserItem> *m_model;
 };
 
+// One entry of a list; none for an entry that is no user.
+std::optional<AdminUserItem> userOf(const api::Json &u)
+{
+    if (!u.is_object())
+        return std::nullopt;
+    AdminUserItem item;
+    item.id = api::textOf(u, "id");
+    item.email = api::textOf(u, "email");
+    item.name = (api::textOf(u, "firstname") + QLatin1Char(' ') + api::textOf(u, "lastname")).trimmed();
+    if (item.name.isEmpty())
+        item.name = item.email;
+    item.company = api::optionalTextOf(u, "company_name"); // null is no company
+    const auto banned = u.find("banned_at");
+    item.banned = banned != u.end() && !banned->is_null();
+    return item;
+}
+
 std::optional<QList<AdminUserItem>> usersOf(const api::Json &list)
 {
     if (!list.is_array())
         return std::nullopt;
     QList<AdminUserItem> out;
     out.reserve(qsizetype(list.size()));
-    for (const api::Json &u : list) {
-        if (!u.is_object())
-            continue;
-        AdminUserItem item;
-        item.id = api::textOf(u, "id");
-        item.email = api::textOf(u, "email");
-        item.name = (api::textOf(u, "firstname") + QLatin1Char(' ') + api::textOf(u, "lastname")).trimmed();
-        if (item.name.isEmpty())
-            item.name = item.email;
-        item.company = api::optionalTextOf(u, "company_name"); // null is no company
-        const auto banned = u.find("banned_at");
-        item.banned = banned != u.end() && !banned->is_null();
-        out.append(item);
-    }
+    for (const api::Json &u : list)
+        if (std::optional<AdminUserItem> item = userOf(u))
+            out.append(*item);
     return out;
 }
 
@@ -281,6 +288,7 @@ QCoro::Task<void> AdminUsersScreen::_loadUsers(int page)
 {
     QPointer<AdminUsersScreen> self(this);
     const quint64 seq = ++_requestSeq;
+    m_filling = false;
     if (page == 1) {
         _loading = true;
         _error = false;
@@ -299,12 +307,33 @@ QCoro::Task<void> AdminUsersScreen::_loadUsers(int page)
         co_return;
     }
     const auto list = result->find("users");
-    std::optional<QList<AdminUserItem>> users =
-        list == result->end() ? std::optional<QList<AdminUserItem>>(QList<AdminUserItem>()) : usersOf(*list);
-    if (!users) {
+    if (list != result->end() && !list->is_array()) {
         _handleLoadFailure(page);
         co_return;
     }
+    // A long page becomes rows in slices; the first screenful of a first
+    // page shows at once. A newer load or leaving ends the filling.
+    std::optional<QList<AdminUserItem>> users(std::in_place);
+    if (list != result->end()) {
+        users->reserve(qsizetype(list->size()));
+        ui::Slices slices(this);
+        bool early = page == 1 && m_model->rowCount() == 0;
+        for (const api::Json &u : *list) {
+            if (std::optional<AdminUserItem> item = userOf(u))
+                users->append(*item);
+            const bool first = early && users->size() == ui::Slices::kFirstRows;
+            if (first) {
+                early = false;
+                _users = *users;
+                _loading = false;
+                m_filling = true;
+                render();
+            }
+            if ((first || slices.due()) && (!co_await slices.next() || !isOpen() || seq != _requestSeq))
+                co_return;
+        }
+    }
+    m_filling = false;
     const int current = pageNumber(*result, "current_page", page);
     const int last = pageNumber(*result, "last_page", current);
     if (page == 1)
@@ -340,6 +369,7 @@ QCoro::Task<void> AdminUsersScreen::_search(QString query)
 {
     QPointer<AdminUsersScreen> self(this);
     const quint64 seq = ++_requestSeq;
+    m_filling = false;
     _loading = true;
     _error = false;
     render();
@@ -373,7 +403,7 @@ void AdminUsersScreen::_onScroll()
 {
     if (!isOpen() || m_list->state() != ui::ListView::State::List)
         return;
-    if (_isSearching() || _loading || _loadingMore || _currentPage >= _lastPage)
+    if (_isSearching() || _loading || _loadingMore || m_filling || _currentPage >= _lastPage)
         return;
     const QScrollBar *bar = m_list->scrollArea()->verticalScrollBar();
     if (bar->value() >= bar->maximum() - kNearEnd)

@@ -60,6 +60,7 @@ private:
     QTimer *_debounce;
     QString m_pendingQuery;
     bool m_holdAfterFailure = false;
+    bool m_filling = false; // a page's rows are still coming in
     int _currentPage = 1;
     int _lastPage = 1;
     quint64 _requestSeq = 0;
