@@ -1327,7 +1327,7 @@ void ListView::setDelegate(QAbstractItemDelegate *delegate)
     m_rows->setDelegate(delegate);
 }
 
-void ListView::showRows()
+int ListView::showRows()
 {
     // What shows now is newer than any load still under way (a write's
     // reply can bring the rows): that load's reply must not replace it.
@@ -1336,6 +1336,7 @@ void ListView::showRows()
     m_following = true;
     m_area->setRefreshing(false);
     followModel();
+    return m_load;
 }
 
 void ListView::followModel()

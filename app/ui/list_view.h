@@ -259,8 +259,10 @@ public:
     // model without rows shows the empty message given with setEmptyMessage.
     // A load started before is no longer the newest (isLatestLoad).
     // From then on the list follows the model: empty when its last row goes,
-    // the list again when rows come.
-    void showRows();
+    // the list again when rows come. Returns the number that is now the
+    // newest load's: a load that shows its first rows and goes on filling
+    // takes it, so that a later load still supersedes it.
+    int showRows();
     void setEmptyMessage(const QString &message) { m_emptyMessage = message; }
     // Where the empty message shows: this far below the top of the list
     // (its icon first, the text below); -1 (the default) in the middle. A

@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -261,6 +262,66 @@ private slots:
         QCOMPARE(lastTo(f, "GET", "files").rawQuery, rawQuery);
         QCOMPARE(lastTo(f, "GET", "files").header("Authorization"), QStringLiteral("Bearer test-token"));
         QCOMPARE(screen->titleBar()->findChild<QLabel *>("appBarTitle")->text(), title);
+    }
+
+    void filesLongListingFillsInSlices_data()
+    {
+        QTest::addColumn<QString>("during"); // what happens while the list fills
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a reload") << "reload";
+        QTest::newRow("leaving") << "leave";
+    }
+    void filesLongListingFillsInSlices()
+    {
+        QFETCH(QString, during);
+        Fixture f;
+        prepare(f);
+        auto listing = [](int count, const char *prefix) {
+            json files = json::array();
+            for (int i = 0; i < count; ++i)
+                files.push_back(fileEntry((prefix + std::to_string(i)).c_str(), i % 10 == 0, i % 1000));
+            return files;
+        };
+        constexpr int kFiles = 2500;
+        f.backend().on("GET", kBase + "files", FakeReply::success({{"files", listing(kFiles, "datei-")}}));
+        QPointer<GameServerFilesScreen> screen = new GameServerFilesScreen;
+        // The first rows that show, and what happens right then.
+        int first = -1;
+        connect(screen->list()->cards(), &QAbstractItemModel::rowsInserted, screen, [&] {
+            if (first >= 0)
+                return;
+            first = screen->list()->cards()->rowCount();
+            if (during == QLatin1String("reload")) {
+                f.backend().off("GET", kBase + "files");
+                f.backend().on("GET", kBase + "files", FakeReply::success({{"files", listing(300, "neu-")}}));
+                QTimer::singleShot(0, screen, [screen] { screen->list()->scrollArea()->triggerRefresh(); });
+            } else if (during == QLatin1String("leave")) {
+                QTimer::singleShot(0, screen, [] { ui::Navigator::instance().back(); });
+            }
+        });
+        open<GameServerFilesScreen>(screen);
+        WAIT_VERIFY(first >= 0);
+        // The first screenful, not the whole listing, in one turn.
+        QVERIFY2(first > 0 && first < kFiles / 10, qPrintable(QString::number(first)));
+        if (during == QLatin1String("leave")) {
+            WAIT_VERIFY(!screen);
+            return;
+        }
+        const int count = during.isEmpty() ? kFiles : 300;
+        const char *prefix = during.isEmpty() ? "datei-" : "neu-";
+        WAIT_VERIFY(!screen->list()->isRefreshing() && screen->list()->cards()->rowCount() == count);
+        Fixture::settle();
+        // Exactly the newest load's entries, in their order, each with its
+        // kind and size; nothing of an outdated load lands later.
+        const QStringList shown = titles(screen->list());
+        QCOMPARE(shown.size(), count);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(shown.at(i), QString::fromLatin1(prefix) + QString::number(i));
+            const Card *c = card(screen->list(), shown.at(i));
+            QCOMPARE(c->icon, i % 10 == 0 ? QStringLiteral("folder") : QStringLiteral("insert_drive_file"));
+            QCOMPARE(c->subtitle, i % 10 == 0 ? QString() : QStringLiteral("%1 B").arg(i % 1000));
+        }
+        QCOMPARE(f.backend().count("GET", kBase + "files"), during.isEmpty() ? 1 : 2);
     }
 
     void filesSizesAndKinds()

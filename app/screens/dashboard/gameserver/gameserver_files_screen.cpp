@@ -12,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "ui/popup_menu.h"
+#include "ui/slices.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -228,7 +229,7 @@ QCoro::Task<void> GameServerFilesScreen::_load()
 {
     QPointer<GameServerFilesScreen> self(this);
     m_selection.clear();
-    const int load = m_list->setLoading();
+    int load = m_list->setLoading();
     rebuild();
     QPointer<Tavrel> t(::tavrel);
     std::optional<nlohmann::ordered_json> reply;
@@ -236,15 +237,21 @@ QCoro::Task<void> GameServerFilesScreen::_load()
         reply = co_await t->getGameServerFiles(t->productId.value(), path);
     if (!self || !m_list->isLatestLoad(load))
         co_return;
-    m_entries.clear();
+    QList<Entry> entries;
     if (reply && reply->is_array()) {
+        // A long listing becomes rows in slices; the first screenful shows at
+        // once (what shows meanwhile stays until all are in). A newer load or
+        // leaving ends the filling.
+        entries.reserve(qsizetype(reply->size()));
         QSet<QString> keys;
+        ui::Slices slices(this);
+        bool early = m_list->cards()->rowCount() == 0;
         for (const auto &element : *reply) {
             Entry e;
             e.name = gameserver_tools::textFormOf(gameserver_tools::plainField(element, "name"));
             // The name, unless an entry before has it: then also the position.
             e.key = e.name;
-            for (int n = int(m_entries.size()); keys.contains(e.key); ++n)
+            for (int n = int(entries.size()); keys.contains(e.key); ++n)
                 e.key = e.name + QLatin1Char('\0') + QString::number(n);
             keys.insert(e.key);
             const auto *isDirectory = gameserver_tools::plainField(element, "is_directory");
@@ -254,9 +261,19 @@ QCoro::Task<void> GameServerFilesScreen::_load()
             else if (isFile)
                 e.directory = !(isFile->is_boolean() && isFile->get<bool>());
             e.size = _formatSize(gameserver_tools::plainField(element, "size"));
-            m_entries << e;
+            entries << e;
+            const bool first = early && entries.size() == ui::Slices::kFirstRows;
+            if (first) {
+                early = false;
+                m_entries = entries;
+                rebuild();
+                load = m_list->showRows();
+            }
+            if ((first || slices.due()) && (!co_await slices.next() || !m_list->isLatestLoad(load)))
+                co_return;
         }
     }
+    m_entries = std::move(entries);
     m_selection.clear();
     rebuild();
     if (!reply)
