@@ -64,7 +64,7 @@ bool succeeded(const std::optional<T> &result)
 // What a write came to.
 template<typename R>
 struct Written {
-    R result{};        // the call's result; false or none also when it was not made
+    R result{};        // the call's result, also when the owner has gone; false or none when it was not made
     bool open = false; // the owner lives and is still open: it may be touched
     // Succeeded, and the owner may go on.
     bool ok() const { return open && succeeded(result); }
@@ -128,14 +128,13 @@ QCoro::Task<Written<ResultOf<Call>>> runWrite(WriteState<Call> *raw)
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return written;
-    ResultOf<Call> result = co_await state->call(*t);
+    written.result = co_await state->call(*t);
     written.open = state->owner.isOpen();
     if (!written.open)
         co_return written;
     state->busy.release();
-    if (!succeeded(result))
+    if (!succeeded(written.result))
         state->owner.showError(errorOf(t, state->text), state->fallback);
-    written.result = std::move(result);
     co_return written;
 }
 
