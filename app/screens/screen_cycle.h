@@ -94,6 +94,8 @@ private:
 // The busy state of a form that is no page (on now, off when it ends while
 // the form lives).
 ui::Page::BusyScope busy(QWidget *form, std::function<void(bool)> apply);
+// A write that shows no busy state (and locks no pressed control).
+ui::Page::BusyScope noBusy();
 
 // Alive from the page's making until it has been open and left.
 QPointer<QObject> lifetimeOf(ui::Page *page);
