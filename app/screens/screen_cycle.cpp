@@ -39,6 +39,11 @@ ui::Page::BusyScope busy(QWidget *form, std::function<void(bool)> apply)
     return ui::Page::BusyScope(form, std::move(apply));
 }
 
+ui::Page::BusyScope noBusy()
+{
+    return ui::Page::BusyScope(nullptr, {});
+}
+
 std::optional<QString> errorOf(const Tavrel *t, ErrorText text)
 {
     if (!t)

@@ -64,7 +64,7 @@ bool succeeded(const std::optional<T> &result)
 // What a write came to.
 template<typename R>
 struct Written {
-    R result{};        // the call's result; false or none also when it was not made
+    R result{};        // the call's result, also when the owner has gone; false or none when it was not made
     bool open = false; // the owner lives and is still open: it may be touched
     // Succeeded, and the owner may go on.
     bool ok() const { return open && succeeded(result); }
@@ -94,6 +94,8 @@ private:
 // The busy state of a form that is no page (on now, off when it ends while
 // the form lives).
 ui::Page::BusyScope busy(QWidget *form, std::function<void(bool)> apply);
+// A write that shows no busy state (and locks no pressed control).
+ui::Page::BusyScope noBusy();
 
 // Alive from the page's making until it has been open and left.
 QPointer<QObject> lifetimeOf(ui::Page *page);
@@ -128,14 +130,13 @@ QCoro::Task<Written<ResultOf<Call>>> runWrite(WriteState<Call> *raw)
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return written;
-    ResultOf<Call> result = co_await state->call(*t);
+    written.result = co_await state->call(*t);
     written.open = state->owner.isOpen();
     if (!written.open)
         co_return written;
     state->busy.release();
-    if (!succeeded(result))
+    if (!succeeded(written.result))
         state->owner.showError(errorOf(t, state->text), state->fallback);
-    written.result = std::move(result);
     co_return written;
 }
 

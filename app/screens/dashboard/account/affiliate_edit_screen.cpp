@@ -1,6 +1,7 @@
 #include "screens/dashboard/account/affiliate_edit_screen.h"
 
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "ui/input_field.h"
 #include "ui/navigator.h"
@@ -56,22 +57,18 @@ bool AffiliateEditScreen::hasUnsavedInput() const
 
 QCoro::Task<void> AffiliateEditScreen::_save()
 {
-    QPointer<AffiliateEditScreen> self(this);
     const QString slug = m_id->text(); // as typed, spaces and all
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t)
-        ok = co_await t->changeAffiliateData(slug);
-    if (!self)
+    const screens::Owner owner(this);
+    auto savedTask = screens::write(
+        owner, screens::noBusy(), [slug](Tavrel &t) { return t.changeAffiliateData(slug); },
+        QStringLiteral("Affiliate Daten konnten nicht gespeichert werden"));
+    const auto saved = co_await savedTask;
+    if (!saved.ok())
         co_return;
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Affiliate Daten konnten nicht gespeichert werden"));
-        co_return;
-    }
-    if (t)
-        co_await t->getAffiliateData(); // a failed reload changes nothing here
+    if (tavrel)
+        co_await tavrel->getAffiliateData(); // a failed reload changes nothing here
     // Leaves only itself: the user may have gone elsewhere meanwhile.
-    if (!self || !isOpen() || ui::Navigator::instance().current() != this)
+    if (!owner.isOpen() || ui::Navigator::instance().current() != this)
         co_return;
     goBack();
     ui::AlertOptions o;

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "engine/channels.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "platform/platform.h"
 #include "screens/dashboard/components/email_verification_alert.h"
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
@@ -524,21 +525,18 @@ QCoro::Task<void> ChargeScreen::_showRedeemVoucherDialog()
 
 QCoro::Task<void> ChargeScreen::redeem(QString code)
 {
-    QPointer<ChargeScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    std::optional<QString> balance;
-    if (t)
-        balance = co_await t->redeemVoucher(code);
-    if (!self)
+    const screens::Owner owner(this);
+    auto redeemedTask = screens::write(
+        owner, screens::noBusy(), [code](Tavrel &t) { return t.redeemVoucher(code); },
+        QStringLiteral("Gutschein konnte nicht eingelöst werden."), screens::ErrorText::order);
+    const auto redeemed = co_await redeemedTask;
+    if (!redeemed.ok())
         co_return;
-    if (!balance) {
-        showError(t ? t->orderError : std::nullopt, QStringLiteral("Gutschein konnte nicht eingelöst werden."));
-        co_return;
-    }
-    if (t)
-        co_await t->getProfileData();
-    if (!self)
+    const QString balance = *redeemed.result;
+    if (tavrel)
+        co_await tavrel->getProfileData();
+    if (!owner.isOpen())
         co_return;
     alert(this, ui::AlertType::Success, QStringLiteral("Eingelöst"),
-          QStringLiteral("Neuer Kontostand: ") + *balance + QStringLiteral("€"));
+          QStringLiteral("Neuer Kontostand: ") + balance + QStringLiteral("€"));
 }

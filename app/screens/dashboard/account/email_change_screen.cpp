@@ -2,6 +2,7 @@
 
 #include "api/reply.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
@@ -205,24 +206,16 @@ QCoro::Task<void> EmailChangeScreen::_submitNewEmail()
         showError(std::nullopt, QStringLiteral("Bitte gib eine gültige E-Mail-Adresse ein."));
         co_return;
     }
-    QPointer<EmailChangeScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    setBusy(true);
-    bool ok = false;
-    if (t)
-        ok = co_await t->startEmailChange(address);
-    if (!self)
+    auto startedTask = screens::write(
+        this, busy([this](bool on) { setBusy(on); }), [address](Tavrel &t) { return t.startEmailChange(address); },
+        QStringLiteral("Code konnte nicht gesendet werden."));
+    const auto started = co_await startedTask;
+    if (!started.ok())
         co_return;
-    setBusy(false);
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Code konnte nicht gesendet werden."));
-        co_return;
-    }
     m_step = QStringLiteral("old");
     m_pendingAddress = address;
     rebuild();
-    if (isOpen())
-        success(QStringLiteral("Code gesendet"), QStringLiteral("Wir haben einen Code an deine aktuelle Adresse geschickt."));
+    success(QStringLiteral("Code gesendet"), QStringLiteral("Wir haben einen Code an deine aktuelle Adresse geschickt."));
 }
 
 QCoro::Task<void> EmailChangeScreen::_submitCode()
@@ -234,53 +227,38 @@ QCoro::Task<void> EmailChangeScreen::_submitCode()
         showError(std::nullopt, QStringLiteral("Bitte gib den Code ein."));
         co_return;
     }
-    QPointer<EmailChangeScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    setBusy(true);
-    std::optional<nlohmann::ordered_json> result;
-    if (t) // (no co_await inside ?:, GCC 12 miscompiles it)
-        result = co_await t->confirmEmailChangeCode(code);
-    if (!self)
+    // The code stays for a correction when it is refused.
+    auto confirmedTask = screens::write(
+        this, busy([this](bool on) { setBusy(on); }), [code](Tavrel &t) { return t.confirmEmailChangeCode(code); },
+        QStringLiteral("Der Code war falsch oder ist abgelaufen."));
+    const auto confirmed = co_await confirmedTask;
+    if (!confirmed.ok())
         co_return;
-    setBusy(false);
-    if (!result) {
-        // The code stays for a correction.
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Der Code war falsch oder ist abgelaufen."));
-        co_return;
-    }
+    const nlohmann::ordered_json &result = *confirmed.result;
     m_code->clear();
-    if (textMember(*result, "step") == QLatin1String("done")) {
+    if (textMember(result, "step") == QLatin1String("done")) {
         rebuild();
-        if (isOpen())
-            success(QStringLiteral("Erfolgreich"), QStringLiteral("Deine E-Mail-Adresse wurde geändert."),
-                    ui::closeAndGoBack());
+        success(QStringLiteral("Erfolgreich"), QStringLiteral("Deine E-Mail-Adresse wurde geändert."),
+                ui::closeAndGoBack());
         co_return;
     }
     m_step = QStringLiteral("new");
-    if (const std::optional<QString> address = textMember(*result, "email"))
+    if (const std::optional<QString> address = textMember(result, "email"))
         m_pendingAddress = *address;
     rebuild();
-    if (isOpen())
-        success(QStringLiteral("Code gesendet"), QStringLiteral("Wir haben einen Code an deine neue Adresse geschickt."));
+    success(QStringLiteral("Code gesendet"), QStringLiteral("Wir haben einen Code an deine neue Adresse geschickt."));
 }
 
 QCoro::Task<void> EmailChangeScreen::_cancel()
 {
     if (m_busy)
         co_return;
-    QPointer<EmailChangeScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    setBusy(true);
-    bool ok = false;
-    if (t)
-        ok = co_await t->cancelEmailChange();
-    if (!self)
+    auto cancelledTask = screens::write(
+        this, busy([this](bool on) { setBusy(on); }), [](Tavrel &t) { return t.cancelEmailChange(); },
+        QStringLiteral("Konnte nicht abgebrochen werden."));
+    const auto cancelled = co_await cancelledTask;
+    if (!cancelled.ok())
         co_return;
-    setBusy(false);
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Konnte nicht abgebrochen werden."));
-        co_return;
-    }
     m_newAddress->clear();
     m_code->clear();
     m_step.reset();

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -399,34 +400,24 @@ QCoro::Task<void> SecurityScreen::_revokeSession(QString id)
 {
     if (id.isEmpty())
         co_return; // would name the list itself
-    QPointer<SecurityScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t)
-        ok = co_await t->revokeSession(id);
-    if (!self)
-        co_return;
-    if (ok)
+    auto revoking = screens::write(
+        this, screens::noBusy(), [id](Tavrel &t) { return t.revokeSession(id); },
+        QStringLiteral("Sitzung konnte nicht abgemeldet werden."), screens::ErrorText::none);
+    const auto revoked = co_await revoking;
+    if (revoked.ok())
         co_await _load();
-    else
-        showError(std::nullopt, QStringLiteral("Sitzung konnte nicht abgemeldet werden."));
 }
 
 QCoro::Task<void> SecurityScreen::_revokeAppSession(QString id)
 {
     if (id.isEmpty())
         co_return;
-    QPointer<SecurityScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t)
-        ok = co_await t->revokeAppSession(id);
-    if (!self)
-        co_return;
-    if (ok)
+    auto revoking = screens::write(
+        this, screens::noBusy(), [id](Tavrel &t) { return t.revokeAppSession(id); },
+        QStringLiteral("Gerät konnte nicht abgemeldet werden."), screens::ErrorText::none);
+    const auto revoked = co_await revoking;
+    if (revoked.ok())
         co_await _load();
-    else
-        showError(std::nullopt, QStringLiteral("Gerät konnte nicht abgemeldet werden."));
 }
 
 QCoro::Task<void> SecurityScreen::_revokeAll()
@@ -466,18 +457,18 @@ void SecurityScreen::confirmGroup(Group group)
 
 QCoro::Task<void> SecurityScreen::revokeGroup(Group group)
 {
-    QPointer<SecurityScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t && group == Group::otherApps)
-        ok = co_await t->revokeOtherAppSessions();
-    else if (t)
-        ok = co_await t->revokeAllSessions();
-    if (!self)
-        co_return;
-    if (ok)
+    const bool apps = group == Group::otherApps;
+    auto revoking = screens::write(
+        this, screens::noBusy(),
+        [apps](Tavrel &t) {
+            if (apps)
+                return t.revokeOtherAppSessions();
+            return t.revokeAllSessions();
+        },
+        apps ? QStringLiteral("Geräte konnten nicht abgemeldet werden.")
+             : QStringLiteral("Sitzungen konnten nicht abgemeldet werden."),
+        screens::ErrorText::none);
+    const auto revoked = co_await revoking;
+    if (revoked.ok())
         co_await _load();
-    else
-        showError(std::nullopt, group == Group::otherApps ? QStringLiteral("Geräte konnten nicht abgemeldet werden.")
-                                                          : QStringLiteral("Sitzungen konnten nicht abgemeldet werden."));
 }

@@ -1,10 +1,10 @@
 #include "screens/dashboard/domain/domain_dns_screen.h"
 
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
-#include "ui/error_text.h"
 #include "ui/input_field.h"
 #include "ui/list_view.h"
 #include "ui/max_content_width.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kLoadFailed = QStringLiteral("DNS-Records konnten nicht geladen werden.");
 const QString kEmpty = QStringLiteral("Noch keine DNS-Records vorhanden.");
 
 class DnsRecordDelegate : public QAbstractItemDelegate {
@@ -147,45 +146,53 @@ void DnsRecordForm::closeSheet()
         sheet->close(ui::DialogOutcome::Closed);
 }
 
+namespace {
+
+// A record without an id offers no editing: the collection itself is never
+// written to.
+QCoro::Task<std::optional<api::Json>> noRecordWritten()
+{
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<void> DnsRecordForm::_save()
 {
-    QPointer<DnsRecordForm> self(this);
-    setSaving(true);
+    auto saving = screens::busy(this, [this](bool on) { setSaving(on); });
     const QString type = _type;
     const QString name = _nameController->text().trimmed();
     const QString value = _valueController->text().trimmed();
     const std::optional<DnsRecord> existing = m_existing;
-    QPointer<Tavrel> t(tavrel);
-    const QString domainId = t ? t->productId.value() : QString();
-    std::optional<api::Json> list;
-    if (t) {
-        // Awaited apart: GCC miscompiles co_await inside a conditional expression.
-        // A record without an id offers no editing; never write to the collection.
-        if (existing && existing->hasId())
-            list = co_await t->updateDomainDnsRecord(domainId, existing->id, type, name, value);
-        else if (existing)
-            list = std::nullopt;
-        else
-            list = co_await t->createDomainDnsRecord(domainId, type, name, value);
-    }
-    if (!self)
-        co_return;
-    setSaving(false);
-    if (list) {
-        *m_result = std::move(list);
+    // The error alert is kept: a conflict closes the sheet once it is gone.
+    const auto alert = std::make_shared<ui::Dialog>();
+    const screens::Owner owner(this, {}, [alert](const QString &text) {
+        *alert = ui::showAlert({.type = ui::AlertType::Error, .title = QStringLiteral("Fehler"), .text = text});
+    });
+    auto savedTask = screens::write(
+        owner, std::move(saving),
+        [existing, type, name, value](Tavrel &t) {
+            const QString domainId = t.productId.value();
+            if (existing && existing->hasId())
+                return t.updateDomainDnsRecord(domainId, existing->id, type, name, value);
+            if (existing)
+                return noRecordWritten();
+            return t.createDomainDnsRecord(domainId, type, name, value);
+        },
+        QStringLiteral("Record konnte nicht gespeichert werden."));
+    const auto saved = co_await savedTask;
+    if (saved.ok()) {
+        *m_result = saved.result;
         closeSheet();
         co_return;
     }
-    const std::optional<QString> error = t ? t->lastError : std::nullopt;
-    const QString text = ui::errorText(error, QStringLiteral("Record konnte nicht gespeichert werden."));
-    const ui::Dialog alert
-        = ui::showAlert({.type = ui::AlertType::Error, .title = QStringLiteral("Fehler"), .text = text});
-    if (!(t && t->dnsConflict) || !alert)
+    const ui::Dialog shown = *alert;
+    if (!saved.failed() || !(tavrel && tavrel->dnsConflict) || !shown)
         co_return; // the sheet stays open for a correction
-    co_await alert->closed();
+    co_await shown->closed();
     // The record changed meanwhile: the screen reloads once the sheet is gone.
-    if (self)
-        self->closeSheet();
+    if (owner.isOpen())
+        closeSheet();
 }
 
 // ---- The screen ----------------------------------------------------------------
@@ -207,6 +214,7 @@ DomainDnsScreen::DomainDnsScreen(QWidget *parent)
     m_list->setContentMargins(QMargins(16, 16, 16, 16 + 72));
     m_list->setEmptyMessage(kEmpty);
     m_list->setEmptyTop(80);
+    m_list->setFailedMessage(QStringLiteral("DNS-Records konnten nicht geladen werden."));
     // A readable column on wide windows.
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
@@ -231,7 +239,7 @@ QList<DnsRecord> DomainDnsScreen::records() const
     return m_model->rows();
 }
 
-void DomainDnsScreen::showRecords(const api::Json &list)
+void DomainDnsScreen::fillRecords(const api::Json &list)
 {
     QList<DnsRecord> rows;
     int badgeWidth = 0;
@@ -242,6 +250,11 @@ void DomainDnsScreen::showRecords(const api::Json &list)
     static_cast<DnsRecordDelegate *>(m_list->rowsView()->delegate())->setBadgeWidth(badgeWidth);
     m_model->setRows(rows);
     m_list->rowsView()->update();
+}
+
+void DomainDnsScreen::showRecords(const api::Json &list)
+{
+    fillRecords(list);
     m_list->showRows();
 }
 
@@ -255,43 +268,25 @@ void DomainDnsScreen::setBusy(bool busy)
 
 QCoro::Task<void> DomainDnsScreen::_load()
 {
-    QPointer<DomainDnsScreen> self(this);
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(tavrel);
-    const QString id = t ? t->productId.value() : QString();
-    std::optional<api::Json> list;
-    if (t)
-        list = co_await t->getDomainDnsRecords(id);
-    if (!self || !m_list->isLatestLoad(load))
-        co_return;
-    if (!list) {
-        m_model->setRows({});
-        m_list->setFailed(kLoadFailed);
-        co_return;
-    }
-    showRecords(*list);
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getDomainDnsRecords(t.productId.value()); },
+        [this](const api::Json &list) { fillRecords(list); });
+    co_await loading;
 }
 
 QCoro::Task<void> DomainDnsScreen::_deleteRecord(QString recordId)
 {
     if (recordId.isEmpty())
         co_return; // the collection itself is never deleted
-    QPointer<DomainDnsScreen> self(this);
-    setBusy(true);
-    QPointer<Tavrel> t(tavrel);
-    const QString id = t ? t->productId.value() : QString();
-    std::optional<api::Json> list;
-    if (t)
-        list = co_await t->deleteDomainDnsRecord(id, recordId);
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (list) {
-        showRecords(*list);
-        co_return;
-    }
-    showError(t ? t->lastError : std::nullopt, QStringLiteral("Record konnte nicht gelöscht werden."));
-    _load();
+    auto deletedTask = screens::write(
+        this, busy([this](bool on) { setBusy(on); }),
+        [recordId](Tavrel &t) { return t.deleteDomainDnsRecord(t.productId.value(), recordId); },
+        QStringLiteral("Record konnte nicht gelöscht werden."));
+    const auto deleted = co_await deletedTask;
+    if (deleted.ok())
+        showRecords(*deleted.result);
+    else if (deleted.failed())
+        _load();
 }
 
 QCoro::Task<void> DomainDnsScreen::_openRecordForm(std::optional<DnsRecord> existing)

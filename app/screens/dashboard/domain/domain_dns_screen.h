@@ -82,6 +82,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fillRecords(const api::Json &list);
     void showRecords(const api::Json &list);
     void setBusy(bool busy);
     // 0 edit, 1 delete, -1 none.

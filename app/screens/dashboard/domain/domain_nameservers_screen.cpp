@@ -2,17 +2,18 @@
 
 #include "api/reply.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/input_field.h"
-#include "ui/overlays.h"
+#include "ui/object_view.h"
 #include "ui/spinner.h"
+#include "ui/overlays.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,34 +21,6 @@ DomainNameserversScreen::DomainNameserversScreen(QWidget *parent)
     : ui::Page(Options{.title = QStringLiteral("Nameserver"), .margins = QMargins(16, 16, 16, 16)}, parent)
 {
     setObjectName(QStringLiteral("domainNameserversScreen"));
-    auto *holder = new QWidget;
-    m_states = new QStackedLayout(holder);
-    content()->addWidget(holder, 1);
-
-    m_loadingPage = new QWidget;
-    auto *lp = new QVBoxLayout(m_loadingPage);
-    lp->addStretch();
-    lp->addWidget(new ui::Spinner(36), 0, Qt::AlignHCenter);
-    lp->addStretch();
-    m_states->addWidget(m_loadingPage);
-
-    m_failedPage = new QWidget;
-    auto *fp = new QVBoxLayout(m_failedPage);
-    fp->addStretch();
-    auto *failed = new QLabel(QStringLiteral("Nameserver konnten nicht geladen werden."));
-    failed->setObjectName(QStringLiteral("nameserversFailed"));
-    failed->setAlignment(Qt::AlignCenter);
-    failed->setWordWrap(true);
-    fp->addWidget(failed);
-    fp->addSpacing(16);
-    m_retryButton = new QPushButton(QStringLiteral("Erneut versuchen"));
-    m_retryButton->setObjectName(QStringLiteral("nameserversRetry"));
-    m_retryButton->setCursor(Qt::PointingHandCursor);
-    fp->addWidget(m_retryButton, 0, Qt::AlignHCenter);
-    fp->addStretch();
-    m_states->addWidget(m_failedPage);
-    connect(m_retryButton, &QPushButton::clicked, this, [this] { _load(); });
-
     m_editPage = new QWidget;
     auto *ep = new QVBoxLayout(m_editPage);
     ep->setContentsMargins(0, 0, 0, 0);
@@ -68,49 +41,48 @@ DomainNameserversScreen::DomainNameserversScreen(QWidget *parent)
     m_saveButton->setObjectName(QStringLiteral("nameserverSave"));
     ep->addWidget(m_saveButton);
     ep->addStretch(1);
-    m_states->addWidget(m_editPage);
+    m_view = new ui::ObjectView(m_editPage, QStringLiteral("Nameserver konnten nicht geladen werden."));
+    m_view->messageLabel()->setObjectName(QStringLiteral("nameserversFailed"));
+    m_retryButton = m_view->retryButton();
+    m_retryButton->setObjectName(QStringLiteral("nameserversRetry"));
+    content()->addWidget(m_view, 1);
+    connect(m_view, &ui::ObjectView::retryRequested, this, [this] { _load(); });
     connect(m_addButton, &QPushButton::clicked, this, [this] {
         _addRow();
         _controllers.last()->setFocus();
     });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { _save(); });
-
-    rebuild();
     _load();
 }
 
 QCoro::Task<void> DomainNameserversScreen::_load()
 {
-    QPointer<DomainNameserversScreen> self(this);
-    m_loading = true;
-    m_error = false;
-    rebuild();
-    QPointer<Tavrel> t(tavrel);
-    const QString id = t ? t->productId.value() : QString();
-    // Awaited apart: GCC miscompiles co_await inside a conditional expression.
-    std::optional<api::Json> list;
-    if (t)
-        list = co_await t->getDomainNameservers(id);
-    if (!self)
-        co_return;
-    qDeleteAll(_controllers);
-    _controllers.clear();
-    if (!list) {
-        m_error = true;
-        m_loading = false;
-        rebuild();
-        co_return;
-    }
-    for (const api::Json &entry : *list) {
-        ui::InputField *input = newInput();
-        input->setText(api::textOf(entry));
-        _controllers << input;
-    }
-    if (_controllers.isEmpty())
-        _controllers << newInput();
-    m_kept = rowTexts();
-    m_loading = false;
-    rebuild();
+    auto loading = screens::loadObject(
+        this, m_view, [](Tavrel &t) { return t.getDomainNameservers(t.productId.value()); },
+        [this](const api::Json &list) {
+            qDeleteAll(_controllers);
+            _controllers.clear();
+            for (const api::Json &entry : list) {
+                ui::InputField *input = newInput();
+                input->setText(api::textOf(entry));
+                _controllers << input;
+            }
+            if (_controllers.isEmpty())
+                _controllers << newInput();
+            m_kept = rowTexts();
+            rebuild();
+        });
+    co_await loading;
+}
+
+bool DomainNameserversScreen::isLoading() const
+{
+    return m_view->isLoading();
+}
+
+bool DomainNameserversScreen::hasFailed() const
+{
+    return m_view->hasFailed();
 }
 
 QStringList DomainNameserversScreen::rowTexts() const
@@ -123,7 +95,7 @@ QStringList DomainNameserversScreen::rowTexts() const
 
 bool DomainNameserversScreen::hasUnsavedInput() const
 {
-    return !m_loading && !m_error && rowTexts() != m_kept;
+    return m_view->state() == ui::ObjectView::State::Content && rowTexts() != m_kept;
 }
 
 ui::InputField *DomainNameserversScreen::newInput()
@@ -156,7 +128,6 @@ void DomainNameserversScreen::_removeRow(int index)
 
 QCoro::Task<void> DomainNameserversScreen::_save()
 {
-    QPointer<DomainNameserversScreen> self(this);
     const QStringList typed = rowTexts();
     QStringList names;
     for (ui::InputField *input : std::as_const(_controllers)) {
@@ -164,43 +135,28 @@ QCoro::Task<void> DomainNameserversScreen::_save()
         if (!name.isEmpty())
             names << name;
     }
-    m_saving = true;
-    rebuild();
-    QPointer<Tavrel> t(tavrel);
-    const QString id = t ? t->productId.value() : QString();
-    bool ok = false;
-    if (t)
-        ok = co_await t->updateDomainNameservers(id, names);
-    if (!self)
+    auto savedTask = screens::write(
+        this, busy([this](bool on) {
+            m_saving = on;
+            rebuild();
+        }),
+        [names](Tavrel &t) { return t.updateDomainNameservers(t.productId.value(), names); },
+        QStringLiteral("Nameserver konnten nicht gespeichert werden."));
+    const auto saved = co_await savedTask;
+    if (!saved.ok())
         co_return;
-    m_saving = false;
-    rebuild();
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Nameserver konnten nicht gespeichert werden."));
-        co_return;
-    }
     // The rows stay as typed, blank ones too.
     m_kept = typed;
-    if (isOpen())
-        ui::showAlert({.type = ui::AlertType::Success,
-                       .title = QStringLiteral("Gespeichert"),
-                       .text = QStringLiteral("Die Nameserver wurden aktualisiert.")});
+    ui::showAlert({.type = ui::AlertType::Success,
+                   .title = QStringLiteral("Gespeichert"),
+                   .text = QStringLiteral("Die Nameserver wurden aktualisiert.")});
 }
 
 void DomainNameserversScreen::rebuild()
 {
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingPage);
-        return;
-    }
-    if (m_error) {
-        m_states->setCurrentWidget(m_failedPage);
-        return;
-    }
     rebuildRows();
     m_addButton->setEnabled(!m_saving);
     m_saveButton->setBusy(m_saving);
-    m_states->setCurrentWidget(m_editPage);
 }
 
 void DomainNameserversScreen::rebuildRows()

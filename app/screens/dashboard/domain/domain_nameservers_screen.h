@@ -9,12 +9,12 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 namespace ui {
 class BusyButton;
 class InputField;
+class ObjectView;
 } // namespace ui
 
 class DomainNameserversScreen : public ui::Page {
@@ -29,8 +29,8 @@ public:
     // Rows other than those loaded or last saved.
     bool hasUnsavedInput() const override;
 
-    bool isLoading() const { return m_loading; }
-    bool hasFailed() const { return m_error; }
+    bool isLoading() const;
+    bool hasFailed() const;
     QList<ui::InputField *> inputs() const { return _controllers; }
     QList<QToolButton *> removeButtons() const { return m_removeButtons; }
     QPushButton *addButton() const { return m_addButton; }
@@ -43,15 +43,11 @@ private:
     void rebuild();
     void rebuildRows();
 
-    bool m_loading = true;
-    bool m_error = false;
     bool m_saving = false;
     QList<ui::InputField *> _controllers;
     QStringList m_kept; // the rows as loaded or last saved
     QList<QToolButton *> m_removeButtons;
-    QStackedLayout *m_states = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failedPage = nullptr;
+    ui::ObjectView *m_view = nullptr;
     QWidget *m_editPage = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QPushButton *m_retryButton = nullptr;

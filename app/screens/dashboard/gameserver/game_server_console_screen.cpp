@@ -4,6 +4,7 @@
 #include "main.h"
 #include "models/product_type.h"
 #include "screens/dashboard/gameserver/components/console_channel.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -367,42 +368,46 @@ void GameServerConsoleScreen::_sendCommand()
     m_input->clear();
 }
 
-QCoro::Task<void> GameServerConsoleScreen::_power(QString action)
+namespace {
+
+// A power action and, after it succeeded, the product's data again at once,
+// but only while it is still the current product.
+QCoro::Task<bool> powerThenReload(Tavrel *controller, QString productId, QString action)
 {
-    QPointer<GameServerConsoleScreen> self(this);
-    m_busy = true;
-    rebuild();
-    QPointer<Tavrel> t(::tavrel);
-    const QString productId = t ? t->productId.value() : QString();
-    const bool ok = t ? co_await t->gameServerPower(productId, action) : false;
-    // Reloaded at once, but only while it is still the current product.
+    const QPointer<Tavrel> t(controller);
+    const bool ok = co_await t->gameServerPower(productId, action);
     if (ok && t && t->productId.value() == productId)
         co_await t->getProductData(productId, product_type::name(t->productType.value()));
-    if (!self || !isOpen())
-        co_return;
-    m_busy = false;
-    rebuild();
-    if (!ok)
-        showError(std::nullopt, QStringLiteral("Aktion konnte nicht ausgeführt werden."));
+    co_return ok;
+}
+
+} // namespace
+
+QCoro::Task<void> GameServerConsoleScreen::_power(QString action)
+{
+    auto powering = screens::write(
+        this, busy([this](bool on) {
+            m_busy = on;
+            rebuild();
+        }),
+        [action](Tavrel &t) { return powerThenReload(&t, t.productId.value(), action); },
+        QStringLiteral("Aktion konnte nicht ausgeführt werden."), screens::ErrorText::none);
+    co_await powering;
 }
 
 QCoro::Task<void> GameServerConsoleScreen::_acceptEula()
 {
-    QPointer<GameServerConsoleScreen> self(this);
-    m_busy = true;
-    rebuild();
-    QPointer<Tavrel> t(::tavrel);
-    const QString productId = t ? t->productId.value() : QString();
-    const bool ok = t ? co_await t->acceptGameServerEula(productId) : false;
-    if (!self || !isOpen())
+    auto accepting = screens::write(
+        this, busy([this](bool on) {
+            m_busy = on;
+            rebuild();
+        }),
+        [](Tavrel &t) { return t.acceptGameServerEula(t.productId.value()); },
+        QStringLiteral("EULA konnte nicht akzeptiert werden."));
+    const auto accepted = co_await accepting;
+    if (!accepted.ok())
         co_return;
-    m_busy = false;
-    rebuild();
-    if (ok) {
-        ui::showAlert(ui::AlertOptions{.type = ui::AlertType::Success,
-                                       .title = QStringLiteral("EULA akzeptiert"),
-                                       .text = QStringLiteral("Der Server wird neu gestartet.")});
-        co_return;
-    }
-    showError(t ? t->lastError : std::nullopt, QStringLiteral("EULA konnte nicht akzeptiert werden."));
+    ui::showAlert(ui::AlertOptions{.type = ui::AlertType::Success,
+                                   .title = QStringLiteral("EULA akzeptiert"),
+                                   .text = QStringLiteral("Der Server wird neu gestartet.")});
 }

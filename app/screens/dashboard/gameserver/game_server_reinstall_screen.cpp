@@ -2,6 +2,7 @@
 
 #include "api/reply.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -244,25 +245,20 @@ QCoro::Task<void> GameServerReinstallScreen::_submit()
     if (!self || !isOpen() || outcome != ui::DialogOutcome::Confirmed)
         co_return;
 
-    m_busy = true;
-    auto busyScope = busy(m_submit);
+    auto running = busy([this](bool on) {
+        m_busy = on;
+        m_submit->setBusy(on);
+    });
     const api::Form::Entries env = environment();
-    QPointer<Tavrel> t(::tavrel);
-    const QString productId = t ? t->productId.value() : QString();
-    const bool ok = t ? co_await t->reinstallGameServer(productId, env) : false;
-    if (!self)
+    auto reinstalling = screens::write(
+        this, std::move(running), [env](Tavrel &t) { return t.reinstallGameServer(t.productId.value(), env); },
+        QStringLiteral("Neuinstallation konnte nicht gestartet werden."));
+    const auto reinstalled = co_await reinstalling;
+    if (!reinstalled.ok())
         co_return;
-    m_busy = false;
-    busyScope.release();
-    if (!isOpen())
-        co_return;
-    if (ok) {
-        // The values were sent; they stay shown.
-        ui::markInputSent(this);
-        ui::showAlert(ui::AlertOptions{.type = ui::AlertType::Success,
-                                       .title = QStringLiteral("Neuinstallation gestartet"),
-                                       .text = QStringLiteral("Der Server wird jetzt neu installiert.")});
-        co_return;
-    }
-    showError(t ? t->lastError : std::nullopt, QStringLiteral("Neuinstallation konnte nicht gestartet werden."));
+    // The values were sent; they stay shown.
+    ui::markInputSent(this);
+    ui::showAlert(ui::AlertOptions{.type = ui::AlertType::Success,
+                                   .title = QStringLiteral("Neuinstallation gestartet"),
+                                   .text = QStringLiteral("Der Server wird jetzt neu installiert.")});
 }

@@ -1,6 +1,7 @@
 #include "screens/dashboard/gameserver/gameserver_file_editor_screen.h"
 
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/monospace.h"
@@ -459,29 +460,28 @@ QCoro::Task<void> GameServerFileEditorScreen::_save()
     const QString contents = !m_original ? basis
                              : !edited   ? *m_original
                                          : splice(*m_original, shownText(*m_original), basis);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t)
+    if (!tavrel)
         co_return;
-    m_busy = true;
-    showState();
+    auto saving = busy([this](bool on) {
+        m_busy = on;
+        showState();
+    });
     const int revision = m_editor->document()->revision();
-    const bool ok = co_await t->writeGameServerFile(t->productId.value(), path, contents);
-    if (!self)
+    auto savedTask = screens::write(
+        this, std::move(saving),
+        [file = path, contents](Tavrel &t) { return t.writeGameServerFile(t.productId.value(), file, contents); },
+        QStringLiteral("Datei konnte nicht gespeichert werden."));
+    const auto saved = co_await savedTask;
+    if (!saved.ok())
         co_return;
-    m_busy = false;
-    showState();
-    if (ok) {
-        // Later saves compare against what is on the server now.
-        m_binary = looksBinary(contents);
-        if (breaksInEditorOtherwise(contents))
-            m_original = contents;
-        else
-            m_original.reset();
-        // Typed while it was saved: still to be saved.
-        if (m_editor->document()->revision() == revision)
-            m_editor->document()->setModified(false);
-        ui::showToast(QStringLiteral("Gespeichert"));
-    } else {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Datei konnte nicht gespeichert werden."));
-    }
+    // Later saves compare against what is on the server now.
+    m_binary = looksBinary(contents);
+    if (breaksInEditorOtherwise(contents))
+        m_original = contents;
+    else
+        m_original.reset();
+    // Typed while it was saved: still to be saved.
+    if (m_editor->document()->revision() == revision)
+        m_editor->document()->setModified(false);
+    ui::showToast(QStringLiteral("Gespeichert"));
 }

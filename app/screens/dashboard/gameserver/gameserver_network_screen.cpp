@@ -1,7 +1,9 @@
 #include "screens/dashboard/gameserver/gameserver_network_screen.h"
 
-#include "screens/dashboard/gameserver/components/tool_cards.h"
+#include "api/reply.h"
 #include "main.h"
+#include "screens/dashboard/gameserver/components/tool_cards.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -9,7 +11,6 @@
 
 #include <QVBoxLayout>
 
-using gameserver_tools::attributeField;
 using gameserver_tools::Card;
 using gameserver_tools::CardAction;
 using gameserver_tools::CardList;
@@ -23,6 +24,7 @@ GameServerNetworkScreen::GameServerNetworkScreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("networkList"));
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
     m_list->setMaxContentWidth(theme::kListColumn);
+    m_list->setFailedMessage(QStringLiteral("Netzwerkdaten konnten nicht geladen werden."));
     // No empty message: an empty list is an empty area.
     auto *none = new QWidget;
     none->setFixedHeight(0);
@@ -78,49 +80,35 @@ void GameServerNetworkScreen::rebuild()
 
 QCoro::Task<void> GameServerNetworkScreen::_load()
 {
-    QPointer<GameServerNetworkScreen> self(this);
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(::tavrel);
-    std::optional<nlohmann::ordered_json> reply;
-    if (t)
-        reply = co_await t->getGameServerAllocations(t->productId.value());
-    if (!self || !m_list->isLatestLoad(load))
-        co_return;
-    m_allocations.clear();
-    if (reply && reply->is_array()) {
-        for (const auto &element : *reply) {
-            Allocation a;
-            a.id = gameserver_tools::idOf(attributeField(element, "id"));
-            const auto *alias = attributeField(element, "ip_alias");
-            a.address = gameserver_tools::textFormOf(alias ? alias : attributeField(element, "ip"))
-                        + QLatin1Char(':') + gameserver_tools::textFormOf(attributeField(element, "port"));
-            a.note = gameserver_tools::textFormOf(attributeField(element, "notes"));
-            a.primary = gameserver_tools::isTrue(attributeField(element, "is_default"));
-            m_allocations << a;
-        }
-    }
-    rebuild();
-    if (!reply)
-        m_list->setFailed(QStringLiteral("Netzwerkdaten konnten nicht geladen werden."));
-    else
-        m_list->showRows();
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getGameServerAllocations(t.productId.value()); },
+        [this](const nlohmann::ordered_json &reply) {
+            m_allocations.clear();
+            if (reply.is_array()) {
+                for (const auto &element : reply) {
+                    Allocation a;
+                    a.id = api::positiveIdOf(api::attributeOf(element, "id"));
+                    const auto *alias = api::attributeOf(element, "ip_alias");
+                    a.address = api::fieldTextOf(alias ? alias : api::attributeOf(element, "ip")) + QLatin1Char(':')
+                                + api::fieldTextOf(api::attributeOf(element, "port"));
+                    a.note = api::fieldTextOf(api::attributeOf(element, "notes"));
+                    a.primary = api::isTrue(api::attributeOf(element, "is_default"));
+                    m_allocations << a;
+                }
+            }
+            rebuild();
+        });
+    co_await loading;
 }
 
 QCoro::Task<void> GameServerNetworkScreen::write(std::function<QCoro::Task<bool>(Tavrel &)> call, QString fallback)
 {
-    QPointer<GameServerNetworkScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy)
+    if (m_busy)
         co_return;
-    setBusy(true);
-    const bool ok = co_await call(*t);
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (ok)
+    auto writing = screens::write(this, busy([this](bool on) { setBusy(on); }), std::move(call), std::move(fallback));
+    const auto written = co_await writing;
+    if (written.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, fallback);
 }
 
 QCoro::Task<void> GameServerNetworkScreen::_assign()

@@ -1,7 +1,9 @@
 #include "screens/dashboard/gameserver/gameserver_schedules_screen.h"
 
-#include "screens/dashboard/gameserver/components/tool_cards.h"
+#include "api/reply.h"
 #include "main.h"
+#include "screens/dashboard/gameserver/components/tool_cards.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -28,15 +30,21 @@ namespace {
 
 const Json *_field(const Json &element, const char *key)
 {
-    return gameserver_tools::attributeField(element, key);
+    return api::attributeOf(element, key);
 }
 
 QString cronField(const Json &schedule, const char *key)
 {
-    return gameserver_tools::textFormOf(_field(schedule, key), QStringLiteral("*"));
+    return api::fieldTextOf(_field(schedule, key), QStringLiteral("*"));
 }
 
 constexpr const char *kCronKeys[] = {"minute", "hour", "day_of_month", "month", "day_of_week"};
+
+// A write that is not made: it failed.
+QCoro::Task<bool> notWritten()
+{
+    co_return false;
+}
 
 QLabel *heading(const QString &text)
 {
@@ -102,14 +110,14 @@ public:
         }
         v->addLayout(row);
         if (m_existing) {
-            m_name->setText(gameserver_tools::textFormOf(_field(*m_existing, "name")));
+            m_name->setText(api::fieldTextOf(_field(*m_existing, "name")));
             auto *switchRow = new QHBoxLayout;
             auto *label = new QLabel(QStringLiteral("Aktiviert"));
             switchRow->addWidget(label, 1);
             m_active = new ui::Switch;
             m_active->setObjectName(QStringLiteral("scheduleActive"));
             m_active->setAccessibleName(QStringLiteral("Aktiviert"));
-            m_active->setChecked(gameserver_tools::isTrue(_field(*m_existing, "is_active")));
+            m_active->setChecked(api::isTrue(_field(*m_existing, "is_active")));
             switchRow->addWidget(m_active);
             v->addLayout(switchRow);
         }
@@ -122,37 +130,32 @@ public:
 
     QCoro::Task<void> save()
     {
-        QPointer<ScheduleForm> self(this);
-        QPointer<Tavrel> t(::tavrel);
-        if (!t || isBusy())
+        if (isBusy())
             co_return;
-        setBusy(m_save, true);
+        auto saving = screens::busy(this, [this](bool on) { setBusy(m_save, on); });
         const QString name = m_name->text().trimmed();
         QString cron[5];
         for (int i = 0; i < 5; ++i)
             cron[i] = m_cron[i]->text().trimmed();
-        bool ok = false;
-        const QString server = t->productId.value();
-        if (!m_existing) {
-            ok = co_await t->createGameServerSchedule(server, name, cron[0], cron[1], cron[2], cron[3], cron[4]);
-        } else {
-            const std::optional<qint64> id = gameserver_tools::idOf(_field(*m_existing, "id"));
-            const bool active = m_active && m_active->isChecked();
-            if (id)
-                ok = co_await t->updateGameServerSchedule(server, *id, name, cron[0], cron[1], cron[2], cron[3],
-                                                          cron[4], active);
-        }
-        if (!self)
-            co_return;
-        setBusy(m_save, false);
-        if (ok) {
+        const std::optional<Json> existing = m_existing;
+        const bool active = m_active && m_active->isChecked();
+        auto savedTask = screens::write(
+            screens::Owner(this, {}), std::move(saving),
+            [name, m = cron[0], h = cron[1], dom = cron[2], mon = cron[3], dow = cron[4], existing,
+             active](Tavrel &t) {
+                const QString server = t.productId.value();
+                if (!existing)
+                    return t.createGameServerSchedule(server, name, m, h, dom, mon, dow);
+                // A schedule without an id is never written.
+                const std::optional<qint64> id = api::positiveIdOf(_field(*existing, "id"));
+                if (!id)
+                    return notWritten();
+                return t.updateGameServerSchedule(server, *id, name, m, h, dom, mon, dow, active);
+            },
+            QStringLiteral("Zeitplan konnte nicht gespeichert werden."));
+        const auto saved = co_await savedTask;
+        if (saved.ok())
             finish();
-            co_return;
-        }
-        const std::optional<QString> text = t ? t->lastError : std::nullopt;
-        ui::showAlert({.type = ui::AlertType::Error,
-                       .title = QStringLiteral("Fehler"),
-                       .text = text.value_or(QStringLiteral("Zeitplan konnte nicht gespeichert werden."))});
     }
 
 private:
@@ -216,28 +219,22 @@ public:
 
     QCoro::Task<void> save()
     {
-        QPointer<TaskForm> self(this);
-        QPointer<Tavrel> t(::tavrel);
-        if (!t || isBusy())
+        if (isBusy())
             co_return;
-        setBusy(m_save, true);
+        auto saving = screens::busy(this, [this](bool on) { setBusy(m_save, on); });
         bool isNumber = false;
         qint64 offset = m_delay->text().trimmed().toLongLong(&isNumber);
         if (!isNumber)
             offset = 0;
-        const bool ok = co_await t->createGameServerScheduleTask(t->productId.value(), m_scheduleId, action(),
-                                                                 m_payload->text().trimmed(), offset);
-        if (!self)
-            co_return;
-        setBusy(m_save, false);
-        if (ok) {
+        auto savedTask = screens::write(
+            screens::Owner(this, {}), std::move(saving),
+            [schedule = m_scheduleId, action = action(), payload = m_payload->text().trimmed(), offset](Tavrel &t) {
+                return t.createGameServerScheduleTask(t.productId.value(), schedule, action, payload, offset);
+            },
+            QStringLiteral("Aufgabe konnte nicht gespeichert werden."));
+        const auto saved = co_await savedTask;
+        if (saved.ok())
             finish();
-            co_return;
-        }
-        const std::optional<QString> text = t ? t->lastError : std::nullopt;
-        ui::showAlert({.type = ui::AlertType::Error,
-                       .title = QStringLiteral("Fehler"),
-                       .text = text.value_or(QStringLiteral("Aufgabe konnte nicht gespeichert werden."))});
     }
 
 private:
@@ -284,6 +281,7 @@ GameServerSchedulesScreen::GameServerSchedulesScreen(QWidget *parent)
     m_list = new CardList;
     m_list->setObjectName(QStringLiteral("schedulesList"));
     m_list->setEmptyMessage(QStringLiteral("Noch keine Zeitpläne vorhanden"));
+    m_list->setFailedMessage(QStringLiteral("Zeitpläne konnten nicht geladen werden."));
     m_list->setContentMargins(QMargins(16, 16, 16, 88));
     m_list->setMaxContentWidth(theme::kListColumn);
     content()->addWidget(m_list, 1);
@@ -327,11 +325,11 @@ Json GameServerSchedulesScreen::_tasksOf(const Json &schedule)
 
 QString GameServerSchedulesScreen::taskLine(const Json &task)
 {
-    QString line = gameserver_tools::textFormOf(_field(task, "action"));
-    const QString payload = gameserver_tools::textFormOf(_field(task, "payload"));
+    QString line = api::fieldTextOf(_field(task, "action"));
+    const QString payload = api::fieldTextOf(_field(task, "payload"));
     if (!payload.isEmpty())
         line += QStringLiteral(": ") + payload;
-    line += QStringLiteral(" (+") + gameserver_tools::textFormOf(_field(task, "time_offset"), QStringLiteral("0"))
+    line += QStringLiteral(" (+") + api::fieldTextOf(_field(task, "time_offset"), QStringLiteral("0"))
             + QStringLiteral("s)");
     return line;
 }
@@ -349,12 +347,12 @@ void GameServerSchedulesScreen::rebuild()
     cards.reserve(m_schedules.size());
     for (int i = 0; i < m_schedules.size(); ++i) {
         const Schedule &s = m_schedules.at(i);
-        const bool active = gameserver_tools::isTrue(_field(s.raw, "is_active"));
+        const bool active = api::isTrue(_field(s.raw, "is_active"));
         Card c;
         c.key = s.id ? QString::number(*s.id) : QStringLiteral("#%1").arg(i);
         c.icon = QStringLiteral("schedule");
         c.iconColor = active ? theme::kAccent : theme::white(0.24);
-        c.title = gameserver_tools::textFormOf(_field(s.raw, "name"));
+        c.title = api::fieldTextOf(_field(s.raw, "name"));
         QStringList cron;
         for (const char *key : kCronKeys)
             cron << cronField(s.raw, key);
@@ -385,30 +383,23 @@ void GameServerSchedulesScreen::rebuild()
 
 QCoro::Task<void> GameServerSchedulesScreen::_load()
 {
-    QPointer<GameServerSchedulesScreen> self(this);
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(::tavrel);
-    std::optional<Json> reply;
-    if (t)
-        reply = co_await t->getGameServerSchedules(t->productId.value());
-    if (!self || !m_list->isLatestLoad(load))
-        co_return;
-    m_schedules.clear();
-    if (reply && reply->is_array()) {
-        for (const auto &element : *reply) {
-            Schedule s;
-            s.id = gameserver_tools::idOf(_field(element, "id"));
-            s.raw = element;
-            for (const auto &task : _tasksOf(element))
-                s.taskIds << gameserver_tools::idOf(_field(task, "id"));
-            m_schedules << s;
-        }
-    }
-    rebuild();
-    if (!reply)
-        m_list->setFailed(QStringLiteral("Zeitpläne konnten nicht geladen werden."));
-    else
-        m_list->showRows();
+    auto loading = screens::loadList(
+        this, m_list, [](Tavrel &t) { return t.getGameServerSchedules(t.productId.value()); },
+        [this](const Json &reply) {
+            m_schedules.clear();
+            if (reply.is_array()) {
+                for (const auto &element : reply) {
+                    Schedule s;
+                    s.id = api::positiveIdOf(_field(element, "id"));
+                    s.raw = element;
+                    for (const auto &task : _tasksOf(element))
+                        s.taskIds << api::positiveIdOf(_field(task, "id"));
+                    m_schedules << s;
+                }
+            }
+            rebuild();
+        });
+    co_await loading;
 }
 
 QCoro::Task<void> GameServerSchedulesScreen::_openScheduleForm(std::optional<Json> existing)
@@ -429,25 +420,21 @@ QCoro::Task<void> GameServerSchedulesScreen::_openTaskForm(qint64 scheduleId)
 
 QCoro::Task<void> GameServerSchedulesScreen::runDelete(std::optional<qint64> scheduleId, std::optional<qint64> taskId)
 {
-    QPointer<GameServerSchedulesScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t || m_busy || !scheduleId)
+    if (m_busy || !scheduleId)
         co_return;
-    setBusy(true);
-    bool ok = false;
-    if (taskId)
-        ok = co_await t->deleteGameServerScheduleTask(t->productId.value(), *scheduleId, *taskId);
-    else
-        ok = co_await t->deleteGameServerSchedule(t->productId.value(), *scheduleId);
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (ok)
+    const qint64 schedule = *scheduleId;
+    auto deletedTask = screens::write(
+        this, busy([this](bool on) { setBusy(on); }),
+        [schedule, taskId](Tavrel &t) {
+            if (taskId)
+                return t.deleteGameServerScheduleTask(t.productId.value(), schedule, *taskId);
+            return t.deleteGameServerSchedule(t.productId.value(), schedule);
+        },
+        taskId ? QStringLiteral("Aufgabe konnte nicht gelöscht werden.")
+               : QStringLiteral("Zeitplan konnte nicht gelöscht werden."));
+    const auto deleted = co_await deletedTask;
+    if (deleted.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt,
-                  taskId ? QStringLiteral("Aufgabe konnte nicht gelöscht werden.")
-                         : QStringLiteral("Zeitplan konnte nicht gelöscht werden."));
 }
 
 QCoro::Task<void> GameServerSchedulesScreen::_deleteSchedule(qint64 scheduleId)

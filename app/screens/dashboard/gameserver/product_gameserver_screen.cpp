@@ -8,6 +8,7 @@
 #include "screens/dashboard/gameserver/game_server_console_screen.h"
 #include "screens/dashboard/gameserver/game_server_reinstall_screen.h"
 #include "screens/dashboard/gameserver/gameserver_tools.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/clock.h"
@@ -112,61 +113,82 @@ void ProductGameserverScreen::rebuildGrid()
     m_grid = grid;
 }
 
-QCoro::Task<void> ProductGameserverScreen::_power(QString action)
+namespace {
+
+// A power action and, after it succeeded, the product's data again two
+// seconds later: also when the screen was closed meanwhile, but never over
+// another product opened since.
+QCoro::Task<bool> powerThenReload(Tavrel *controller, QString productId, QString typeName, QString action)
 {
-    QPointer<ProductGameserverScreen> self(this);
-    m_busy = true;
-    rebuild();
-    QPointer<Tavrel> t(::tavrel);
-    const QString productId = t ? t->productId.value() : QString();
-    const QString typeName = t ? product_type::name(t->productType.value()) : QString();
-    const bool ok = t ? co_await t->gameServerPower(productId, action) : false;
+    const QPointer<Tavrel> t(controller);
+    const bool ok = co_await t->gameServerPower(productId, action);
     if (ok) {
         co_await ui::clock::sleep(2000);
-        // Also when the screen was closed meanwhile, but never over another
-        // product opened since.
         if (t && t->productId.value() == productId && product_type::name(t->productType.value()) == typeName)
             co_await t->getProductData(productId, typeName);
     }
-    if (!self || !isOpen())
-        co_return;
-    m_busy = false;
-    rebuild();
-    if (!ok)
-        showError(std::nullopt, QStringLiteral("Aktion konnte nicht ausgeführt werden."));
+    co_return ok;
+}
+
+// The new name and, when it was saved, the product's data again while it is
+// still the current product.
+QCoro::Task<bool> renameThenReload(Tavrel *controller, QString productId, QString typeName, QString name)
+{
+    const QPointer<Tavrel> t(controller);
+    const bool ok = co_await t->updateGameServerDisplayName(productId, name);
+    if (ok && t && t->productId.value() == productId)
+        co_await t->getProductData(productId, typeName);
+    co_return ok;
+}
+
+} // namespace
+
+QCoro::Task<void> ProductGameserverScreen::_power(QString action)
+{
+    auto powering = screens::write(
+        this, busy([this](bool on) {
+            m_busy = on;
+            rebuild();
+        }),
+        [action](Tavrel &t) {
+            return powerThenReload(&t, t.productId.value(), product_type::name(t.productType.value()), action);
+        },
+        QStringLiteral("Aktion konnte nicht ausgeführt werden."), screens::ErrorText::none);
+    co_await powering;
 }
 
 QCoro::Task<void> ProductGameserverScreen::_editDisplayName()
 {
     QPointer<ProductGameserverScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t)
+    if (!tavrel)
         co_return;
 
     ui::TextPromptOptions options;
     options.title = QStringLiteral("Servername");
     options.hint = QStringLiteral("Servername");
-    options.text = t->productName.value();
+    options.text = tavrel->productName.value();
     options.confirmText = QStringLiteral("Speichern");
     options.inputName = QStringLiteral("displayNameInput");
     options.confirmName = QStringLiteral("displayNameSave");
     options.cancelName = QStringLiteral("displayNameCancel");
     QCoro::Task<std::optional<QString>> prompt = ui::promptText(options);
     const std::optional<QString> result = co_await std::move(prompt);
-    if (!self || !result || !t)
+    // The prompt is modal: a page only left meanwhile still saves.
+    if (!self || !result || !tavrel)
         co_return;
 
-    m_busy = true;
-    rebuildGrid();
-    const QString productId = t->productId.value();
-    const QString typeName = product_type::name(t->productType.value());
-    const bool ok = co_await t->updateGameServerDisplayName(productId, *result);
-    if (ok && t && t->productId.value() == productId)
-        co_await t->getProductData(productId, typeName);
-    if (!self || !isOpen())
-        co_return;
-    m_busy = false;
-    rebuild();
-    if (!ok)
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Servername konnte nicht gespeichert werden."));
+    const QString name = *result;
+    auto renaming = screens::write(
+        this, busy([this](bool on) {
+            m_busy = on;
+            if (on)
+                rebuildGrid();
+            else
+                rebuild();
+        }),
+        [name](Tavrel &t) {
+            return renameThenReload(&t, t.productId.value(), product_type::name(t.productType.value()), name);
+        },
+        QStringLiteral("Servername konnte nicht gespeichert werden."));
+    co_await renaming;
 }

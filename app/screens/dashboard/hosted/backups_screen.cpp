@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/max_content_width.h"
@@ -32,37 +33,27 @@ QList<BackupRow> BackupsScreen::backups() const
 
 QCoro::Task<void> BackupsScreen::_load()
 {
-    QPointer<BackupsScreen> self(this);
-    const int load = m_list->setLoading();
-    QPointer<Tavrel> t(tavrel);
-    const QString id = t ? t->productId.value() : QString();
-    std::optional<api::Json> list;
-    if (t) {
-        // Awaited apart: GCC miscompiles co_await inside a conditional expression.
-        if (m_kind == Kind::Matrix)
-            list = co_await t->getMatrixBackups(id);
-        else
-            list = co_await t->getPaperlessBackups(id);
-    }
-    if (!self || !m_list->isLatestLoad(load))
-        co_return;
-    QList<BackupRow> rows;
-    if (list) {
-        int i = 0;
-        for (const api::Json &backup : *list) {
-            const QString created = backup.is_object() ? api::textOf(backup, "created_at") : QString();
-            // The id names a backup across reloads where the server sends one.
-            const QString backupId = backup.is_object() ? api::textOf(backup, "id") : QString();
-            BackupRow row;
-            row.key = backupId.isEmpty() ? QStringLiteral("#") + QString::number(i) : backupId;
-            row.title = formatGermanDate(created);
-            rows << row;
-            ++i;
-        }
-    }
-    m_list->setBackups(rows);
-    if (!list)
-        m_list->showLoadFailed();
-    else
-        m_list->showRows();
+    auto loading = screens::loadList(
+        this, m_list,
+        [kind = m_kind](Tavrel &t) {
+            if (kind == Kind::Matrix)
+                return t.getMatrixBackups(t.productId.value());
+            return t.getPaperlessBackups(t.productId.value());
+        },
+        [this](const api::Json &list) {
+            QList<BackupRow> rows;
+            int i = 0;
+            for (const api::Json &backup : list) {
+                const QString created = backup.is_object() ? api::textOf(backup, "created_at") : QString();
+                // The id names a backup across reloads where the server sends one.
+                const QString backupId = backup.is_object() ? api::textOf(backup, "id") : QString();
+                BackupRow row;
+                row.key = backupId.isEmpty() ? QStringLiteral("#") + QString::number(i) : backupId;
+                row.title = formatGermanDate(created);
+                rows << row;
+                ++i;
+            }
+            m_list->setBackups(rows);
+        });
+    co_await loading;
 }

@@ -5,6 +5,7 @@
 #include "screens/dashboard/components/renew_button.h"
 #include "screens/dashboard/components/suspension_banner.h"
 #include "screens/dashboard/hosted/backups_screen.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
@@ -111,7 +112,6 @@ void HostedProductScreen::rebuildGrid()
 
 QCoro::Task<void> HostedProductScreen::_backup()
 {
-    QPointer<HostedProductScreen> self(this);
     // Taken on the press: the tile takes no second press until the end.
     auto running = busy([this](bool on) {
         m_busy = on;
@@ -120,26 +120,20 @@ QCoro::Task<void> HostedProductScreen::_backup()
         else
             rebuildGrid();
     });
-    QPointer<Tavrel> t(tavrel);
-    const QString id = t ? t->productId.value() : QString();
-    bool ok = false;
-    if (t) {
-        if (m_kind == Kind::Matrix)
-            ok = co_await t->matrixBackup(id);
-        else
-            ok = co_await t->paperlessBackup(id);
-    }
-    if (!self)
+    auto backingUp = screens::write(
+        this, std::move(running),
+        [kind = m_kind](Tavrel &t) {
+            if (kind == Kind::Matrix)
+                return t.matrixBackup(t.productId.value());
+            return t.paperlessBackup(t.productId.value());
+        },
+        QStringLiteral("Backup konnte nicht erstellt werden."));
+    const auto backedUp = co_await backingUp;
+    if (!backedUp.ok())
         co_return;
-    running.release();
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Backup konnte nicht erstellt werden."));
-        co_return;
-    }
-    if (isOpen())
-        ui::showAlert({.type = ui::AlertType::Success,
-                       .title = QStringLiteral("Backup gestartet"),
-                       .text = QStringLiteral("Das Backup wird im Hintergrund erstellt.")});
+    ui::showAlert({.type = ui::AlertType::Success,
+                   .title = QStringLiteral("Backup gestartet"),
+                   .text = QStringLiteral("Das Backup wird im Hintergrund erstellt.")});
 }
 
 ProductMatrixScreen::ProductMatrixScreen(QWidget *parent) : HostedProductScreen(Kind::Matrix, parent) {}

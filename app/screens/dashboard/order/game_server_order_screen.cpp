@@ -4,6 +4,7 @@
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "screens/dashboard/order/components/order_catalogue.h"
 #include "screens/dashboard/order/components/package_card.h"
+#include "screens/dashboard/order/components/place_order.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
@@ -261,22 +262,16 @@ QCoro::Task<void> GameServerOrderScreen::_submit()
         _showError(kConsentMissing);
         co_return;
     }
-    QPointer<GameServerOrderScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    setSubmitting(true);
     // What is sent, read off the form before the first await.
     const QString packageId = *m_selectedPackageId;
     const std::vector<std::pair<QString, QString>> env = environment();
     const QString voucher = m_voucher->text().trimmed();
-    std::optional<QString> id;
-    if (t)
-        id = co_await t->orderGameServer(packageId, name, env, voucher, m_consent);
-    if (!self || !self->isFormOpen())
-        co_return;
-    // Grey until the outcome is on screen, so no second order slips in.
-    const QString fallback = QStringLiteral("Der GameServer konnte nicht erstellt werden.");
-    const QString success = QStringLiteral("Dein GameServer wird jetzt eingerichtet.");
-    co_await _applyOrderResult(id.has_value(), fallback, success);
-    if (self)
-        self->setSubmitting(false);
+    const bool consent = m_consent;
+    auto ordering = placeOrder(
+        [packageId, name, env, voucher, consent](Tavrel &t) {
+            return t.orderGameServer(packageId, name, env, voucher, consent);
+        },
+        QStringLiteral("Der GameServer konnte nicht erstellt werden."),
+        [](const auto &) { return QStringLiteral("Dein GameServer wird jetzt eingerichtet."); });
+    co_await ordering;
 }

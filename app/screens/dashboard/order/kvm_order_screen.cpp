@@ -5,6 +5,7 @@
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "screens/dashboard/order/components/order_catalogue.h"
 #include "screens/dashboard/order/components/package_card.h"
+#include "screens/dashboard/order/components/place_order.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
@@ -288,9 +289,6 @@ QCoro::Task<void> KvmOrderScreen::_submit()
         co_return;
     }
 
-    QPointer<KvmOrderScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    setSubmitting(true);
     // What is sent, read off the form before the first await.
     const QString packageId = *m_selectedPackageId;
     const QString hostType = *m_selectedHostType;
@@ -299,15 +297,12 @@ QCoro::Task<void> KvmOrderScreen::_submit()
     if (windows)
         adminPassword = password;
     const QString voucher = m_voucher->text().trimmed();
-    std::optional<QString> id;
-    if (t)
-        id = co_await t->orderKvm(packageId, hostType, imageSlug, adminPassword, voucher, m_consent);
-    if (!self || !self->isFormOpen())
-        co_return;
-    // Grey until the outcome is on screen, so no second order slips in.
-    const QString fallback = QStringLiteral("Der Server konnte nicht erstellt werden.");
-    const QString success = QStringLiteral("Dein RootServer wird jetzt eingerichtet.");
-    co_await _applyOrderResult(id.has_value(), fallback, success);
-    if (self)
-        self->setSubmitting(false);
+    const bool consent = m_consent;
+    auto ordering = placeOrder(
+        [packageId, hostType, imageSlug, adminPassword, voucher, consent](Tavrel &t) {
+            return t.orderKvm(packageId, hostType, imageSlug, adminPassword, voucher, consent);
+        },
+        QStringLiteral("Der Server konnte nicht erstellt werden."),
+        [](const auto &) { return QStringLiteral("Dein RootServer wird jetzt eingerichtet."); });
+    co_await ordering;
 }

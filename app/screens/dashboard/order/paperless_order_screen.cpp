@@ -6,6 +6,7 @@
 #include "screens/dashboard/components/withdrawal_consent_checkbox.h"
 #include "screens/dashboard/order/components/order_catalogue.h"
 #include "screens/dashboard/order/components/package_card.h"
+#include "screens/dashboard/order/components/place_order.h"
 #include "settings.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
@@ -184,32 +185,29 @@ QCoro::Task<void> PaperlessOrderScreen::_submit()
         co_return;
     }
 
-    QPointer<PaperlessOrderScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    setSubmitting(true);
     // What is sent, read off the form before the first await.
     const QString packageId = *m_selectedPackageId;
     std::optional<QString> ownDomain;
     if (!customDomain.isEmpty())
         ownDomain = customDomain;
     const QString voucher = m_voucher->text().trimmed();
-    std::optional<nlohmann::ordered_json> result;
-    if (t)
-        result = co_await t->orderPaperless(packageId, subdomain, ownDomain, m_acceptSurcharge, voucher, m_consent);
-    if (!self || !self->isFormOpen())
-        co_return;
-    QString success = QStringLiteral("Deine Paperless-Instanz wird jetzt eingerichtet.");
-    if (result) {
-        if (const nlohmann::ordered_json *error = order::field(*result, "custom_domain_error"))
-            success = QStringLiteral("Deine Paperless-Instanz wird jetzt eingerichtet. Die eigene Domain konnte nicht "
-                                     "eingerichtet werden: ")
-                + ui::jsonText(*error)
-                + QStringLiteral(" Du kannst sie später in der Instanz unter \"Eigene Domain\" nachtragen.");
-    }
-    // The button stays grey until the outcome is on screen: a second press
-    // during the product list reload would place a second order.
-    const QString fallback = QStringLiteral("Die Instanz konnte nicht erstellt werden.");
-    co_await _applyOrderResult(result.has_value(), fallback, success);
-    if (self)
-        self->setSubmitting(false);
+    const bool surcharge = m_acceptSurcharge;
+    const bool consent = m_consent;
+    auto ordering = placeOrder(
+        [packageId, subdomain, ownDomain, surcharge, voucher, consent](Tavrel &t) {
+            return t.orderPaperless(packageId, subdomain, ownDomain, surcharge, voucher, consent);
+        },
+        QStringLiteral("Die Instanz konnte nicht erstellt werden."),
+        [](const std::optional<nlohmann::ordered_json> &result) {
+            QString success = QStringLiteral("Deine Paperless-Instanz wird jetzt eingerichtet.");
+            if (result) {
+                if (const nlohmann::ordered_json *error = order::field(*result, "custom_domain_error"))
+                    success = QStringLiteral("Deine Paperless-Instanz wird jetzt eingerichtet. Die eigene Domain "
+                                             "konnte nicht eingerichtet werden: ")
+                        + ui::jsonText(*error)
+                        + QStringLiteral(" Du kannst sie später in der Instanz unter \"Eigene Domain\" nachtragen.");
+            }
+            return success;
+        });
+    co_await ordering;
 }

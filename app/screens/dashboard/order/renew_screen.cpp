@@ -3,11 +3,11 @@
 #include "constants.h"
 #include "main.h"
 #include "screens/destinations.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
-#include "ui/error_text.h"
 #include "ui/money.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
@@ -211,47 +211,45 @@ void RenewScreen::rebuild()
 
 QCoro::Task<void> RenewScreen::_submit()
 {
-    if (m_busy)
+    if (m_busy || !tavrel)
         co_return;
-    QPointer<RenewScreen> self(this);
-    m_busy = true;
-    auto running = busy([this](bool on) {
-        m_busy = on;
-        m_button->setBusy(on);
-    });
-    QPointer<Tavrel> t(::tavrel);
-    if (!t)
+    const QString id = tavrel->productId.value();
+    const QString type = product_type::name(tavrel->productType.value());
+    const int days = m_days;
+    // A refusal offers the top-up in place of the plain error alert.
+    const screens::Owner owner(this, [this] { return isOpen(); }, [this](const QString &text) { offerTopUp(text); });
+    auto renewing = screens::write(
+        owner, busy([this](bool on) {
+            m_busy = on;
+            m_button->setBusy(on);
+        }),
+        [id, type, days](Tavrel &t) {
+            t.suppressNextPushDialog();
+            return t.renewService(id, type, days);
+        },
+        QStringLiteral("Verlängerung nicht möglich."), screens::ErrorText::order);
+    const auto renewed = co_await renewing;
+    if (!renewed.ok())
         co_return;
-    t->suppressNextPushDialog();
-    const QString id = t->productId.value();
-    const QString type = product_type::name(t->productType.value());
-    const bool ok = co_await t->renewService(id, type, m_days);
-    if (!self || !isOpen())
-        co_return;
-    running.release();
-    if (ok) {
-        if (t) {
-            t->getProfileData();
-            t->getProductData(id, type);
-            t->getProducts();
-        }
-        ui::AlertOptions o;
-        o.type = ui::AlertType::Success;
-        o.title = QStringLiteral("Erfolgreich");
-        o.text = QStringLiteral("Dein Produkt wurde erfolgreich verlängert.");
-        o.onConfirmWithHandle = ui::closeAndGoBack();
-        ui::showAlert(o);
-        co_return;
+    if (tavrel) {
+        tavrel->getProfileData();
+        tavrel->getProductData(id, type);
+        tavrel->getProducts();
     }
-    offerTopUp();
+    ui::AlertOptions o;
+    o.type = ui::AlertType::Success;
+    o.title = QStringLiteral("Erfolgreich");
+    o.text = QStringLiteral("Dein Produkt wurde erfolgreich verlängert.");
+    o.onConfirmWithHandle = ui::closeAndGoBack();
+    ui::showAlert(o);
 }
 
-void RenewScreen::offerTopUp()
+void RenewScreen::offerTopUp(const QString &text)
 {
     ui::AlertOptions o;
     o.type = ui::AlertType::Error;
     o.title = QStringLiteral("Fehler");
-    o.text = ui::errorText(tavrel ? tavrel->orderError : std::nullopt, QStringLiteral("Verlängerung nicht möglich."));
+    o.text = text;
     o.confirmText = QStringLiteral("Guthaben aufladen");
     o.confirmColor = QColor(Qt::black);
     // The top-up opens over the alert, which waits behind it: it is hidden

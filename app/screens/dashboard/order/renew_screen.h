@@ -51,7 +51,7 @@ public:
 private:
     QWidget *_sectionLabel(const QString &text);
     void rebuild();
-    void offerTopUp();
+    void offerTopUp(const QString &text);
 
     bool m_busy = false;
     int m_days = 30;

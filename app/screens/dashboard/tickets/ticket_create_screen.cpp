@@ -3,6 +3,7 @@
 #include "api/reply.h"
 #include "main.h"
 #include "screens/dashboard/components/growing_text_edit.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
@@ -179,35 +180,32 @@ QCoro::Task<void> TicketCreateScreen::_submit()
 {
     if (!m_form || _submitting)
         co_return;
-    QPointer<TicketCreateScreen> self(this);
     const QString title = m_title->text().trimmed();
     const QString message = m_message->toPlainText().trimmed();
     if (!_category || !_priority || title.isEmpty() || message.isEmpty()) {
         showError(std::nullopt, QStringLiteral("Bitte fülle alle Felder aus."));
         co_return;
     }
-    _submitting = true;
-    auto sending = busy(m_submit);
     const QString category = *_category;
     const QString priority = *_priority;
     const std::optional<QString> service = _service;
     const std::function<void()> createdLater = m_createdLater;
-    QPointer<Tavrel> t(::tavrel);
-    std::optional<QString> id;
-    if (t)
-        id = co_await t->createTicket(category, title, message, priority, service);
-    if (!self || !self->isOpen()) {
+    auto creating = screens::write(
+        this, busy([this](bool on) {
+            _submitting = on;
+            m_submit->setBusy(on);
+        }),
+        [category, title, message, priority, service](Tavrel &t) {
+            return t.createTicket(category, title, message, priority, service);
+        },
+        QStringLiteral("Ticket konnte nicht erstellt werden."));
+    const auto created = co_await creating;
+    if (!created.open) {
         // Left meanwhile: the list below still has to show the new ticket.
-        if (id && createdLater)
+        if (created.result && createdLater)
             createdLater();
         co_return;
     }
-    _submitting = false;
-    sending.release();
-    if (!id) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Ticket konnte nicht erstellt werden."));
-        co_return;
-    }
-    if (ui::Navigator::instance().current() == this)
+    if (created.ok() && ui::Navigator::instance().current() == this)
         ui::Navigator::instance().back(QVariant(true));
 }

@@ -19,7 +19,9 @@ using ui::CardHit;
 using ui::CardLine;
 using ui::CardList;
 
-// The JSON reading rules of the tool screens.
+// The JSON reading rules of the tool screens: api::fieldOf, attributeOf,
+// positiveIdOf, isTrue, fieldTextOf and numberOf under older names, for the
+// tool screens not yet read with those.
 using Json = nlohmann::ordered_json;
 // The member, read from attributes when the element has an attributes map;
 // nullptr when absent, null, or the element is no map.

@@ -56,6 +56,15 @@ protected:
     // "Okay" closes the order screen. Completes once the alert has closed
     // (the error alert: once shown).
     QCoro::Task<void> _applyOrderResult(bool ordered, QString fallback, QString successText);
+    // An order: call(Tavrel &) gives the controller's task of an optional;
+    // successText(result) the success alert's text. The order button greys
+    // on the press and stays grey until the outcome is on screen, so no
+    // second order slips in; nothing happens once the form is no longer open.
+    // A lambda with captures is handed in: make the task in one statement
+    // and await it in the next (GCC 12, see screens/screen_cycle.h).
+    // Defined in place_order.h.
+    template<typename Call, typename SuccessText>
+    QCoro::Task<void> placeOrder(Call call, QString fallback, SuccessText successText);
 
     virtual void submit() = 0;
 
