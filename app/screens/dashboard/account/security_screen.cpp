@@ -1,5 +1,6 @@
 #include "screens/dashboard/account/security_screen.h"
 
+#include "api/reply.h"
 #include "constants.h"
 #include "main.h"
 #include "screens/screen_cycle.h"
@@ -36,12 +37,10 @@ enum PageIndex { LoadingPage, FailedPage, ListPage };
 // A member as text; none when absent or null.
 std::optional<QString> member(const Json &object, const char *key)
 {
-    if (!object.is_object())
+    const Json *value = api::fieldOf(object, key);
+    if (!value)
         return std::nullopt;
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    return ui::jsonText(*it);
+    return api::shownTextOf(*value);
 }
 
 // The entries of a list member; none when missing or not a list.

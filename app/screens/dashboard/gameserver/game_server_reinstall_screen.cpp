@@ -24,11 +24,9 @@ namespace {
 
 QString firstText(const nlohmann::ordered_json &map, std::initializer_list<const char *> keys)
 {
-    for (const char *key : keys) {
-        const auto it = map.find(key);
-        if (it != map.end() && !it->is_null())
-            return api::textOf(*it);
-    }
+    for (const char *key : keys)
+        if (const nlohmann::ordered_json *value = api::fieldOf(map, key))
+            return api::textOf(*value);
     return QString();
 }
 
@@ -122,11 +120,9 @@ QString GameServerReinstallScreen::_labelOf(const nlohmann::ordered_json &variab
     if (variable.is_string())
         return api::textOf(variable);
     if (variable.is_object()) {
-        for (const char *key : {"description", "name"}) {
-            const auto it = variable.find(key);
-            if (it != variable.end() && !it->is_null())
-                return api::textOf(*it);
-        }
+        for (const char *key : {"description", "name"})
+            if (const nlohmann::ordered_json *value = api::fieldOf(variable, key))
+                return api::textOf(*value);
         return _keyOf(variable);
     }
     return QString();
