@@ -9,6 +9,7 @@
 //   tavrel_editor_bench --mb N    prints block_ms, load_ms, mem_x, peak_x, block_shown_ms
 
 #include "backend_process.h"
+#include "bench_session.h"
 #include "support/fake_backend.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_plugins.h"
@@ -114,14 +115,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    engine::LocalMessenger messenger;
-    platform::setMessenger(&messenger);
-    const fakes::FakePlugins plugins = fakes::installAllFakes(&messenger);
-    const auto credentials = testing::installFakeCredentialStore();
-    auto controller = std::make_unique<Tavrel>(nullptr, baseUrl);
-    ::tavrel = controller.get();
-    controller->accessToken = QStringLiteral("test-token");
-    controller->twofactorEnabled = QStringLiteral("no");
+    const bench::Session session(baseUrl, QStringLiteral("test-token"));
+    Tavrel *const controller = session.controller.get();
     controller->productId.setValue(QStringLiteral("77"));
 
     testing::UiWindow ui(1280, 860);

@@ -7,6 +7,7 @@
 //   tavrel_memory_bench --products N    prints rss_mb and pss_mb
 
 #include "backend_process.h"
+#include "bench_session.h"
 #include "bench_data.h"
 
 #include "support/fake_backend.h"
@@ -86,15 +87,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    // What the tests' controller fixture sets up, without its backend.
-    engine::LocalMessenger messenger;
-    platform::setMessenger(&messenger);
-    const fakes::FakePlugins plugins = fakes::installAllFakes(&messenger);
-    const auto credentials = testing::installFakeCredentialStore();
-    auto controller = std::make_unique<Tavrel>(nullptr, baseUrl);
-    ::tavrel = controller.get();
-    controller->accessToken = QStringLiteral("test-token");
-    controller->twofactorEnabled = QStringLiteral("no");
+    const bench::Session session(baseUrl, QStringLiteral("test-token"));
+    Tavrel *const controller = session.controller.get();
 
     testing::UiWindow ui(1280, 860);
     auto *screen = new MainScreen;

@@ -10,6 +10,7 @@
 //   tavrel_screen_bench --screen S --rows N    the figures of one: open_ms, block_ms
 
 #include "backend_process.h"
+#include "bench_session.h"
 #include "bench_data.h"
 
 #include "support/fake_backend.h"
@@ -208,14 +209,8 @@ int runOne(const QString &screenName, int rows, int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    engine::LocalMessenger messenger;
-    platform::setMessenger(&messenger);
-    const fakes::FakePlugins plugins = fakes::installAllFakes(&messenger);
-    const auto credentials = testing::installFakeCredentialStore();
-    auto controller = std::make_unique<Tavrel>(nullptr, baseUrl);
-    ::tavrel = controller.get();
-    controller->accessToken = QStringLiteral("test-token");
-    controller->twofactorEnabled = QStringLiteral("no");
+    const bench::Session session(baseUrl, QStringLiteral("test-token"));
+    Tavrel *const controller = session.controller.get();
     controller->userId = QStringLiteral("7");
     controller->productId.setValue(QStringLiteral("77"));
 

@@ -13,6 +13,7 @@
 //                 the navigator and the top-level widgets
 
 #include "backend_process.h"
+#include "bench_session.h"
 
 #include "demo_account.h"
 #include "demo_routes.h"
@@ -139,14 +140,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    engine::LocalMessenger messenger;
-    platform::setMessenger(&messenger);
-    const fakes::FakePlugins plugins = fakes::installAllFakes(&messenger);
-    const auto credentials = testing::installFakeCredentialStore();
-    auto controller = std::make_unique<Tavrel>(nullptr, baseUrl);
-    ::tavrel = controller.get();
-    controller->accessToken = QString::fromStdString(demo::kToken);
-    controller->twofactorEnabled = QStringLiteral("no");
+    const bench::Session session(baseUrl, QString::fromStdString(demo::kToken));
+    Tavrel *const controller = session.controller.get();
     QNetworkAccessManager *nam = controller->client->inner();
 
     // The account's own picture (a new address with every profile load).
@@ -211,17 +206,17 @@ int main(int argc, char **argv)
     };
     // The fakes record every call for the tests; here that is no memory of the client's.
     const QList<fakes::FakePlugin *> fakes = {
-        plugins.deepLinks.get(),  plugins.connectivity.get(),   plugins.webViewWindow.get(),
-        plugins.filePicker.get(), plugins.fileSelector.get(),   plugins.firebaseCore.get(),
-        plugins.messaging.get(),  plugins.webAuthSession.get(), plugins.googleSignIn.get(),
-        plugins.localAuth.get(),  plugins.packageInfo.get(),    plugins.keyValueStore.get(),
-        plugins.urlOpener.get(),  plugins.windowToFront.get()};
-    const auto forgetRecords = [&fakes, &credentials] {
+        session.plugins.deepLinks.get(),  session.plugins.connectivity.get(),   session.plugins.webViewWindow.get(),
+        session.plugins.filePicker.get(), session.plugins.fileSelector.get(),   session.plugins.firebaseCore.get(),
+        session.plugins.messaging.get(),  session.plugins.webAuthSession.get(), session.plugins.googleSignIn.get(),
+        session.plugins.localAuth.get(),  session.plugins.packageInfo.get(),    session.plugins.keyValueStore.get(),
+        session.plugins.urlOpener.get(),  session.plugins.windowToFront.get()};
+    const auto forgetRecords = [&fakes, &session] {
         for (fakes::FakePlugin *fake : fakes) {
             fake->calls.clear();
             fake->arguments.clear();
         }
-        credentials->log.clear();
+        session.credentials->log.clear();
     };
     const auto report = [](int done) {
         std::printf("rss_mb_%d %.2f\nheap_mb_%d %.2f\nobjects_%d %d\n", done, rssMb(), done, heapMb(), done,
