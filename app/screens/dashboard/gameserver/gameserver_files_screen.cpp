@@ -229,7 +229,7 @@ void GameServerFilesScreen::showMenu(const QString &key)
 
 QCoro::Task<void> GameServerFilesScreen::_load()
 {
-    QPointer<GameServerFilesScreen> self(this);
+    const QPointer<QObject> alive = screens::lifetimeOf(this);
     m_selection.clear();
     int load = m_list->setLoading();
     rebuild();
@@ -237,7 +237,7 @@ QCoro::Task<void> GameServerFilesScreen::_load()
     std::optional<nlohmann::ordered_json> reply;
     if (t)
         reply = co_await t->getGameServerFiles(t->productId.value(), path);
-    if (!self || !m_list->isLatestLoad(load))
+    if (!alive || !m_list->isLatestLoad(load))
         co_return;
     QList<Entry> entries;
     if (reply && reply->is_array()) {
@@ -271,7 +271,7 @@ QCoro::Task<void> GameServerFilesScreen::_load()
                 rebuild();
                 load = m_list->showRows();
             }
-            if ((first || slices.due()) && (!co_await slices.next() || !m_list->isLatestLoad(load)))
+            if ((first || slices.due()) && (!co_await slices.next() || !alive || !m_list->isLatestLoad(load)))
                 co_return;
         }
     }
