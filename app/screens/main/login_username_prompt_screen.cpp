@@ -1,6 +1,7 @@
 #include "screens/main/login_username_prompt_screen.h"
 
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/input_field.h"
@@ -81,19 +82,13 @@ QCoro::Task<void> LoginUsernamePromptScreen::_save()
 {
     if (!m_username->validate())
         co_return;
-    QPointer<LoginUsernamePromptScreen> self(this);
-    auto saving = busy([this](bool on) { setSaving(on); });
     const QString name = m_username->text().trimmed();
-    QPointer<Tavrel> t(::tavrel);
-    const bool ok = t ? co_await t->setLoginUsername(name) : false;
-    if (!self)
-        co_return;
-    saving.release();
-    if (ok) {
+    auto saving = screens::write(this, busy([this](bool on) { setSaving(on); }),
+                                 [name](Tavrel &t) { return t.setLoginUsername(name); },
+                                 QStringLiteral("Benutzername konnte nicht gespeichert werden."));
+    const auto saved = co_await saving;
+    if (saved.ok())
         _dismiss();
-        co_return;
-    }
-    showError(t ? t->lastError : std::nullopt, QStringLiteral("Benutzername konnte nicht gespeichert werden."));
 }
 
 void LoginUsernamePromptScreen::_dismiss()

@@ -3,6 +3,7 @@
 #include "main.h"
 #include "models/gender.h"
 #include "platform/image_picker.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
@@ -320,26 +321,28 @@ QCoro::Task<void> ProfileEditScreen::_save()
     const QString birthdate = text(kBirthday);
     const std::optional<QString> avatar = m_avatarData;
 
-    // An empty login name is never sent: it can't be removed here.
+    // An empty login name is never sent: it can't be removed here. The
+    // profile is saved also when the page was left meanwhile.
     if (!loginName.isEmpty() && loginName != t->loginUsername.value()) {
-        const bool named = co_await t->setLoginUsername(loginName);
-        if (!named) {
-            if (self)
-                self->showError(t ? t->lastError : std::nullopt,
-                                QStringLiteral("Benutzername konnte nicht gespeichert werden."));
-            co_return;
-        }
-        if (!t)
+        auto naming = screens::write(this, screens::noBusy(),
+                                     [loginName](Tavrel &c) { return c.setLoginUsername(loginName); },
+                                     QStringLiteral("Benutzername konnte nicht gespeichert werden."));
+        const auto named = co_await naming;
+        if (!named.result || !t)
             co_return;
     }
 
-    const bool saved = co_await t->changeProfileData(salutation, company, firstname, lastname, country, city,
-                                                     houseNumber, street, postalCode, telephone, birthdate, avatar);
-    if (!saved) {
-        if (self)
-            self->showError(std::nullopt, QStringLiteral("Profil Daten konnten nicht gespeichert werden"));
+    auto saving = screens::write(
+        self.data(), screens::noBusy(),
+        [salutation, company, firstname, lastname, country, city, houseNumber, street, postalCode, telephone,
+         birthdate, avatar](Tavrel &c) {
+            return c.changeProfileData(salutation, company, firstname, lastname, country, city, houseNumber, street,
+                                       postalCode, telephone, birthdate, avatar);
+        },
+        QStringLiteral("Profil Daten konnten nicht gespeichert werden"), screens::ErrorText::none);
+    const auto saved = co_await saving;
+    if (!saved.result)
         co_return;
-    }
     if (t)
         co_await t->getProfileData(); // a failure here is ignored
     // Leaves only while it is still the top screen: a second press, or a

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "main.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "ui/controls.h"
@@ -196,14 +197,15 @@ TransactionsScreen::TransactionsScreen(QWidget *parent)
 
 QCoro::Task<void> TransactionsScreen::_load()
 {
-    QPointer<TransactionsScreen> self(this);
-    const int load = ++m_loads;
-    m_list->setLoading();
+    // The list numbers its loads: only the newest one's reply, while the
+    // page lives and has not been left, fills the rows.
+    const QPointer<QObject> alive = screens::lifetimeOf(this);
+    int load = m_list->setLoading();
     QPointer<Tavrel> t(::tavrel);
     std::optional<Json> result;
     if (t)
         result = co_await t->getTransactions();
-    if (!self || load != m_loads)
+    if (!alive || !m_list->isLatestLoad(load))
         co_return;
     if (!result) {
         m_model->setRows({});
@@ -212,7 +214,8 @@ QCoro::Task<void> TransactionsScreen::_load()
     }
     // A long list becomes rows in slices: the first screenful shows at once
     // (unless rows already show, which stay until all are in), a newer load
-    // or leaving ends the filling.
+    // or leaving ends the filling. Showing the first rows takes the list's
+    // newest number, so that a later load still supersedes this one.
     QList<TransactionRow> rows;
     rows.reserve(qsizetype(result->size()));
     ui::Slices slices(this);
@@ -224,9 +227,9 @@ QCoro::Task<void> TransactionsScreen::_load()
         if (first) {
             early = false;
             m_model->setRows(rows);
-            m_list->showRows();
+            load = m_list->showRows();
         }
-        if ((first || slices.due()) && (!co_await slices.next() || load != m_loads))
+        if ((first || slices.due()) && (!co_await slices.next() || !alive || !m_list->isLatestLoad(load)))
             co_return;
     }
     m_model->setRows(rows);

@@ -46,5 +46,4 @@ public:
 private:
     ui::ListView *m_list;
     ui::RowModel<TransactionRow> *m_model;
-    int m_loads = 0; // only the latest load's reply is shown
 };

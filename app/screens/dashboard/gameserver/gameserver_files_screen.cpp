@@ -1,9 +1,11 @@
 #include "screens/dashboard/gameserver/gameserver_files_screen.h"
 
+#include "api/reply.h"
 #include "engine/channels.h"
 #include "platform/platform.h"
 #include "screens/dashboard/gameserver/components/tool_cards.h"
 #include "screens/dashboard/gameserver/gameserver_file_editor_screen.h"
+#include "screens/screen_cycle.h"
 #include "main.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
@@ -113,7 +115,7 @@ bool GameServerFilesScreen::_isArchive(const QString &name)
 
 QString GameServerFilesScreen::_formatSize(const nlohmann::ordered_json *size)
 {
-    const std::optional<double> bytes = gameserver_tools::numberOf(size);
+    const std::optional<double> bytes = api::numberOf(size);
     if (!bytes)
         return {};
     const double b = *bytes;
@@ -227,7 +229,7 @@ void GameServerFilesScreen::showMenu(const QString &key)
 
 QCoro::Task<void> GameServerFilesScreen::_load()
 {
-    QPointer<GameServerFilesScreen> self(this);
+    const QPointer<QObject> alive = screens::lifetimeOf(this);
     m_selection.clear();
     int load = m_list->setLoading();
     rebuild();
@@ -235,7 +237,7 @@ QCoro::Task<void> GameServerFilesScreen::_load()
     std::optional<nlohmann::ordered_json> reply;
     if (t)
         reply = co_await t->getGameServerFiles(t->productId.value(), path);
-    if (!self || !m_list->isLatestLoad(load))
+    if (!alive || !m_list->isLatestLoad(load))
         co_return;
     QList<Entry> entries;
     if (reply && reply->is_array()) {
@@ -248,19 +250,19 @@ QCoro::Task<void> GameServerFilesScreen::_load()
         bool early = m_list->cards()->rowCount() == 0;
         for (const auto &element : *reply) {
             Entry e;
-            e.name = gameserver_tools::textFormOf(gameserver_tools::plainField(element, "name"));
+            e.name = api::fieldTextOf(api::fieldOf(element, "name"));
             // The name, unless an entry before has it: then also the position.
             e.key = e.name;
             for (int n = int(entries.size()); keys.contains(e.key); ++n)
                 e.key = e.name + QLatin1Char('\0') + QString::number(n);
             keys.insert(e.key);
-            const auto *isDirectory = gameserver_tools::plainField(element, "is_directory");
-            const auto *isFile = gameserver_tools::plainField(element, "is_file");
+            const auto *isDirectory = api::fieldOf(element, "is_directory");
+            const auto *isFile = api::fieldOf(element, "is_file");
             if (isDirectory)
                 e.directory = isDirectory->is_boolean() && isDirectory->get<bool>();
             else if (isFile)
                 e.directory = !(isFile->is_boolean() && isFile->get<bool>());
-            e.size = _formatSize(gameserver_tools::plainField(element, "size"));
+            e.size = _formatSize(api::fieldOf(element, "size"));
             entries << e;
             const bool first = early && entries.size() == ui::Slices::kFirstRows;
             if (first) {
@@ -269,7 +271,7 @@ QCoro::Task<void> GameServerFilesScreen::_load()
                 rebuild();
                 load = m_list->showRows();
             }
-            if ((first || slices.due()) && (!co_await slices.next() || !m_list->isLatestLoad(load)))
+            if ((first || slices.due()) && (!co_await slices.next() || !alive || !m_list->isLatestLoad(load)))
                 co_return;
         }
     }
@@ -284,21 +286,14 @@ QCoro::Task<void> GameServerFilesScreen::_load()
 
 QCoro::Task<void> GameServerFilesScreen::_write(std::function<QCoro::Task<bool>(Tavrel &)> call, QString fallback)
 {
-    QPointer<GameServerFilesScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
-    if (!t)
-        co_return;
-    m_busy = true;
-    updateTitleBar();
-    const bool ok = co_await call(*t);
-    if (!self)
-        co_return;
-    m_busy = false;
-    updateTitleBar();
-    if (ok)
+    auto writing = screens::write(this, busy([this](bool on) {
+                                      m_busy = on;
+                                      updateTitleBar();
+                                  }),
+                                  std::move(call), std::move(fallback));
+    const auto written = co_await writing;
+    if (written.ok())
         co_await _load();
-    else
-        showError(t ? t->lastError : std::nullopt, fallback);
 }
 
 QCoro::Task<void> GameServerFilesScreen::_upload()

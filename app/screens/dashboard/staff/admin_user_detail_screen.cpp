@@ -5,6 +5,7 @@
 #include "main.h"
 #include "screens/dashboard/components/ticket_status_presentation.h"
 #include "screens/dashboard/staff/admin_ticket_detail_screen.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -12,8 +13,8 @@
 #include "ui/flat_app_bar.h"
 #include "ui/list_view.h"
 #include "ui/navigator.h"
+#include "ui/object_view.h"
 #include "ui/plain_text.h"
-#include "ui/spinner.h"
 #include "widget/info_row.h"
 
 #include <QFrame>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -130,39 +130,21 @@ AdminUserDetailScreen::AdminUserDetailScreen(QString id, QWidget *parent)
     if (auto *title = titleBar()->findChild<QLabel *>(QStringLiteral("appBarTitle")))
         title->setTextFormat(Qt::PlainText);
 
-    auto *stackHost = new QWidget;
-    m_pages = new QStackedLayout(stackHost);
-    content()->addWidget(stackHost, 1);
-
-    m_loadingPage = new QWidget;
-    auto *lp = new QVBoxLayout(m_loadingPage);
-    lp->addStretch();
-    lp->addWidget(new ui::Spinner(36), 0, Qt::AlignHCenter);
-    lp->addStretch();
-    m_pages->addWidget(m_loadingPage);
-
-    m_failedPage = new QWidget;
-    auto *fp = new QVBoxLayout(m_failedPage);
-    fp->addStretch();
-    m_failedLabel = plainLabel(QStringLiteral("Nutzer konnte nicht geladen werden."));
-    m_failedLabel->setObjectName(QStringLiteral("adminUserFailed"));
-    m_failedLabel->setAlignment(Qt::AlignCenter);
-    fp->addWidget(m_failedLabel);
-    fp->addSpacing(12);
-    m_retry = new QPushButton(QStringLiteral("Erneut versuchen"));
-    m_retry->setObjectName(QStringLiteral("adminUserRetry"));
-    fp->addWidget(m_retry, 0, Qt::AlignHCenter);
-    fp->addStretch();
-    m_pages->addWidget(m_failedPage);
-    connect(m_retry, &QPushButton::clicked, this, [this] { _load(); });
-
     m_area = new ui::RefreshScrollArea;
     m_area->setObjectName(QStringLiteral("adminUserDetail"));
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setWidgetResizable(true);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_area->viewport()->setAutoFillBackground(false);
-    m_pages->addWidget(m_area);
+    // Loading, failed with "Erneut versuchen", or the user; only the newest
+    // load's reply shows.
+    m_view = new ui::ObjectView(m_area, QStringLiteral("Nutzer konnte nicht geladen werden."));
+    m_failedLabel = m_view->messageLabel();
+    m_failedLabel->setObjectName(QStringLiteral("adminUserFailed"));
+    m_retry = m_view->retryButton();
+    m_retry->setObjectName(QStringLiteral("adminUserRetry"));
+    connect(m_view, &ui::ObjectView::retryRequested, this, [this] { _load(); });
+    content()->addWidget(m_view, 1);
     connect(m_area, &ui::RefreshScrollArea::refreshRequested, this, [this] { _load(); });
 
     render();
@@ -294,13 +276,11 @@ void AdminUserDetailScreen::render()
     if (_user)
         title = (api::textOf(*_user, "firstname") + QLatin1Char(' ') + api::textOf(*_user, "lastname")).trimmed();
     setTitle(title.isEmpty() ? QStringLiteral("Nutzer") : title);
-    if (_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
-        return;
-    }
+    if (_loading)
+        return; // the view shows its progress indicator from the load's start
     m_area->setRefreshing(false);
     if (_error || !_user) {
-        m_pages->setCurrentWidget(m_failedPage);
+        m_view->setFailed();
         return;
     }
     // Built anew per load: the view holds a few rows only.
@@ -321,13 +301,13 @@ void AdminUserDetailScreen::render()
     v->addStretch(1);
     m_area->setWidget(detail); // deletes the previous one
     m_detail = detail;
-    m_pages->setCurrentWidget(m_area);
+    m_view->showContent();
 }
 
 QCoro::Task<void> AdminUserDetailScreen::_load()
 {
-    QPointer<AdminUserDetailScreen> self(this);
-    const quint64 generation = ++m_generation;
+    const QPointer<QObject> alive = screens::lifetimeOf(this);
+    const int load = m_view->setLoading();
     _loading = true;
     _error = false;
     render();
@@ -336,7 +316,7 @@ QCoro::Task<void> AdminUserDetailScreen::_load()
     std::optional<api::Json> user;
     if (t)
         user = co_await t->getAdminUserDetail(id);
-    if (!self || !self->isOpen() || generation != m_generation)
+    if (!alive || !m_view->isLatestLoad(load))
         co_return;
     if (user && !user->is_object())
         user.reset();

@@ -13,9 +13,9 @@
 
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 namespace ui {
+class ObjectView;
 class RefreshScrollArea;
 }
 
@@ -50,10 +50,7 @@ private:
     bool _error = false;
     std::optional<nlohmann::ordered_json> _user;
 
-    quint64 m_generation = 0;
-    QStackedLayout *m_pages;
-    QWidget *m_loadingPage;
-    QWidget *m_failedPage;
+    ui::ObjectView *m_view;
     QLabel *m_failedLabel;
     QPushButton *m_retry;
     ui::RefreshScrollArea *m_area;

@@ -3,6 +3,7 @@
 #include "api/reply.h"
 #include "main.h"
 #include "screens/dashboard/staff/admin_user_detail_screen.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -267,9 +268,11 @@ void AdminUsersScreen::render()
 {
     if (auto *moreRow = m_moreSpinner->parentWidget())
         moreRow->setVisible(_loadingMore);
+    // The list numbers what it shows; _requestSeq is the newest number, and
+    // only the load that holds it may show its reply.
     if (_loading) {
         m_model->setRows(_users);
-        m_list->setLoading();
+        _requestSeq = m_list->setLoading();
         return;
     }
     if (_error) {
@@ -281,13 +284,12 @@ void AdminUsersScreen::render()
         return;
     }
     m_model->setRows(_users);
-    m_list->showRows();
+    _requestSeq = m_list->showRows();
 }
 
 QCoro::Task<void> AdminUsersScreen::_loadUsers(int page)
 {
-    QPointer<AdminUsersScreen> self(this);
-    const quint64 seq = ++_requestSeq;
+    const QPointer<QObject> alive = screens::lifetimeOf(this);
     m_filling = false;
     if (page == 1) {
         _loading = true;
@@ -296,11 +298,12 @@ QCoro::Task<void> AdminUsersScreen::_loadUsers(int page)
         _loadingMore = true;
     }
     render();
+    int seq = _requestSeq;
     QPointer<Tavrel> t(::tavrel);
     std::optional<api::Json> result;
     if (t)
         result = co_await t->getAdminUsers(page);
-    if (!self || !self->isOpen() || seq != _requestSeq)
+    if (!alive || !m_list->isLatestLoad(seq))
         co_return;
     if (!result || !result->is_object()) {
         _handleLoadFailure(page);
@@ -328,8 +331,9 @@ QCoro::Task<void> AdminUsersScreen::_loadUsers(int page)
                 _loading = false;
                 m_filling = true;
                 render();
+                seq = _requestSeq;
             }
-            if ((first || slices.due()) && (!co_await slices.next() || !isOpen() || seq != _requestSeq))
+            if ((first || slices.due()) && (!co_await slices.next() || !alive || !m_list->isLatestLoad(seq)))
                 co_return;
         }
     }
@@ -367,17 +371,17 @@ void AdminUsersScreen::_handleLoadFailure(int page)
 
 QCoro::Task<void> AdminUsersScreen::_search(QString query)
 {
-    QPointer<AdminUsersScreen> self(this);
-    const quint64 seq = ++_requestSeq;
+    const QPointer<QObject> alive = screens::lifetimeOf(this);
     m_filling = false;
     _loading = true;
     _error = false;
     render();
+    const int seq = _requestSeq;
     QPointer<Tavrel> t(::tavrel);
     std::optional<api::Json> result;
     if (t)
         result = co_await t->searchAdminUsers(query);
-    if (!self || !self->isOpen() || seq != _requestSeq)
+    if (!alive || !m_list->isLatestLoad(seq))
         co_return;
     std::optional<QList<AdminUserItem>> users = result ? usersOf(*result) : std::nullopt;
     _users = users.value_or(QList<AdminUserItem>());

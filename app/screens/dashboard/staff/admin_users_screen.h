@@ -63,7 +63,7 @@ private:
     bool m_filling = false; // a page's rows are still coming in
     int _currentPage = 1;
     int _lastPage = 1;
-    quint64 _requestSeq = 0;
+    int _requestSeq = 0; // the list's newest load (ListView::isLatestLoad)
 
     ui::InputField *m_search;
     ui::ListView *m_list;
