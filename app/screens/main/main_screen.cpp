@@ -117,10 +117,14 @@ MainScreen::MainScreen(QWidget *parent)
     m_dashboard = new DashboardScreen;
     new DockedMenuLayout(m_body, m_docked, m_dashboard);
     content()->addWidget(m_body, 1);
-    // In every width class the menu is also the screen's drawer.
-    m_drawer = new SideMenu;
-    m_drawer->setObjectName(QStringLiteral("sideMenuDrawer"));
-    setDrawer(m_drawer);
+    // In every width class the menu is also the screen's drawer. It holds
+    // nothing of its own (it shows the controller's values), so it waits
+    // until it is first opened rather than lengthen the screen's first turn.
+    setDrawer([] {
+        auto *menu = new SideMenu;
+        menu->setObjectName(QStringLiteral("sideMenuDrawer"));
+        return static_cast<QWidget *>(menu);
+    });
     new WindowWidthWatcher(this, [this] { updateLayout(); });
     updateLayout();
     applyReadingOrder();
@@ -140,6 +144,11 @@ bool MainScreen::focusNextPrevChild(bool next)
     // join the chain at its end.
     applyReadingOrder();
     return ui::Page::focusNextPrevChild(next);
+}
+
+SideMenu *MainScreen::drawerMenu()
+{
+    return static_cast<SideMenu *>(drawer());
 }
 
 bool MainScreen::isMenuDocked() const
