@@ -112,11 +112,11 @@ MainScreen::MainScreen(QWidget *parent)
     setObjectName(QStringLiteral("mainScreen"));
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("mainScreenBody"));
-    m_docked = new SideMenu;
-    m_docked->setDocked(true);
-    m_dashboard = new DashboardScreen;
-    new DockedMenuLayout(m_body, m_docked, m_dashboard);
     content()->addWidget(m_body, 1);
+    m_docked = new SideMenu(m_body);
+    m_docked->setDocked(true);
+    m_dashboard = new DashboardScreen(m_body);
+    new DockedMenuLayout(m_body, m_docked, m_dashboard);
     // In every width class the menu is also the screen's drawer. It holds
     // nothing of its own (it shows the controller's values), so it waits
     // until it is first opened rather than lengthen the screen's first turn.
