@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
+#include <utility>
+
 #include "ui/clock.h"
 
 namespace ui {
@@ -45,6 +47,7 @@ private:
 struct ScreenFrame::Private {
     QPointer<QWidget> body;
     QPointer<QWidget> drawer;
+    std::function<QWidget *()> buildDrawer;
     DrawerScrim *scrim = nullptr;
     QPropertyAnimation *anim = nullptr;
     bool open = false;
@@ -91,6 +94,7 @@ int drawerWidth(int frameWidth)
 
 void ScreenFrame::setDrawer(QWidget *drawer)
 {
+    d->buildDrawer = {};
     if (d->drawer == drawer)
         return;
     if (d->drawer)
@@ -108,8 +112,16 @@ void ScreenFrame::setDrawer(QWidget *drawer)
     }
 }
 
-QWidget *ScreenFrame::drawer() const
+void ScreenFrame::setDrawer(std::function<QWidget *()> build)
 {
+    setDrawer(static_cast<QWidget *>(nullptr));
+    d->buildDrawer = std::move(build);
+}
+
+QWidget *ScreenFrame::drawer()
+{
+    if (!d->drawer && d->buildDrawer)
+        setDrawer(std::exchange(d->buildDrawer, {})());
     return d->drawer;
 }
 
@@ -120,7 +132,7 @@ bool ScreenFrame::isDrawerOpen() const
 
 void ScreenFrame::openDrawer()
 {
-    if (!d->drawer || d->open)
+    if (!drawer() || d->open)
         return;
     d->open = true;
     const int w = drawerWidth(width());

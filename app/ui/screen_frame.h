@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace ui {
 
 class ScreenFrame : public QWidget {
@@ -15,7 +17,11 @@ public:
     QWidget *body() const;
     // The drawer slides in from the left over the body; the frame owns it.
     void setDrawer(QWidget *drawer);
-    QWidget *drawer() const;
+    // A drawer built when it first opens or is first asked for, so a screen
+    // does not pay for it while it opens.
+    void setDrawer(std::function<QWidget *()> build);
+    // The drawer; one waiting to be built is built now.
+    QWidget *drawer();
     bool isDrawerOpen() const;
     void openDrawer();
     void closeDrawer();

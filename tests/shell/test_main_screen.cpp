@@ -405,6 +405,25 @@ private slots:
         QVERIFY(!main->isDrawerOpen());
     }
 
+    // The drawer's menu waits for its first opening; it then shows what the
+    // docked one shows, read before it was built.
+    void theDrawerIsBuiltWhenItFirstOpens()
+    {
+        Fixture f(1000);
+        f.signInWithProfile({{"role", "support"}, {"is_staff", true}});
+        MainScreen *main = openMain();
+        QVERIFY(f.waitForStartLoads());
+        Fixture::settle();
+        QCOMPARE(main->findChildren<SideMenu *>().size(), 1);
+        QTest::mouseClick(main->dashboard()->header()->menuButton(), Qt::LeftButton);
+        QVERIFY(main->isDrawerOpen());
+        QCOMPARE(main->findChildren<SideMenu *>().size(), 2);
+        QTRY_VERIFY(main->drawerMenu()->isVisible());
+        QVERIFY(!main->drawerMenu()->nameLabel()->text().trimmed().isEmpty());
+        QCOMPARE(main->drawerMenu()->nameLabel()->text(), main->dockedMenu()->nameLabel()->text());
+        QVERIFY(staffShown(main->drawerMenu()));
+    }
+
     void staffEntriesByRole_data()
     {
         QTest::addColumn<QString>("role");

@@ -112,15 +112,19 @@ MainScreen::MainScreen(QWidget *parent)
     setObjectName(QStringLiteral("mainScreen"));
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("mainScreenBody"));
-    m_docked = new SideMenu;
-    m_docked->setDocked(true);
-    m_dashboard = new DashboardScreen;
-    new DockedMenuLayout(m_body, m_docked, m_dashboard);
     content()->addWidget(m_body, 1);
-    // In every width class the menu is also the screen's drawer.
-    m_drawer = new SideMenu;
-    m_drawer->setObjectName(QStringLiteral("sideMenuDrawer"));
-    setDrawer(m_drawer);
+    m_docked = new SideMenu(m_body);
+    m_docked->setDocked(true);
+    m_dashboard = new DashboardScreen(m_body);
+    new DockedMenuLayout(m_body, m_docked, m_dashboard);
+    // In every width class the menu is also the screen's drawer. It holds
+    // nothing of its own (it shows the controller's values), so it waits
+    // until it is first opened rather than lengthen the screen's first turn.
+    setDrawer([] {
+        auto *menu = new SideMenu;
+        menu->setObjectName(QStringLiteral("sideMenuDrawer"));
+        return static_cast<QWidget *>(menu);
+    });
     new WindowWidthWatcher(this, [this] { updateLayout(); });
     updateLayout();
     applyReadingOrder();
@@ -140,6 +144,11 @@ bool MainScreen::focusNextPrevChild(bool next)
     // join the chain at its end.
     applyReadingOrder();
     return ui::Page::focusNextPrevChild(next);
+}
+
+SideMenu *MainScreen::drawerMenu()
+{
+    return static_cast<SideMenu *>(drawer());
 }
 
 bool MainScreen::isMenuDocked() const

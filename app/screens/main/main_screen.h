@@ -18,7 +18,8 @@ public:
 
     DashboardScreen *dashboard() const { return m_dashboard; }
     SideMenu *dockedMenu() const { return m_docked; }
-    SideMenu *drawerMenu() const { return m_drawer; }
+    // Built when the drawer first opens (or here, when asked first).
+    SideMenu *drawerMenu();
     bool isMenuDocked() const;
 
     // Profile first, then products and affiliate figures without waiting;
@@ -38,7 +39,6 @@ private:
 
     QWidget *m_body;
     SideMenu *m_docked;
-    SideMenu *m_drawer;
     DashboardScreen *m_dashboard;
     bool m_loadStarted = false;
 };
