@@ -13,6 +13,7 @@
 #include "bench_session.h"
 #include "bench_data.h"
 
+#include "support/pixels.h"
 #include "support/fake_backend.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_plugins.h"
@@ -190,12 +191,7 @@ int runOne(const QString &screenName, int rows, int argc, char **argv)
             json profile = profileJson();
             profile["avatar_url"] = (backend.origin() + QStringLiteral("/avatar.png")).toStdString();
             backend.on(QStringLiteral("GET"), QStringLiteral("profile"), uncompressed(testing::FakeReply::success(profile)));
-            QImage avatar(64, 64, QImage::Format_RGB32);
-            avatar.fill(Qt::darkCyan);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            avatar.save(&buffer, "PNG");
+            const QByteArray png = testing::pngOf(QSize(64, 64), Qt::darkCyan);
             backend.on(QStringLiteral("GET"), QStringLiteral("/avatar.png"), testing::FakeReply::raw(png, "image/png"));
             backend.on(QStringLiteral("GET"), QStringLiteral("products"),
                        uncompressed(testing::FakeReply::success(bench::productsJson(rows))));

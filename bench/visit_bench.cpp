@@ -18,6 +18,7 @@
 #include "demo_account.h"
 #include "demo_routes.h"
 
+#include "support/pixels.h"
 #include "support/fake_backend.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_plugins.h"
@@ -145,12 +146,7 @@ int main(int argc, char **argv)
     QNetworkAccessManager *nam = controller->client->inner();
 
     // The account's own picture (a new address with every profile load).
-    QImage picture(200, 200, QImage::Format_ARGB32);
-    picture.fill(QColor(0x3f, 0x8e, 0xd8));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = testing::pngOf(QSize(200, 200), QColor(0x3f, 0x8e, 0xd8), QImage::Format_ARGB32);
     controller->uploadAvatar(QString::fromLatin1(png.toBase64()));
     if (!QTest::qWaitFor([&controller] { return !controller->avatarUrl.value().isEmpty(); }, 20000)) {
         std::fprintf(stderr, "tavrel_visit_bench: the picture was not taken\n");

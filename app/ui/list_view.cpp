@@ -667,13 +667,20 @@ void RowsView::rowsInserted(int first, int last)
     m_heights.insert(first, count, qMax(1, m_estimate));
     m_measured.insert(first, count, false);
     m_unmeasured += count;
+    placeRowsFrom(first);
+    m_measureTimer->start();
+}
+
+// Rows from first on have moved: their places follow, the view's rows are
+// measured, the rest later.
+void RowsView::placeRowsFrom(int first)
+{
     m_measureFrom = qMin(m_measureFrom, first);
     m_laidOut = int(m_heights.size());
     rebuildTops();
     dropAccessibleRows();
     measureInView();
     heightsChanged();
-    m_measureTimer->start();
 }
 
 void RowsView::rowsRemoved(int first, int last)
@@ -691,12 +698,7 @@ void RowsView::rowsRemoved(int first, int last)
             --m_unmeasured;
     m_heights.remove(first, last - first + 1);
     m_measured.remove(first, last - first + 1);
-    m_measureFrom = qMin(m_measureFrom, first);
-    m_laidOut = int(m_heights.size());
-    rebuildTops();
-    dropAccessibleRows();
-    measureInView();
-    heightsChanged();
+    placeRowsFrom(first);
 }
 
 void RowsView::forgetHeights(int first, int last)

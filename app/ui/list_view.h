@@ -164,6 +164,7 @@ private:
     // Rows of differing heights: measuring near the view and in slices.
     void rowsInserted(int first, int last);
     void rowsRemoved(int first, int last);
+    void placeRowsFrom(int first);
     void forgetHeights(int first, int last);
     bool measureRow(int row) const;
     void measureInView();

@@ -1,3 +1,4 @@
+#include "support/pixels.h"
 #include "support/tab_walk.h"
 #include "support/wait_bound.h"
 #include "shell_fixture.h"
@@ -831,12 +832,7 @@ private slots:
     void theAvatarIsFetchedOnceForEveryViewOfIt()
     {
         Fixture f(1300);
-        QImage blue(48, 48, QImage::Format_RGB32);
-        blue.fill(Qt::blue);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        blue.save(&buffer, "PNG");
+        const QByteArray png = testing::pngOf(QSize(48, 48), Qt::blue);
         f.backend().on("GET", "/avatar.png", FakeReply::raw(png, "image/png"));
         f.signInWithProfile({{"avatar_url", (f.backend().origin() + QStringLiteral("/avatar.png")).toStdString()}});
         MainScreen *main = openMain();

@@ -1,7 +1,10 @@
 #pragma once
-// Reading what a grabbed widget shows.
+// Reading what a grabbed widget shows, and pictures to serve.
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QSize>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -20,6 +23,18 @@ inline int firstWhiteColumn(const QImage &image, const QRect &rect)
                 return x;
         }
     return -1;
+}
+
+// A picture of one colour as PNG bytes, as a backend serves an avatar.
+inline QByteArray pngOf(QSize size, const QColor &color, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, format);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 } // namespace testing

@@ -718,12 +718,7 @@ private slots:
     {
         testing::UiWindow w(600, 400);
         testing::FakeBackend backend;
-        QImage red(40, 30, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        red.save(&buffer, "PNG");
+        const QByteArray png = testing::pngOf(QSize(40, 30), Qt::red);
         backend.on("GET", "avatar.png",
                    testing::FakeReply::raw(png, "image/png").withHeader("Set-Cookie", "track=1; Path=/"));
         backend.on("GET", "missing.png", testing::FakeReply::raw("nope", "text/plain", 404));
