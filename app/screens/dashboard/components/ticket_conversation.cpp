@@ -1,4 +1,5 @@
 #include "screens/dashboard/components/ticket_conversation.h"
+#include "screens/screen_cycle.h"
 
 #include "api/reply.h"
 #include "main.h"
@@ -463,28 +464,24 @@ QCoro::Task<void> TicketConversationScreen::_send()
     const QString text = m_reply->toPlainText().trimmed();
     if (text.isEmpty() || _sending)
         co_return;
-    QPointer<TicketConversationScreen> self(this);
     _sending = true;
-    auto sending = busy([this](bool on) { setSendBusy(on); });
     const QString id = ticketId;
     const bool internal = _internal;
     const std::function<void()> changedLater = m_changedLater;
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t)
-        ok = co_await sendReply(t, id, text, internal);
-    if (!self || !self->isOpen()) {
+    auto sending = screens::write(
+        this, busy([this](bool on) { setSendBusy(on); }),
+        [this, id, text, internal](Tavrel &t) { return sendReply(&t, id, text, internal); },
+        QStringLiteral("Antwort konnte nicht gesendet werden."));
+    const auto sent = co_await sending;
+    if (!sent.open) {
         // Left meanwhile: the list below still has to show the reply.
-        if (ok && changedLater)
+        if (sent.result && changedLater)
             changedLater();
         co_return;
     }
     _sending = false;
-    sending.release();
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Antwort konnte nicht gesendet werden."));
+    if (!sent.ok())
         co_return;
-    }
     m_reply->clear();
     _changed = true;
     co_await _load();
@@ -493,24 +490,21 @@ QCoro::Task<void> TicketConversationScreen::_send()
 QCoro::Task<void> TicketConversationScreen::_toggleStatus()
 {
     // No busy flag: a second tap sends a second request.
-    QPointer<TicketConversationScreen> self(this);
     const bool closed = _ticket && ticketStatusOf(*_ticket) == QLatin1String("closed");
     const QString id = ticketId;
     const std::function<void()> changedLater = m_changedLater;
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t)
-        ok = co_await setClosed(t, id, !closed);
-    if (!self || !self->isOpen()) {
+    auto toggling = screens::write(
+        this, screens::noBusy(), [this, id, closed](Tavrel &t) { return setClosed(&t, id, !closed); },
+        QStringLiteral("Aktion fehlgeschlagen."));
+    const auto toggled = co_await toggling;
+    if (!toggled.open) {
         // Left meanwhile: the list below still has to show the new status.
-        if (ok && changedLater)
+        if (toggled.result && changedLater)
             changedLater();
         co_return;
     }
-    if (!ok) {
-        showError(t ? t->lastError : std::nullopt, QStringLiteral("Aktion fehlgeschlagen."));
+    if (!toggled.ok())
         co_return;
-    }
     _changed = true;
     co_await _load();
 }
