@@ -43,7 +43,8 @@ public:
     void _showNewTicketAlert(const QString &ticketId);
     QCoro::Task<void> _openTicketFromPush(QVariantMap message);
     void _handleDeepLink(const QUrl &link);
-    QCoro::Task<void> _confirmTopUp();
+    // Reloads the balance until it differs from the one the link found.
+    QCoro::Task<void> _confirmTopUp(double before);
     // Tapped notifications and foreground messages (inactive without a token).
     engine::EventSubscription m_openedMessageSubscription;
     engine::EventSubscription m_foregroundMessageSubscription;

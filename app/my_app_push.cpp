@@ -274,6 +274,10 @@ QCoro::Task<void> MyApp::_openTopUp()
         if (self)
             self->m_linkInHand = false;
     });
+    // The balance as the link finds it: a reload that lands during the
+    // session check or the question (the top-up screen's own, say) already
+    // tells of the payment.
+    const double before = ::tavrel ? ::tavrel->money.value() : 0.0;
     // Any web page can open this link: it waits for the start screen's owner
     // check and opens the main screen only for a signed-in user.
     co_await splashNavigationDone().wait(this);
@@ -303,16 +307,15 @@ QCoro::Task<void> MyApp::_openTopUp()
     // payment.
     if (discard)
         ui::Navigator::instance().replaceAll(createScreen(Destination::main));
-    co_await _confirmTopUp();
+    co_await _confirmTopUp(before);
 }
 
-QCoro::Task<void> MyApp::_confirmTopUp()
+QCoro::Task<void> MyApp::_confirmTopUp(double before)
 {
     QPointer<MyApp> self(this);
     QPointer<Tavrel> t(::tavrel);
     if (!t)
         co_return;
-    const double before = t->money.value();
     bool changed = false;
     for (const int delay : balancePollDelays) {
         if (delay > 0)

@@ -149,6 +149,8 @@ void send(push::Fixture &f, const QString &screen, Typed &typed)
                                      && push::Fixture::current() == QLatin1String("mainScreen"),
                                  testing::kWaitMs);
         QCOMPARE(ui::Navigator::instance().screens().value(ui::Navigator::instance().depth() - 2), typed.screen);
+        // The main screen's own profile load is in (it asks for the rest after it).
+        QTRY_VERIFY_WITH_TIMEOUT(b.count("GET", "affiliate") >= 1, testing::kWaitMs);
     } else if (screen == QLatin1String("order form")) {
         auto *form = qobject_cast<GameServerOrderScreen *>(qobject_cast<ServerOrderScreen *>(typed.screen)->form());
         form->consent()->row()->tap();
@@ -546,6 +548,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
         QCOMPARE(f.core.backend.count("GET", "profile"), reloads + 1);
         QCOMPARE(ui::Navigator::instance().current(), top);
+    }
+
+    // The balance the link found is the one it compares with: a reload that
+    // lands while the session is checked or the question is open (the top-up
+    // screen's own, after the payment) counts as the payment.
+    void aReloadBeforeTheConfirmationCounts_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("during the session check") << false;
+        QTest::newRow("while the question is open") << true;
+    }
+    void aReloadBeforeTheConfirmationCounts()
+    {
+        QFETCH(bool, question);
+        push::Fixture f;
+        f.core.signIn();
+        f.tavrel().money = 10.0;
+        f.core.backend.on("GET", "profile", FakeReply::success({{"money", "25.00"}}));
+        QVERIFY(f.start());
+        if (question)
+            QVERIFY(openTyped(f, QStringLiteral("SSH keys"), QStringLiteral("ssh-ed25519 AAAA")).screen);
+        else
+            f.core.backend.hold();
+        f.links().push("tavrel://topup");
+        if (question)
+            QTRY_VERIFY_WITH_TIMEOUT(alertTitled(kQuestion), testing::kWaitMs);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(f.core.backend.heldCount(), 1, testing::kWaitMs);
+        QCOMPARE(f.core.backend.count("GET", "profile"), 0);
+        f.tavrel().money = 25.0; // another screen's reload came back
+        if (question)
+            press(alertTitled(kQuestion), "alertConfirm");
+        else
+            f.core.backend.release();
+        QTRY_VERIFY_WITH_TIMEOUT(alertTitled("Erfolgreich"), testing::kWaitMs);
+        QVERIFY(!alertTitled("Wird noch verarbeitet"));
+        QCOMPARE(f.core.backend.count("GET", "profile"), 1);
     }
 
     // The picker steps aside while the question is open; when its screens go

@@ -197,6 +197,8 @@ private slots:
         Fixture f(1280);
         f.signInWithProfile();
         MainScreen *main = openMain();
+        // The profile's reply is in: a late one would put the short name back.
+        QVERIFY(f.waitForStartLoads());
         f.resize(width);
         QCOMPARE(main->isMenuDocked(), docked);
         Header *header = main->dashboard()->header();
