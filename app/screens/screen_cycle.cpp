@@ -5,7 +5,10 @@
 
 namespace screens {
 
-Owner::Owner(ui::Page *page) : m_page(page), m_scope(lifetimeOf(page)) {}
+Owner::Owner(ui::Page *page, std::function<void(const QString &)> showText)
+    : m_page(page), m_scope(lifetimeOf(page)), m_showText(std::move(showText))
+{
+}
 
 Owner::Owner(QWidget *form, std::function<bool()> open, std::function<void(const QString &)> showText)
     : m_form(form), m_open(std::move(open)), m_showText(std::move(showText))
@@ -21,7 +24,7 @@ bool Owner::isOpen() const
 
 void Owner::showError(const std::optional<QString> &serverText, const QString &fallback) const
 {
-    if (m_page) {
+    if (m_page && !m_showText) {
         m_page->showError(serverText, fallback);
         return;
     }

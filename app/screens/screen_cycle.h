@@ -73,11 +73,11 @@ struct Written {
 };
 
 // Where a write runs: a page, or a form in a sheet that says itself whether
-// it is still open (asked only while the form lives) and shows a failure in
-// the error alert, or through showText when given.
+// it is still open (asked only while the form lives). A failure shows in the
+// error alert, or through showText when given (a page that routes it on).
 class Owner {
 public:
-    Owner(ui::Page *page);
+    Owner(ui::Page *page, std::function<void(const QString &)> showText = {});
     Owner(QWidget *form, std::function<bool()> open, std::function<void(const QString &)> showText = {});
 
     bool isOpen() const;

@@ -446,8 +446,10 @@ private slots:
         QFETCH(bool, shown);
         Fixture f;
         f.signInWithProfile({{"role", role.toStdString()}, {"is_staff", flag}});
+        f.backend().hold(); // the profile's reply waits until the menu was seen
         MainScreen *main = openMain();
         QVERIFY(!staffShown(main->dockedMenu())); // before the profile has loaded
+        f.backend().release();
         QVERIFY(f.waitForStartLoads());
         QCOMPARE(f.backend().count("GET", "affiliate"), 1);
         Fixture::settle();

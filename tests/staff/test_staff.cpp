@@ -765,6 +765,32 @@ private slots:
         QCOMPARE(most.load(), 1);
     }
 
+    // A refresh that answers after a newer load leaves the newer figures.
+    void anOlderLoadsReplyIsDropped()
+    {
+        Fixture f;
+        f.core.signIn();
+        const auto host = [](const char *name, int cpu) {
+            return json::array({{{"name", name}, {"status", "up"}, {"stats", {{"cpu", cpu}}}}});
+        };
+        f.backend().on("GET", "admin/hosts", FakeReply::success(host("fra-01", 10)));
+        auto *s = openDestination<AdminHostsScreen>(Destination::adminHosts);
+        QTRY_COMPARE_WITH_TIMEOUT(s->cards().size(), 1, testing::kWaitMs);
+        // A tick's load waits at the server ...
+        f.backend().on("GET", "admin/hosts", FakeReply::success(host("fra-01", 20)).afterGate("tick"));
+        const int asked = f.backend().count("GET", "admin/hosts");
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend().count("GET", "admin/hosts"), asked + 1, testing::kWaitMs);
+        // ... while a pull loads newer figures.
+        f.backend().on("GET", "admin/hosts", FakeReply::success(host("fra-01", 30)));
+        s->_load();
+        QTRY_COMPARE_WITH_TIMEOUT(figureOf(s->cards().first(), "CPU"), QStringLiteral("30%"), testing::kWaitMs);
+        f.backend().on("GET", "admin/hosts", FakeReply::error("kaputt", 500)); // later ticks change nothing
+        f.backend().openGate("tick");
+        QTest::qWait(400); // only shows that the tick's reply changes nothing
+        QCOMPARE(figureOf(s->cards().first(), "CPU"), QStringLiteral("30%"));
+        QVERIFY(s->currentView() != s->failedView());
+    }
+
     // --- the demo backend's staff account ------------------------------------
 
     void demoStaffAccountReachesEveryStaffScreen()

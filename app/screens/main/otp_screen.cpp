@@ -3,13 +3,13 @@
 #include "main.h"
 #include "screens/main/components/logo_image.h"
 #include "screens/destinations.h"
+#include "screens/screen_cycle.h"
 #include "tavrel.h"
 #include "ui/input_field.h"
 #include "ui/navigator.h"
 #include "ui/overlays.h"
 #include "ui/validated_field.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,19 +56,18 @@ QCoro::Task<void> OTPScreen::_submit()
 {
     if (!m_code->validate())
         co_return;
-    QPointer<OTPScreen> self(this);
     const QString code = m_code->text(); // as typed
-    QPointer<Tavrel> t(::tavrel);
-    bool ok = false;
-    if (t)
-        ok = co_await t->twofactorLogin(code);
-    if (ok) {
-        ui::Navigator::instance().pushScreen(createScreen(Destination::start));
-        ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
+    // The field takes the focus back before the alert opens over it.
+    const screens::Owner owner(this, [this](const QString &text) {
+        m_code->edit()->setFocus();
+        showError(std::nullopt, text);
+    });
+    auto signingIn = screens::write(
+        owner, screens::noBusy(), [code](Tavrel &t) { return t.twofactorLogin(code); },
+        QStringLiteral("Falscher 2FA Code"), screens::ErrorText::auth);
+    const auto signedIn = co_await signingIn;
+    if (!signedIn.result)
         co_return;
-    }
-    if (!self)
-        co_return;
-    m_code->edit()->setFocus();
-    showError(t ? t->authError : std::nullopt, QStringLiteral("Falscher 2FA Code"));
+    ui::Navigator::instance().pushScreen(createScreen(Destination::start));
+    ui::showTopToast(QStringLiteral("Login erfolgreich. Willkommen!"));
 }

@@ -5,6 +5,7 @@
 #include "screens/destinations.h"
 #include "screens/main/otp_screen.h"
 #include "screens/main/register_screen.h"
+#include "screens/screen_cycle.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "ui/navigator.h"
@@ -19,6 +20,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Whether the account was made and signed in (a wish to register first
+// counts as not).
+QCoro::Task<bool> _confirmed(RegistrationConfirmScreen::OnConfirm confirm, QString firstname, QString lastname)
+{
+    if (!confirm)
+        co_return false;
+    const AuthResult result = co_await confirm(firstname, lastname);
+    co_return result == AuthResult::success;
+}
 
 // Each field's hint and leading icon.
 ui::InputField *_fieldDecoration(const QString &text, const QString &hint, const QString &icon)
@@ -107,30 +118,29 @@ QCoro::Task<void> RegistrationConfirmScreen::_submit()
         co_return;
     }
     QPointer<RegistrationConfirmScreen> self(this);
-    auto submitting = busy([this](bool on) {
-        d->submitting = on;
-        d->button->setBusy(on);
-    });
     const OnConfirm confirm = onConfirm;
     const QString firstname = d->firstname->text().trimmed();
     const QString lastname = d->lastname->text().trimmed();
-    const AuthResult result = confirm ? co_await confirm(firstname, lastname) : AuthResult::failure;
-    if (!self)
+    auto confirming = screens::write(
+        this,
+        busy([this](bool on) {
+            d->submitting = on;
+            d->button->setBusy(on);
+        }),
+        [confirm, firstname, lastname](Tavrel &) { return _confirmed(confirm, firstname, lastname); },
+        QStringLiteral("Registrierung fehlgeschlagen."), screens::ErrorText::auth);
+    const auto confirmed = co_await confirming;
+    // Signed in: on to the account while this screen still lives, also when
+    // it was left meanwhile.
+    if (!confirmed.result || !self)
         co_return;
-    submitting.release();
-
     QPointer<Tavrel> t(::tavrel);
-    if (result == AuthResult::success) {
-        if (t && t->twofactorEnabled.value() == QLatin1String("no")) {
-            co_await t->getProfileData();
-            if (t)
-                co_await t->getProducts();
-            ui::Navigator::instance().replaceAll(createScreen(Destination::main));
-        } else {
-            ui::Navigator::instance().pushScreen(new OTPScreen);
-        }
-        co_return;
+    if (t && t->twofactorEnabled.value() == QLatin1String("no")) {
+        co_await t->getProfileData();
+        if (t)
+            co_await t->getProducts();
+        ui::Navigator::instance().replaceAll(createScreen(Destination::main));
+    } else {
+        ui::Navigator::instance().pushScreen(new OTPScreen);
     }
-    if (self)
-        self->showError(t ? t->authError : std::nullopt, QStringLiteral("Registrierung fehlgeschlagen."));
 }

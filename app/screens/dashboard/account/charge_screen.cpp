@@ -418,43 +418,47 @@ QCoro::Task<void> ChargeScreen::aufladen()
     }
 
     QPointer<ChargeScreen> self(this);
-    QPointer<Tavrel> t(::tavrel);
     const QString method = m_methodKey;
-    // Never co_await inside ?: (GCC 12 destroys the result too early).
-    std::optional<QString> checkout;
-    if (t)
-        checkout = co_await t->topUp(amountText, method, true);
-    if (!self || !isOpen())
+    auto toppingUp = screens::write(
+        screens::Owner(this, [this](const QString &text) { _showTopUpFailure(text); }), screens::noBusy(),
+        [amountText, method](Tavrel &t) { return t.topUp(amountText, method, true); },
+        QStringLiteral("Fehler beim Aufladen des Guthabens"), screens::ErrorText::order);
+    const auto toppedUp = co_await toppingUp;
+    if (!toppedUp.ok())
         co_return;
-    if (checkout) {
-        // The amount went to the payment page: the link back after paying
-        // replaces this screen without asking.
-        ui::markInputSent(this);
-        // Armed before the browser opens: the return to the app can come first.
-        const int serial = ++m_checkout;
-        m_reloadArmed = true;
-        m_balanceBefore = t ? t->money.value() : 0.0;
-        const bool opened = co_await launchInBrowser(*checkout);
-        if (!self)
-            co_return;
-        if (!opened) {
-            if (serial == m_checkout)
-                m_reloadArmed = false;
-            alert(this, ui::AlertType::Error, QStringLiteral("Fehler"),
-                  QStringLiteral("Die Zahlungsseite konnte nicht geöffnet werden."));
-        }
+    // The amount went to the payment page: the link back after paying
+    // replaces this screen without asking.
+    ui::markInputSent(this);
+    // Armed before the browser opens: the return to the app can come first.
+    const int serial = ++m_checkout;
+    m_reloadArmed = true;
+    m_balanceBefore = ::tavrel ? ::tavrel->money.value() : 0.0;
+    const bool opened = co_await launchInBrowser(*toppedUp.result);
+    if (!self)
         co_return;
+    if (!opened) {
+        if (serial == m_checkout)
+            m_reloadArmed = false;
+        alert(this, ui::AlertType::Error, QStringLiteral("Fehler"),
+              QStringLiteral("Die Zahlungsseite konnte nicht geöffnet werden."));
     }
+}
+
+// A refusal for an unconfirmed address asks for the confirmation; any other
+// failure leads back to the overview.
+void ChargeScreen::_showTopUpFailure(const QString &text)
+{
+    const Tavrel *t = ::tavrel;
     if (t && t->emailUnverified) {
         showEmailVerificationRequiredAlert(
             QPointer<QWidget>(this),
             ui::errorText(t->orderError, QStringLiteral("Bitte bestätige zuerst deine E-Mail-Adresse.")));
-        co_return;
+        return;
     }
     ui::AlertOptions o;
     o.type = ui::AlertType::Error;
     o.title = QStringLiteral("Fehler");
-    o.text = ui::errorText(t ? t->orderError : std::nullopt, QStringLiteral("Fehler beim Aufladen des Guthabens"));
+    o.text = text;
     o.confirmColor = kGrey;
     o.onConfirm = [] { ui::Navigator::instance().replaceAll(createScreen(Destination::main)); };
     ui::showAlert(o);

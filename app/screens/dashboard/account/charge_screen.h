@@ -72,6 +72,7 @@ public:
     bool isChecking() const { return m_checking; }
 
 private:
+    void _showTopUpFailure(const QString &text);
     QWidget *_sectionLabel(const QString &text);
     void selectMethod(int index);
     void syncQuickAmounts();

@@ -450,8 +450,10 @@ QCoro::Task<void> AdminHostsScreen::_load(bool silent)
         result = co_await t->getAdminHosts();
     if (!self || !self->isOpen())
         co_return;
-    if (generation == m_generation)
-        m_inFlight = false;
+    // A slow tick answering after a pull would put older figures back.
+    if (generation != m_generation)
+        co_return;
+    m_inFlight = false;
     if (result && !result->is_array())
         result.reset();
     if (silent && !result)
