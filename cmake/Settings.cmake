@@ -5,7 +5,14 @@ set(TAVREL_WEB_PORTAL_URL "https://portal.tavrel.example" CACHE STRING "Web port
 set(TAVREL_REACHABILITY_PROBES "https://one.one.one.one/;https://dns.google/" CACHE STRING "Internet reachability probe addresses (;-separated)")
 set(TAVREL_REACHABILITY_TIMEOUT_MS "3000" CACHE STRING "Time-out of one reachability probe")
 set(TAVREL_CRM_URL "https://crm.tavrel.example" CACHE STRING "Staff CRM address")
-set(TAVREL_GRAVATAR_HOST "https://www.gravatar.com" CACHE STRING "Gravatar host")
+# The test build asks no host outside this machine: its Gravatar pictures
+# come from a loopback port nothing listens on (refused at once, no lookup).
+if(TAVREL_SANITIZE)
+  set(tavrel_gravatar_default "https://127.0.0.1:9")
+else()
+  set(tavrel_gravatar_default "https://www.gravatar.com")
+endif()
+set(TAVREL_GRAVATAR_HOST "${tavrel_gravatar_default}" CACHE STRING "Gravatar host")
 set(TAVREL_PAPERLESS_DOMAIN "paperless.tavrel.example" CACHE STRING "Domain of the paperless service")
 set(TAVREL_DISCORD_OAUTH_HOST "discord.com" CACHE STRING "Discord's OAuth host")
 set(TAVREL_DISCORD_CLIENT_ID "" CACHE STRING "Discord client identifier")

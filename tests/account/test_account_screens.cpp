@@ -499,7 +499,7 @@ private slots:
         f.core.plugins.fileSelector->path = path;
         f.backend().on("POST", "profile", FakeReply::success());
         f.backend().on("POST", "profile/avatar", uploadFails ? FakeReply::error(QStringLiteral("zu groß"))
-                                                             : FakeReply::success({{"avatar_url", "https://x/a.png"}}));
+                                                             : FakeReply::success({{"avatar_url", "https://127.0.0.1:9/a.png"}}));
         ProfileEditScreen *edit = openEditor(f);
         QVERIFY(edit);
         auto *avatar = edit->findChild<ProfileWidget *>();
