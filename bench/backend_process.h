@@ -14,6 +14,15 @@
 
 namespace bench {
 
+// The fake backend brotli-compresses "application/json" (several ms of its
+// own time per reply, which is no cost of the client); with a charset named
+// it sends the body as it is.
+inline testing::FakeReply uncompressed(testing::FakeReply reply)
+{
+    reply.contentType = "application/json; charset=utf-8";
+    return reply;
+}
+
 // Forks the backend before this process starts a thread, lets script set up
 // its replies, and returns its base URL, or "" when it did not start. It ends
 // with this process.

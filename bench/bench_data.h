@@ -8,6 +8,13 @@
 
 namespace bench {
 
+// The signed-in account's profile.
+inline nlohmann::ordered_json profileJson()
+{
+    return {{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"}, {"email", "mia@example.org"},
+            {"login_username", "mia"}, {"support_pin", "4711"}, {"tickets", 3}};
+}
+
 inline nlohmann::ordered_json productJson(int i)
 {
     static const char *types[] = {"kvm", "gameserver", "domain", "paperless", "matrix", "vpn"};

@@ -35,15 +35,6 @@
 
 namespace {
 
-// The fake backend brotli-compresses "application/json" (several ms of its
-// own time per reply, which is no cost of the client); with a charset named
-// it sends the body as it is.
-testing::FakeReply uncompressed(testing::FakeReply reply)
-{
-    reply.contentType = "application/json; charset=utf-8";
-    return reply;
-}
-
 QPair<double, double> memoryMb()
 {
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
@@ -71,15 +62,13 @@ int main(int argc, char **argv)
         if (QByteArrayView(argv[i]) == "--products")
             count = QByteArray(argv[i + 1]).toInt();
     const QString baseUrl = bench::startBackendProcess([count](testing::FakeBackend &backend) {
-        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
+        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), bench::uncompressed(testing::FakeReply::success()));
         backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
-                   uncompressed(testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
-                                                {"email", "mia@example.org"}, {"login_username", "mia"},
-                                                {"support_pin", "4711"}, {"tickets", 3}})));
+                   bench::uncompressed(testing::FakeReply::success(bench::profileJson())));
         backend.on(QStringLiteral("GET"), QStringLiteral("products"),
-                   uncompressed(testing::FakeReply::success(bench::productsJson(count))));
+                   bench::uncompressed(testing::FakeReply::success(bench::productsJson(count))));
         backend.on(QStringLiteral("GET"), QStringLiteral("affiliate"),
-                   uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
+                   bench::uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
     });
     if (baseUrl.isEmpty()) {
         std::fprintf(stderr, "tavrel_memory_bench: the backend process did not start\n");

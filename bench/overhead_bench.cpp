@@ -5,6 +5,8 @@
 //
 //   tavrel_overhead_bench    prints op_us and bare_us (mean of one operation)
 
+#include "backend_process.h"
+#include "bench_data.h"
 #include "support/core_fixture.h"
 
 #include "tavrel.h"
@@ -20,15 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-// The fake backend brotli-compresses "application/json" (several ms of its
-// own time per reply, which is no cost of the client); with a charset named
-// it sends the body as it is.
-testing::FakeReply uncompressed(testing::FakeReply reply)
-{
-    reply.contentType = "application/json; charset=utf-8";
-    return reply;
-}
 
 constexpr int kRounds = 10;
 constexpr int kPerRound = 40;
@@ -56,10 +49,8 @@ int main(int argc, char **argv)
     testing::CoreFixture core;
     core.signIn();
     core.backend.on(QStringLiteral("GET"), QStringLiteral("profile"),
-                    uncompressed(testing::FakeReply::success({{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"},
-                                                 {"email", "mia@example.org"}, {"login_username", "mia"},
-                                                 {"support_pin", "4711"}, {"tickets", 3}})));
-    core.backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
+                    bench::uncompressed(testing::FakeReply::success(bench::profileJson())));
+    core.backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), bench::uncompressed(testing::FakeReply::success()));
     QNetworkAccessManager nam;
     const QUrl check(core.backend.baseUrl() + QStringLiteral("auth/check"));
     const QUrl profile(core.backend.baseUrl() + QStringLiteral("profile"));

@@ -54,14 +54,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-testing::FakeReply uncompressed(testing::FakeReply reply)
-{
-    // With a charset named the fake backend sends the body as it is (no
-    // brotli of its own).
-    reply.contentType = "application/json; charset=utf-8";
-    return reply;
-}
-
 std::string words(int i, int count)
 {
     static const char *pool[] = {"Server", "startet", "nicht", "mehr", "seit", "dem", "Update", "bitte", "prüfen",
@@ -146,12 +138,6 @@ json dnsJson(int count)
     return list;
 }
 
-json profileJson()
-{
-    return {{"money", "12.50"}, {"firstname", "Mia"}, {"lastname", "Berger"}, {"email", "mia@example.org"},
-            {"login_username", "mia"}, {"support_pin", "4711"}, {"tickets", 3}};
-}
-
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -170,33 +156,33 @@ int runOne(const QString &screenName, int rows, int argc, char **argv)
 {
     const std::string screen = screenName.toStdString();
     const QString baseUrl = bench::startBackendProcess([screen, rows](testing::FakeBackend &backend) {
-        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), uncompressed(testing::FakeReply::success()));
+        backend.on(QStringLiteral("GET"), QStringLiteral("auth/check"), bench::uncompressed(testing::FakeReply::success()));
         if (screen == "conversation")
             backend.on(QStringLiteral("GET"), QStringLiteral("tickets/42"),
-                       uncompressed(testing::FakeReply::success(ticketJson(rows))));
+                       bench::uncompressed(testing::FakeReply::success(ticketJson(rows))));
         else if (screen == "transactions")
             backend.on(QStringLiteral("GET"), QStringLiteral("transactions"),
-                       uncompressed(testing::FakeReply::success(transactionsJson(rows))));
+                       bench::uncompressed(testing::FakeReply::success(transactionsJson(rows))));
         else if (screen == "users")
             backend.on(QStringLiteral("GET"), QStringLiteral("admin/users"),
-                       uncompressed(testing::FakeReply::success(usersJson(rows))));
+                       bench::uncompressed(testing::FakeReply::success(usersJson(rows))));
         else if (screen == "files")
             backend.on(QStringLiteral("GET"), QStringLiteral("products/gameserver/77/files"),
-                       uncompressed(testing::FakeReply::success(filesJson(rows))));
+                       bench::uncompressed(testing::FakeReply::success(filesJson(rows))));
         else if (screen == "dns")
             backend.on(QStringLiteral("GET"), QStringLiteral("domains/77/dns-records"),
-                       uncompressed(testing::FakeReply::success(dnsJson(rows))));
+                       bench::uncompressed(testing::FakeReply::success(dnsJson(rows))));
         else if (screen == "signin") {
             // The avatar from the backend itself: a few pixels of PNG.
-            json profile = profileJson();
+            json profile = bench::profileJson();
             profile["avatar_url"] = (backend.origin() + QStringLiteral("/avatar.png")).toStdString();
-            backend.on(QStringLiteral("GET"), QStringLiteral("profile"), uncompressed(testing::FakeReply::success(profile)));
+            backend.on(QStringLiteral("GET"), QStringLiteral("profile"), bench::uncompressed(testing::FakeReply::success(profile)));
             const QByteArray png = testing::pngOf(QSize(64, 64), Qt::darkCyan);
             backend.on(QStringLiteral("GET"), QStringLiteral("/avatar.png"), testing::FakeReply::raw(png, "image/png"));
             backend.on(QStringLiteral("GET"), QStringLiteral("products"),
-                       uncompressed(testing::FakeReply::success(bench::productsJson(rows))));
+                       bench::uncompressed(testing::FakeReply::success(bench::productsJson(rows))));
             backend.on(QStringLiteral("GET"), QStringLiteral("affiliate"),
-                       uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
+                       bench::uncompressed(testing::FakeReply::success({{"link", "x"}, {"clicks", 1}, {"money", "1.00"}})));
         }
     });
     if (baseUrl.isEmpty()) {
